@@ -1,0 +1,19 @@
+// Which handler takes an error in each stretch of the run, and the
+// disk-error box.
+#pragma once
+
+#include "platform/dos_error.h"
+
+// True from InstallDiskErrorHandler to RemoveErrorHandler: a DosError that
+// reaches the start-up stretch's catch goes to DiskErrorHandler.
+extern bool DiskErrorHandlerInstalled;
+
+void InstallDiskErrorHandler();
+void RemoveErrorHandler();
+// Alarm, title screen, the error box and the hint; ends the run with status 1
+// without restoring any drive or directory.
+[[noreturn]] void DiskErrorHandler();
+// An error in a stretch without a handler: after the tones, a one-line report
+// (number, message, place) on a new line in 7 on 0. Returns; the caller ends
+// the run with status 1.
+void ReportUnhandledError(const DosError& error);

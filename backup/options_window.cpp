@@ -1,0 +1,3 @@
+// Placeholder until the options window lands.
+#include "backup/options_window.h"
+void ShowBackupOptionsWindow() {}

@@ -1,0 +1,7 @@
+// The window that chooses the kind of automated backup and the target drive.
+#pragma once
+
+constexpr int WindowLeft = 40;
+
+// Sets BackupOption and TargetDrive, or ends the run when the user confirms leaving.
+void ShowBackupOptionsWindow();

@@ -1,0 +1,13 @@
+// Code page 437, the PC's character set, and its Unicode glyphs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The glyph of a cp437 byte (0x01-0x1F and 0x7F as their graphic glyphs, 0x00 as a blank).
+char32_t Cp437CodePoint(std::uint8_t byte);
+// cp437 bytes to UTF-8 text.
+std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 text to cp437 bytes; a character cp437 does not have becomes '?'.
+std::string Utf8ToCp437(std::string_view utf8);

@@ -1,0 +1,14 @@
+#include "platform/command_tail.h"
+
+#include <utility>
+
+namespace {
+std::string Tail;
+}
+
+void SetCommandTail(std::string tail) {
+  if (tail.size() > 127) tail.resize(127);
+  Tail = std::move(tail);
+}
+
+std::string ReadCommandTail() { return Tail; }

@@ -1,0 +1,7 @@
+// The program's command tail: what DOS hands the program after its name.
+#pragma once
+
+#include <string>
+
+void SetCommandTail(std::string tail);  // at most 127 characters are kept
+std::string ReadCommandTail();

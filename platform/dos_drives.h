@@ -1,0 +1,54 @@
+// DOS drives A to Z over FAT volumes read directly (never written): the
+// current drive, a current directory per drive, find first / find next and
+// attribute queries. Paths are code page 437 texts such as "C:\UTIL\NEW".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Attribute byte bits.
+constexpr std::uint8_t ReadOnlyAttribute = 0x01;
+constexpr std::uint8_t HiddenAttribute = 0x02;
+constexpr std::uint8_t SystemAttribute = 0x04;
+constexpr std::uint8_t VolumeLabelAttribute = 0x08;
+constexpr std::uint8_t DirectoryAttribute = 0x10;
+constexpr std::uint8_t ArchiveAttribute = 0x20;
+
+// Maps letter (A-Z) to a FAT volume: a bare volume image, a partitioned disk
+// image (partition 0 = the first FAT partition, 1-4 = that MBR entry) or a
+// block device. Opened read-only. Throws DosError with a message that names
+// the path and why when it cannot be used.
+void MapDrive(char letter, const std::string& path, int partition = 0);
+bool DriveIsMapped(char letter);
+
+// The current drive's letter. SelectDrive throws DosError 68 for an unmapped letter.
+char CurrentDrive();
+void SelectDrive(char letter);
+
+// The current directory of a drive as DOS reports it: "D:\UTIL", or "C:\".
+std::string CurrentDirectory(char letter);
+
+// Makes path (absolute "C:\A\B", or relative to the drive's current
+// directory, with or without a drive letter) the current directory of the
+// drive it names, without changing the current drive. Throws DosError 76
+// when it does not exist or is not a directory.
+void ChangeDirectory(std::string_view path);
+
+// Starts a search: the pattern's last component is matched against every
+// entry in blank-padded 8 + 3 form ('?' matches any character, '*' stands for
+// '?' to the end of its field); an entry is returned when its hidden, system
+// and directory bits are all in mask; the volume label only when mask holds
+// 0x08; ".", "..", deleted and long-name entries never. Returns the first
+// name ("NAME.EXT" or "NAME"), or "" when nothing matches. Throws DosError 76
+// when the directory does not exist, 68/71/57 when the drive fails.
+std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask);
+// The next name of the open search, or "" at its end.
+std::string FindNextEntry();
+
+// The attribute byte of a file or directory by path. Does not disturb the
+// open search. Throws DosError 53 (or 76) when it does not exist.
+std::uint8_t GetAttributes(std::string_view path);
+
+// Test hook: unmaps every drive, current drive none.
+void ResetDrives();

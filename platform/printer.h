@@ -1,0 +1,33 @@
+// LPT1: one byte sent, the PC printer status byte back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Status bits with the PC's meaning.
+constexpr std::uint8_t PrinterTimeoutBit = 0x01;
+constexpr std::uint8_t PrinterIoErrorBit = 0x08;
+constexpr std::uint8_t PrinterSelectedBit = 0x10;  // informational
+constexpr std::uint8_t PrinterPaperOutBit = 0x20;
+constexpr std::uint8_t PrinterNotBusyBit = 0x80;   // informational
+
+// Sends one byte to LPT1 and returns the status after it. A byte whose status
+// has 0x20, 0x08 or 0x01 set did not reach the printer.
+std::uint8_t SendPrinterByte(std::uint8_t byte);
+
+// --printer SINK: a file path (appended to), a character device, or "|COMMAND"
+// (a pipe to the standard input of COMMAND, run by /bin/sh). The sink is
+// opened on the first byte, and again on the next byte after a failure.
+// Default: the file LPT1.PRN in the current folder.
+void SetPrinterSink(const std::string& sink);
+// Closes the sink (a pipe's command is waited for).
+void ClosePrinter();
+
+// Test hooks. Attempt number `attempt` (1 = the first SendPrinterByte of the
+// run, counting every call) answers `status` without sending the byte.
+void ScriptPrinterStatus(long attempt, std::uint8_t status);
+// Every byte that reached the sink, in order.
+std::string PrintedBytes();
+// Clears the script and the record; the sink becomes an in-memory one that
+// keeps only PrintedBytes.
+void ResetPrinter();

@@ -1,0 +1,3 @@
+// Placeholder until the title screen lands.
+#include "platform/title_screen.h"
+void DrawTitleScreen() {}

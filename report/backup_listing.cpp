@@ -1,0 +1,3 @@
+// Placeholder until the listing lands.
+#include "report/backup_listing.h"
+void ShowBackupListing() {}

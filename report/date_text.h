@@ -1,0 +1,11 @@
+// The date of program start as DD-Mon-YY.
+#pragma once
+
+#include <string>
+
+extern std::string DateText;
+
+// DateText from the DOS date text MM-DD-YYYY.
+void MakeDateText();
+// The conversion itself: "03-05-1993" gives "05-Mar-93".
+std::string DateTextOf(const std::string& dosDateText);

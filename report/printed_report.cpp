@@ -1,0 +1,4 @@
+// Placeholder until the printed report lands.
+#include "report/printed_report.h"
+#include "app/program_flow.h"
+void PrintBackupReport() { EndRun(); }

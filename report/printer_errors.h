@@ -1,0 +1,7 @@
+// The printing status line and the handling of printer failures.
+#pragma once
+
+void ShowPrintingStatus();
+// Returns only when the user chose to repeat the failed print step; otherwise
+// ends the run (EndRun after Esc, the hardware-problem end for other codes).
+void HandlePrinterError(int errorCode);

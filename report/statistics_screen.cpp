@@ -1,0 +1,3 @@
+// Placeholder until the statistics screen lands.
+#include "report/statistics_screen.h"
+void ShowStatistics() {}

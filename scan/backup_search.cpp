@@ -1,0 +1,3 @@
+// Placeholder until the search lands.
+#include "scan/backup_search.h"
+void SearchBackupNeeded() {}

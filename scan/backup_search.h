@@ -1,0 +1,5 @@
+// The search of every mapped directory for a file changed since the last backup.
+#pragma once
+
+// Fills FoundList, FoundCount, BackupList and BackupCount; shows progress on row 3.
+void SearchBackupNeeded();

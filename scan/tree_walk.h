@@ -1,0 +1,10 @@
+// The walk of the drive's directory tree in three passes.
+#pragma once
+
+// The directories in the root: each entered to prove it is one, then sorted.
+// Ends by switching error trapping off.
+void MapFirstLevel();
+// The subdirectories of each first-level directory.
+void MapSecondLevel();
+// Everything deeper, branch by branch, breadth first.
+void MapDeeperLevels();

@@ -1,0 +1,112 @@
+#include "tests/support/test_support.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "app/program_flow.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/command_tail.h"
+#include "platform/dos_drives.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+void ResetEverything() {
+  ResetScreen();
+  ResetKeyboard();
+  ResetSpeaker();
+  ResetClock();
+  ResetDrives();
+  ResetPrinter();
+  SetCommandTail("");
+  ResetProgramState();
+}
+
+int RunInProcess(std::vector<std::string> arguments) {
+  ResetEverything();
+  arguments.insert(arguments.begin(), {"--headless", "--sound", "off"});
+  return RunStashfix(arguments);
+}
+
+std::string FixtureImage(std::string_view name) {
+  return std::string(STASHFIX_FIXTURE_DIR) + "/" + std::string(name) + ".img";
+}
+
+std::string FixtureFile(std::string_view name) {
+  return std::string(STASHFIX_FIXTURE_DIR) + "/" + std::string(name);
+}
+
+std::string ScratchFolder() {
+  static std::atomic<int> counter{0};
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch";
+  for (auto& c : name) {
+    if (c == '/') c = '_';
+  }
+  const auto folder = std::filesystem::path(STASHFIX_FIXTURE_DIR) / "scratch" /
+                      (name + "." + std::to_string(counter++));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+std::string Cp437(std::string_view utf8) { return Utf8ToCp437(utf8); }
+
+std::string ScreenText(int row, int firstColumn, int lastColumn) {
+  const std::string line = ScreenRowText(row);
+  return line.substr(static_cast<size_t>(firstColumn - 1),
+                     static_cast<size_t>(lastColumn - firstColumn + 1));
+}
+
+std::string ScreenDump() {
+  std::ostringstream dump;
+  const auto lines = ScreenLines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    dump << (i + 1 < 10 ? " " : "") << (i + 1) << "|" << lines[i] << "\n";
+  }
+  return dump.str();
+}
+
+::testing::AssertionResult TextAt(int row, int column, std::string_view cp437Text, int foreground,
+                                  int background) {
+  for (size_t i = 0; i < cp437Text.size(); ++i) {
+    const int at = column + static_cast<int>(i);
+    const ScreenCell cell = ReadCell(row, at);
+    const bool blink = foreground >= 16;
+    const int expectedForeground = foreground % 16;
+    if (cell.Character != static_cast<std::uint8_t>(cp437Text[i]) ||
+        cell.Foreground() != expectedForeground || cell.Background() != background ||
+        cell.Blinking() != blink) {
+      std::ostringstream why;
+      why << "at row " << row << ", column " << at << ": expected '" << cp437Text[i] << "' in "
+          << foreground << " on " << background << ", found '"
+          << static_cast<char>(cell.Character) << "' (0x" << std::hex << int(cell.Character)
+          << std::dec << ") in " << cell.Foreground() + (cell.Blinking() ? 16 : 0) << " on "
+          << cell.Background() << "\n"
+          << ScreenDump();
+      return ::testing::AssertionFailure() << why.str();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ColoursAt(int row, int firstColumn, int lastColumn, int foreground,
+                                     int background) {
+  for (int at = firstColumn; at <= lastColumn; ++at) {
+    const ScreenCell cell = ReadCell(row, at);
+    if (cell.Foreground() != foreground % 16 || cell.Background() != background ||
+        cell.Blinking() != (foreground >= 16)) {
+      return ::testing::AssertionFailure()
+             << "at row " << row << ", column " << at << ": expected " << foreground << " on "
+             << background << ", found " << cell.Foreground() + (cell.Blinking() ? 16 : 0)
+             << " on " << cell.Background() << "\n"
+             << ScreenDump();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}

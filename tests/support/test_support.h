@@ -1,0 +1,42 @@
+// Test support: the program run in-process with typed-ahead keys, the PC put
+// back to its start state, fixture images, and screen checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Puts the platform (screen, keys, speaker, clock, drives, printer) and every
+// program-wide value back to the state of a fresh process.
+void ResetEverything();
+
+// Runs the whole program in-process: ResetEverything, then RunStashfix with
+// "--headless" and "--sound off" in front of the given arguments. Returns the
+// exit status; the screen, tones, printer bytes and drives stay for inspection.
+int RunInProcess(std::vector<std::string> arguments);
+
+// Path of a fixture image built by tests/fixtures/make_NAME.sh.
+std::string FixtureImage(std::string_view name);
+// A file in the fixture folder (for files a fixture script documents).
+std::string FixtureFile(std::string_view name);
+// A fresh, empty scratch folder for this test (removed by nobody; under the build tree).
+std::string ScratchFolder();
+
+// Converts UTF-8 text with box characters into cp437 bytes, so that expected
+// screen rows can be written readably: Cp437("╒══╕").
+std::string Cp437(std::string_view utf8);
+
+// The cp437 text of row, columns first..last (inclusive).
+std::string ScreenText(int row, int firstColumn, int lastColumn);
+
+// Checks that text stands at row, column in foreground on background.
+// Returns a gtest result that names the first differing cell.
+::testing::AssertionResult TextAt(int row, int column, std::string_view cp437Text, int foreground,
+                                  int background);
+// Checks that every cell of row, columns first..last has these colours.
+::testing::AssertionResult ColoursAt(int row, int firstColumn, int lastColumn, int foreground,
+                                     int background);
+// The whole screen as 25 numbered lines, for failure messages.
+std::string ScreenDump();

@@ -1,0 +1,42 @@
+// End-to-end test support: the real stashfix binary in a tmux pane of
+// 80 x 25 (TERM=tmux-256color), keys typed with send-keys, the screen read
+// back with its colours through capture-pane -e.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PaneCell {
+  std::string Glyph = " ";  // UTF-8
+  int Foreground = 7;       // 0-15 as the DOS colours
+  int Background = 0;       // 0-7 (or up to 15 when the terminal shows bright backgrounds)
+  bool Blinking = false;
+};
+
+class TmuxSession {
+ public:
+  // Starts `command` (run by sh in the pane, with the environment given as
+  // NAME=VALUE pairs) in a new detached tmux session of its own server socket.
+  explicit TmuxSession(const std::string& command, const std::vector<std::string>& environment = {},
+                       int columns = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // tmux send-keys arguments, e.g. SendKeys({"q"}), SendKeys({"Escape"}), SendKeys({"Up"}).
+  void SendKeys(const std::vector<std::string>& keys);
+  // The pane's rows as plain UTF-8 text.
+  std::vector<std::string> Lines();
+  // The pane's cells with colours, parsed from capture-pane -e.
+  std::vector<std::vector<PaneCell>> Cells();
+  // Waits (up to timeoutSeconds) until some row contains text; false on timeout.
+  bool WaitForText(const std::string& text, double timeoutSeconds = 10);
+  // Waits until the command in the pane has ended; its exit status, or -1 on timeout.
+  int WaitForExit(double timeoutSeconds = 10);
+  std::string Dump();
+
+ private:
+  std::string Tmux(const std::string& arguments);
+  std::string socket_;
+  std::string statusFile_;
+};

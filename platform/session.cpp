@@ -5,3 +5,5 @@ void FlushScreen() {}
 void EndSession() {}
 bool SessionIsHeadless() { return true; }
 void CheckInterrupt() {}
+void SuspendSession() {}
+void ResumeSession() {}

@@ -27,3 +27,9 @@ bool SessionIsHeadless();
 // The platform's own operations call it (screen writes, key waits, directory
 // reads), so an interrupt ends even a long mapping promptly.
 void CheckInterrupt();
+
+// Hands the terminal to another program (the command interpreter): the
+// screen is left as a shell expects it, cursor shown, normal modes.
+void SuspendSession();
+// Takes the terminal back and redraws the whole screen from the cells.
+void ResumeSession();

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up and runs the whole test suite: the tests built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (warnings as errors), then the FAT reader's
+# fuzz target for a bounded time. Fails when any of it fails.
+#
+#   tools/run-tests.sh [FUZZ_SECONDS]     (default 60; 0 skips the fuzz run)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+fuzz_seconds=${1:-60}
+bash "$top/tools/setup.sh" asan-ubsan
+cd "$top"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --preset asan-ubsan
+if [ "$fuzz_seconds" -gt 0 ] && [ -f "$top/tools/run-fuzz.sh" ]; then
+  bash "$top/tools/run-fuzz.sh" "$fuzz_seconds"
+fi

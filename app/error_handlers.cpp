@@ -1,7 +1,80 @@
-// Placeholder until the error regime lands.
+// The error regime: which handler takes an error in each stretch of the
+// run. The stretches themselves are try blocks in the program flow; this is
+// what their catches do.
 #include "app/error_handlers.h"
+
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "platform/title_screen.h"
+
 bool DiskErrorHandlerInstalled = false;
-void InstallDiskErrorHandler() {}
-void RemoveErrorHandler() {}
-void DiskErrorHandler() { throw ProgramEnd{1, {}}; }
-void ReportUnhandledError(const DosError&) {}
+
+void InstallDiskErrorHandler() {
+  DiskErrorHandlerInstalled = true;
+}
+
+void RemoveErrorHandler() {
+  DiskErrorHandlerInstalled = false;
+}
+
+namespace {
+
+void WriteInColour(int foreground, int background, const std::string& text) {
+  SetColour(foreground, background);
+  WriteText(text);
+}
+
+// A row of the error box: corner, 60 double lines, corner, in the frame colour.
+void WriteBoxEdge(int row, const char* left, const char* right) {
+  MoveCursor(row, 10);
+  WriteInColour(11, 0, Utf8ToCp437(left) + Repeat(60, '\xCD') + Utf8ToCp437(right));
+}
+
+}  // namespace
+
+void DiskErrorHandler() {
+  // The alarm plays from the speaker's queue while the screen is drawn.
+  PlayTone(125, 2);
+  PlayTone(150, 4);
+  PlayTone(125, 2);
+  DrawTitleScreen();
+
+  WriteBoxEdge(3, "╒", "╕");
+  MoveCursor(4, 10);
+  const std::string vertical = Utf8ToCp437("│");
+  WriteInColour(11, 0, vertical);
+  WriteInColour(0, 7, "    Error Reading Hard Disk...");
+  WriteInColour(14, 7, " Stashfix");
+  WriteInColour(0, 7, " Terminated!    ");
+  WriteInColour(0, 7, Blanks(5));
+  WriteInColour(11, 0, vertical);
+  WriteBoxEdge(5, "╘", "╛");
+
+  MoveCursor(7, 1);
+  WriteInColour(14, 1, "Note: ");
+  WriteInColour(11, 1, "File(s) with ");
+  WriteInColour(15, 1, "Missing Exts");
+  WriteInColour(11, 1, " (e.g., DUMMY.   ) is Most Common Error Cause!!");
+  EndLine();
+  MoveCursor(8, 7);
+  WriteInColour(11, 1, "These types of File(s) can be Isolated by running Marlowtek");
+  WriteInColour(14, 1, " Scoutria");
+  EndLine();
+  SetColour(15, 1);
+  EndLine();
+  // Nothing is restored: the mapped drive stays current, in the directory
+  // the failing step left it in.
+  throw ProgramEnd{1, {}};
+}
+
+void ReportUnhandledError(const DosError& error) {
+  FinishTones();
+  if (CursorColumn() != 1)
+    EndLine();
+  SetColour(7, 0);
+  WriteText("Error " + std::to_string(error.Number) + ": " + error.Message + " in " + error.Place);
+  EndLine();
+}

@@ -1,14 +1,170 @@
-// Placeholder until the spine lands.
+// The program's one flow: start-up, the three mapping passes, the search,
+// the statistics, the main menu and the end of the run. Each stretch of the
+// run is a try block whose catch is the handler in force for it.
 #include "app/program_flow.h"
+
+#include <string>
+
+#include "app/error_handlers.h"
+#include "app/start_drive.h"
+#include "backup/backup_jobs.h"
+#include "platform/clock.h"
+#include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "platform/title_screen.h"
+#include "report/date_text.h"
+#include "report/number_text.h"
+#include "report/printed_report.h"
+#include "report/statistics_screen.h"
+#include "scan/backup_search.h"
+#include "scan/directory_table.h"
+#include "scan/tree_walk.h"
+
 char StartDrive = 'C';
 std::string SavedDirectory;
 std::string RootPath;
 int ProgressColumn = 20;
 float MapSeconds = 0;
 float SearchSeconds = 0;
-float ReadClockSeconds() { return 0; }
-void RunProgram() { EndRun(); }
-void ShowMainMenu() { EndRun(); }
-void EndRun() { throw ProgramEnd{0, {}}; }
-void ResetProgramState() {}
+
+namespace {
+
+// The length of one BIOS clock tick in seconds.
+constexpr double SecondsPerTick = 0.05492549321979919;
+
+constexpr char EscapeKey = 27;
+
+void WriteInColour(int foreground, int background, const std::string& text) {
+  SetColour(foreground, background);
+  WriteText(text);
+}
+
+// "Mapping C:\ Drive: " on row 3; the passes write their names after it in 11 on 1.
+void DrawMappingHeader() {
+  MoveCursor(3, 1);
+  WriteInColour(14, 1, "Mapping ");
+  WriteInColour(11, 1, RootPath);
+  WriteInColour(14, 1, " Drive: ");
+  ProgressColumn = CursorColumn();
+  SetColour(11, 1);
+}
+
+// Start-up and the first-level pass, under the disk-error handler (the drive
+// check has its own trap inside ChooseStartDrive). MapFirstLevel switches the
+// handler off when its listing is done.
+void StartAndMapFirstLevel() {
+  try {
+    InstallDiskErrorHandler();
+    StartDrive = CurrentDirectory(CurrentDrive()).front();
+    ChooseStartDrive();
+    MakeDateText();
+    SavedDirectory = CurrentDirectory(CurrentDrive());
+    RootPath = SavedDirectory.substr(0, 3);
+    DrawTitleScreen();
+    DrawMappingHeader();
+    MapFirstLevel();
+  } catch (const DosError&) {
+    if (!DiskErrorHandlerInstalled)
+      throw;
+    DiskErrorHandler();
+  }
+}
+
+void DrawMainMenu() {
+  MoveCursor(24, 1);
+  WriteInColour(15, 1, Blanks(77));
+  MoveCursor(24, 1);
+  WriteInColour(14, 1, "Stashfix Options: ");
+  WriteInColour(15, 1, "<");
+  WriteInColour(14, 1, "A");
+  WriteInColour(15, 1, ">");
+  WriteInColour(11, 1, "utomated Backups  ");
+  WriteInColour(15, 1, "<");
+  WriteInColour(14, 1, "P");
+  WriteInColour(15, 1, ">");
+  WriteInColour(11, 1, "rint Backup Report");
+  WriteInColour(15, 1, "  <");
+  WriteInColour(14, 1, "Q");
+  WriteInColour(15, 1, ">");
+  WriteInColour(11, 1, "uit to DOS");
+  HideCursor();
+}
+
+}  // namespace
+
+float ReadClockSeconds() {
+  return static_cast<float>(ReadTickCount() * SecondsPerTick);
+}
+
+void RunProgram() {
+  StartAndMapFirstLevel();
+  // From here on no handler of the program's own is in force: a DosError
+  // leaves RunProgram and is reported in one line.
+  PrepareBranchTable();
+
+  const float mapStart = ReadClockSeconds();
+  MapSecondLevel();
+  MapDeeperLevels();
+  MapSeconds = ReadClockSeconds() - mapStart;
+
+  const float searchStart = ReadClockSeconds();
+  SearchBackupNeeded();
+  SearchSeconds = ReadClockSeconds() - searchStart;
+
+  ShowStatistics();
+  ShowMainMenu();
+}
+
+void ShowMainMenu() {
+  DrawMainMenu();
+  for (;;) {
+    // Keys typed ahead are taken at once; nothing is discarded.
+    std::string key;
+    do {
+      key = PollKey();
+    } while (key.empty());
+    key = ToUpper(key);
+    if (key == "A") {
+      if (BackupCount != 0)
+        RunAutomatedBackup();
+      EndRun();
+    }
+    if (key == "P") {
+      if (BackupCount == 0)
+        EndRun();
+      PrintBackupReport();
+    }
+    if (key == "Q" || key == std::string(1, EscapeKey))
+      EndRun();
+    // Any other key, the two-character extended keys included.
+    Beep();
+  }
+}
+
+void EndRun() {
+  SelectDrive(StartDrive);
+  DrawTitleScreen();
+  WriteText(" ");
+  EndLine();
+  throw ProgramEnd{0, {}};
+}
+
+void ResetProgramState() {
+  StartDrive = 'C';
+  SavedDirectory.clear();
+  RootPath.clear();
+  ProgressColumn = 20;
+  MapSeconds = 0;
+  SearchSeconds = 0;
+  DiskErrorHandlerInstalled = false;
+  ResetDirectoryTable();
+  PercentText.clear();
+  DateText.clear();
+  BackupJobList.clear();
+  JobCount = 0;
+  TargetDrive.clear();
+  BackupOption = 0;
+}

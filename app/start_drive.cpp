@@ -1,3 +1,48 @@
-// Placeholder until the start-up drive choice lands.
+// The drive to map: "/" and a letter from C to R at the start of the command
+// tail, taken only when the drive's root holds at least one file.
 #include "app/start_drive.h"
-void ChooseStartDrive() {}
+
+#include <cstdint>
+#include <string>
+
+#include "app/error_handlers.h"
+#include "platform/command_tail.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// Ordinary, hidden and system files; no directories, no volume label.
+constexpr std::uint8_t RootFileMask = 0x06;
+
+std::string TrimmedBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos)
+    return {};
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void ChooseStartDrive() {
+  const std::string tail = TrimmedBlanks(ToUpper(ReadCommandTail()));
+  if (tail.size() < 2 || tail[0] != '/')
+    return;
+  // Only the first two characters count: "/D:\TEMP" chooses D.
+  const char requestedDrive = tail[1];
+  if (AcceptedDriveLetters.find(requestedDrive) == std::string_view::npos)
+    return;
+
+  // A local trap in place of the disk-error handler: a drive that is not
+  // there or cannot be read leaves the current drive, silently.
+  RemoveErrorHandler();
+  try {
+    const std::string pattern = std::string(1, requestedDrive) + ":\\*.*";
+    if (!FindFirstEntry(pattern, RootFileMask).empty())
+      SelectDrive(requestedDrive);
+  } catch (const DosError&) {
+  }
+  InstallDiskErrorHandler();
+}

@@ -1,3 +1,80 @@
-// Placeholder until the search lands.
+// The search of every mapped directory but the root for an ordinary file
+// whose attribute byte is exactly 0x20 (changed since the last backup, no
+// other bit). A directory is settled by its first such file.
 #include "scan/backup_search.h"
-void SearchBackupNeeded() {}
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/program_flow.h"
+#include "platform/dos_drives.h"
+#include "platform/screen.h"
+#include "scan/directory_table.h"
+#include "scan/tree_walk.h"
+
+namespace {
+
+// Every ordinary file, read-only ones included; no hidden or system file and
+// no subdirectory. The archive bit is tested afterwards on the attribute byte.
+constexpr std::uint8_t FileMask = 0x20;
+
+std::size_t Index(int number) {
+  return static_cast<std::size_t>(number);
+}
+
+// True when directory directly holds a file whose attribute byte is exactly
+// 0x20 among the first SearchListingLimit files of its listing.
+bool DirectoryRequiresBackup(const std::string& directory) {
+  std::string name = FindFirstEntry(directory + "\\*.*", FileMask);
+  for (int examined = 1; !name.empty(); ++examined) {
+    const std::string path = directory + "\\" + name;
+    ShowProgressText(path);
+    if (GetAttributes(path) == ArchiveAttribute)
+      return true;
+    if (examined == SearchListingLimit)
+      break;
+    name = FindNextEntry();
+  }
+  return false;
+}
+
+void DrawSearchHeading() {
+  MoveCursor(3, 1);
+  SetColour(14, 1);
+  WriteText("Searching ");
+  SetColour(11, 1);
+  WriteText(RootPath);
+  SetColour(14, 1);
+  WriteText(" Drive....   ");
+  ProgressColumn = CursorColumn() - 2;
+  SetColour(11, 1);
+  WriteText("\\Map Search in Progess...");
+  WriteText(Blanks(22));
+}
+
+}  // namespace
+
+void SearchBackupNeeded() {
+  DrawSearchHeading();
+  FoundList.assign(Index(MappedCount) + 1, std::string());
+  FoundCount = 0;
+  // Branch 1, the root, is never searched.
+  for (int k = 2; k <= FirstLevelCount; ++k) {
+    for (int j = 1; j <= BranchSize[Index(k)] + 1; ++j) {
+      const std::string& directory = BranchTable[Index(k)][Index(j)];
+      if (DirectoryRequiresBackup(directory)) {
+        ++FoundCount;
+        FoundList[Index(FoundCount)] = directory;
+      }
+    }
+  }
+  BackupList.assign(Index(MappedCount) + 1, std::string());
+  BackupCount = 0;
+  for (int i = 1; i <= MappedCount; ++i) {
+    if (!FoundList[Index(i)].empty()) {
+      ++BackupCount;
+      BackupList[Index(BackupCount)] = FoundList[Index(i)];
+    }
+  }
+}

@@ -13,12 +13,12 @@ constexpr int BranchCapacity = 20;       // head and 19 below it; a branch may g
 
 // Counts are 32-bit so that they never wrap on a large volume.
 extern std::vector<std::string> FirstLevelBuffer;  // 1..500, exists from program start
-extern int FirstLevelCount;                         // entries used, root included
+extern int FirstLevelCount;                        // entries used, root included
 extern std::vector<std::string> FirstLevelList;    // 1..FirstLevelCount
 // BranchTable[k][j]: slot j (1 = head) of branch k (1 = root, never expanded).
 extern std::vector<std::vector<std::string>> BranchTable;
-extern std::vector<int> BranchSize;  // 1..FirstLevelCount: directories below each head
-extern int MappedCount;              // every mapped directory once, root included
+extern std::vector<int> BranchSize;         // 1..FirstLevelCount: directories below each head
+extern int MappedCount;                     // every mapped directory once, root included
 extern std::vector<std::string> FoundList;  // 1..MappedCount
 extern int FoundCount;
 extern std::vector<std::string> BackupList;  // 1..MappedCount, entries 1..BackupCount used

@@ -1,5 +1,108 @@
-// Placeholder until the tree walk lands.
+// The walk of the drive's directory tree: the first level by changing into
+// every root entry without an extension, then each branch breadth first by
+// listing its slots in order while they grow. Only one listing is open at a
+// time; the attribute queries do not disturb it.
 #include "scan/tree_walk.h"
-void MapFirstLevel() {}
-void MapSecondLevel() {}
-void MapDeeperLevels() {}
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/error_handlers.h"
+#include "app/program_flow.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/screen.h"
+#include "scan/directory_table.h"
+
+namespace {
+
+// Every root entry without an extension, directories of any attribute,
+// hidden and system entries included; never the volume label.
+constexpr std::uint8_t FirstLevelMask = 0x17;
+// Ordinary entries without an extension: files and directories that are
+// neither hidden nor system.
+constexpr std::uint8_t DeeperLevelMask = 0x10;
+constexpr std::string_view NoExtensionPattern = "*.   ";
+// The error of a first-level entry beyond the buffer (subscript out of range).
+constexpr int FirstLevelFullError = 9;
+
+std::size_t Index(int number) {
+  return static_cast<std::size_t>(number);
+}
+
+// Lists directory + "\*.   " and adds every entry whose attribute byte is
+// exactly 0x10 to branch k, at most MapListingLimit names.
+void MapSubdirectories(int k, const std::string& directory) {
+  std::string name =
+      FindFirstEntry(directory + "\\" + std::string(NoExtensionPattern), DeeperLevelMask);
+  for (int examined = 1; !name.empty(); ++examined) {
+    const std::string path = directory + "\\" + name;
+    if (GetAttributes(path) == DirectoryAttribute) {
+      AddToBranch(k, path);
+      ShowProgressText(path);
+    }
+    if (examined == MapListingLimit)
+      break;
+    name = FindNextEntry();
+  }
+}
+
+}  // namespace
+
+void ShowProgressText(const std::string& text) {
+  MoveCursor(3, ProgressColumn);
+  WriteText(Blanks(50));
+  MoveCursor(3, ProgressColumn);
+  WriteText(text);
+}
+
+void MapFirstLevel() {
+  FirstLevelBuffer[1] = RootPath;
+  int count = 1;
+  std::string name = FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
+  if (!name.empty()) {
+    while (!name.empty()) {
+      const std::string path = RootPath + name;
+      // Changing into the entry is the test that it is a directory: a file
+      // without an extension fails here and ends the run through the
+      // disk-error box.
+      ChangeDirectory(path);
+      ++count;
+      if (count > FirstLevelCapacity) {
+        RaiseDosError(FirstLevelFullError, "MapFirstLevel " + path + ": more than " +
+                                               std::to_string(FirstLevelCapacity - 1) +
+                                               " first-level directories");
+      }
+      FirstLevelBuffer[Index(count)] = path;
+      ShowProgressText(path);
+      EndLine();
+      name = FindNextEntry();
+    }
+    ChangeDirectory(SavedDirectory);
+  }
+  RemoveErrorHandler();
+  // Byte order of the cp437 texts (std::string compares as unsigned bytes);
+  // the root, a prefix of every other entry, stays first.
+  std::sort(FirstLevelBuffer.begin() + 1, FirstLevelBuffer.begin() + count + 1);
+  FirstLevelCount = count;
+}
+
+void MapSecondLevel() {
+  for (int k = 2; k <= FirstLevelCount; ++k) {
+    BranchTable[Index(k)][1] = FirstLevelList[Index(k)];
+    BranchSize[Index(k)] = 0;
+    MapSubdirectories(k, FirstLevelList[Index(k)]);
+  }
+}
+
+void MapDeeperLevels() {
+  for (int k = 2; k <= FirstLevelCount; ++k) {
+    // Directories found while the branch is expanded go to its end and are
+    // expanded in their turn: the slots serve as a queue, breadth first.
+    for (int j = 2; j <= BranchSize[Index(k)] + 1; ++j) {
+      const std::string directory = BranchTable[Index(k)][Index(j)];
+      MapSubdirectories(k, directory);
+    }
+  }
+}

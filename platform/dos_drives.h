@@ -52,3 +52,6 @@ std::uint8_t GetAttributes(std::string_view path);
 
 // Test hook: unmaps every drive, current drive none.
 void ResetDrives();
+// Test hook: maps letter to a volume or disk image held in memory (the first
+// FAT partition of a partitioned image), checked as MapDrive checks a file.
+void MapDriveImage(char letter, std::string bytes);

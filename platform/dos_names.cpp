@@ -1,0 +1,55 @@
+#include "platform/dos_names.h"
+
+namespace {
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void FillField(std::string_view part, char* field, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i)
+    field[i] = ' ';
+  for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+    if (part[i] == '*') {
+      for (std::size_t j = i; j < width; ++j)
+        field[j] = '?';
+      return;
+    }
+    field[i] = UpperAscii(part[i]);
+  }
+}
+
+}  // namespace
+
+PaddedName PaddedFormOf(std::string_view name) {
+  PaddedName padded{};
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  FillField(base, padded.data(), 8);
+  FillField(extension, padded.data() + 8, 3);
+  return padded;
+}
+
+bool PaddedNameMatches(const PaddedName& pattern, const PaddedName& entry) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '?' && UpperAscii(pattern[i]) != UpperAscii(entry[i]))
+      return false;
+  }
+  return true;
+}
+
+std::string DisplayNameOf(const PaddedName& stored) {
+  std::size_t baseLength = 8;
+  while (baseLength > 0 && stored[baseLength - 1] == ' ')
+    --baseLength;
+  std::size_t extensionLength = 3;
+  while (extensionLength > 0 && stored[8 + extensionLength - 1] == ' ')
+    --extensionLength;
+  std::string name(stored.data(), baseLength);
+  if (extensionLength > 0) {
+    name += '.';
+    name.append(stored.data() + 8, extensionLength);
+  }
+  return name;
+}

@@ -1,0 +1,22 @@
+// DOS 8.3 names: the blank-padded 8 + 3 form, wildcard matching, the name
+// as DOS returns it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+using PaddedName = std::array<char, 11>;
+
+// The padded form of a name or pattern as DOS upper-cases it: the part before
+// the first '.' fills the 8-character field, the part after it the 3-character
+// field, both cut to size and filled with blanks; a '*' fills the rest of its
+// field with '?'. "*.*" gives eleven '?', "*.   " eight '?' and three blanks.
+PaddedName PaddedFormOf(std::string_view name);
+
+// True when every character of the padded pattern is '?' or equals the
+// entry's character, ASCII letters compared without case.
+bool PaddedNameMatches(const PaddedName& pattern, const PaddedName& entry);
+
+// "NAME.EXT", or "NAME" when the extension field is blank.
+std::string DisplayNameOf(const PaddedName& stored);

@@ -1,0 +1,74 @@
+// A FAT12, FAT16 or FAT32 volume read directly: the boot sector checked
+// field by field, cluster chains followed with every number range-checked,
+// and each directory read once and kept with an index by name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/volume_file.h"
+
+// One directory entry as DOS returns it.
+struct FatDirectoryEntry {
+  std::array<char, 11> StoredName{};  // blank-padded 8 + 3 as stored, a leading 0x05 read as 0xE5
+  std::uint8_t Attributes = 0;
+  std::uint32_t FirstCluster = 0;
+};
+
+// A directory's entries in disk order, without deleted, long-name, "." and
+// ".." entries, and an index from the upper-cased padded name to the entry.
+struct FatDirectory {
+  std::vector<FatDirectoryEntry> Entries;
+  std::unordered_map<std::string, std::size_t> IndexByName;
+};
+
+struct FatVolume {
+  VolumeFile File;
+  int FatBits = 0;  // 12, 16 or 32, by the count of clusters
+  std::uint32_t BytesPerSector = 0;
+  std::uint32_t SectorsPerCluster = 0;
+  std::uint32_t ClusterBytes = 0;
+  std::uint32_t ClusterCount = 0;    // data clusters, numbered 2 to ClusterCount + 1
+  std::uint32_t RootEntryCount = 0;  // entries of the fixed root (FAT12/16), 0 on FAT32
+  std::uint32_t RootCluster = 0;     // first cluster of the root (FAT32), 0 otherwise
+  std::uint64_t FatOffset = 0;       // byte offsets within the volume
+  std::uint64_t FatBytes = 0;
+  std::uint64_t RootOffset = 0;
+  std::uint64_t DataOffset = 0;
+  std::map<std::uint32_t, FatDirectory> Directories;  // by first cluster; 0 is the fixed root
+  std::uint64_t CachedFatBlock = UINT64_MAX;          // offset of the FAT block in CachedFatBytes
+  std::vector<std::uint8_t> CachedFatBytes;
+};
+
+// The byte offset of the FAT volume in a disk image: 0 for a bare volume
+// (partition 0 and a boot sector at the start), else the start of MBR entry
+// partition (1-4) or of the first FAT entry (0). Sets the volume's size from
+// the partition entry. Throws DosError 57 whose Message says what is wrong.
+void ChooseFatPartition(VolumeFile& file, int partition);
+
+// Reads and checks the boot sector at the volume's start and fills the
+// layout fields. Throws DosError 57 whose Message names the bad field.
+void OpenFatVolume(FatVolume& volume);
+
+// The key of the root directory for ReadDirectory.
+std::uint32_t RootDirectoryKey(const FatVolume& volume);
+
+// The directory whose first cluster is key (0 = the fixed root of FAT12/16),
+// read on first use and kept. Throws DosError 57 for a damaged chain or
+// cluster number, 71 when the device fails.
+const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key);
+
+// The index key of a padded 8 + 3 name: ASCII letters upper-cased.
+std::string NameIndexKey(const std::array<char, 11>& paddedName);
+
+// Little-endian loaders for on-disk fields.
+inline std::uint32_t Load16(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
+}
+inline std::uint32_t Load32(const std::uint8_t* bytes) {
+  return Load16(bytes) | Load16(bytes + 2) << 16;
+}

@@ -1,10 +1,192 @@
-// Placeholder until the backup jobs land.
+// Automated backup as a whole: the job list built from the chosen option,
+// one BACKUP command line per job, and the prompt-and-run loop over the jobs.
 #include "backup/backup_jobs.h"
+
+#include <string>
+
+#include "backup/directory_column.h"
+#include "backup/options_window.h"
+#include "backup/type_selection.h"
+#include "platform/command_interpreter.h"
+#include "platform/dos_drives.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "scan/directory_table.h"
+
 std::vector<BackupJob> BackupJobList;
 int JobCount = 0;
 std::string TargetDrive;
 char BackupOption = 0;
-std::string BackupCommandOf(const std::string&, BackupType, bool, const std::string&) { return {}; }
-void RunAutomatedBackup() {}
-void RunBackupJobs() {}
-void DrawBackupRunFrame() {}
+
+namespace {
+
+constexpr char EscapeKey = 27;
+constexpr char EnterKey = 13;
+
+// The inner box of the run frame, columns 16 to 65.
+constexpr int InnerBoxLeft = 16;
+constexpr int InnerBoxWidth = 48;
+
+void SetJob(int number, const std::string& path, BackupType type) {
+  BackupJobList[static_cast<size_t>(number)] = BackupJob{path, type, {}};
+}
+
+// Row 11: the job's path centred, the full path however long it is.
+void WriteJobNameLine(const std::string& path) {
+  const int length = static_cast<int>(path.size());
+  // A path that is wider than the screen starts at column 1 and wraps.
+  const int column = length < ScreenColumns - 1 ? (ScreenColumns - length) / 2 : 1;
+  MoveCursor(11, column);
+  WriteWindowText(14, 7, " " + path.substr(0, 2));
+  WriteWindowText(15, 7, PathAfterDrive(path) + " ");
+}
+
+void WriteJobPrompt(const BackupJob& job) {
+  if (job.Type == BackupType::Master) {
+    MoveCursor(9, 18);
+    WriteWindowText(0, 0, Blanks(44));
+    MoveCursor(9, 22);
+    WriteWindowText(3, 0, "Preparing to Create Master Backup of:");
+    MoveCursor(14, 25);
+    WriteWindowText(7, 0, "Insert");
+    WriteWindowText(11, 0, " New Diskette");
+  } else {
+    MoveCursor(9, 19);
+    WriteWindowText(3, 0, "Preparing to Create Supplemental Backup of:");
+    MoveCursor(14, 21);
+    WriteWindowText(7, 0, "Insert");
+    WriteWindowText(11, 0, " Last Backup Diskette");
+  }
+  WriteWindowText(7, 0, " in Drive ");
+  WriteWindowText(15, 0, TargetDrive);
+  MoveCursor(15, 25);
+  WriteWindowText(7, 0, " and Press <");
+  WriteWindowText(15, 0, "Enter");
+  WriteWindowText(7, 0, "> to Proceed..");
+}
+
+// The blue screen the command interpreter writes on: the job's path on row 1,
+// the cursor at row 3, column 1.
+void ClearScreenForJob(const BackupJob& job) {
+  SetColour(15, 1);
+  ClearScreen();
+  WriteWindowText(15, 7, " * ");
+  WriteWindowText(0, 7, job.Path);
+  WriteWindowText(15, 7, " * ");
+  EndLine();
+  WriteWindowText(15, 1, " ");
+  EndLine();
+}
+
+// Waits for Enter (true) or Esc (false); any other key is refused.
+bool ProceedWithJob() {
+  for (;;) {
+    const std::string key = ToUpper(WaitKey());
+    if (key == std::string(1, EnterKey))
+      return true;
+    if (key == std::string(1, EscapeKey))
+      return false;
+    Beep();
+  }
+}
+
+}  // namespace
+
+std::string BackupCommandOf(const std::string& path, BackupType type, bool wholeDrive,
+                            const std::string& targetDrive) {
+  std::string command = "BACKUP " + path + (wholeDrive ? "*.* " : "\\*.* ") + targetDrive;
+  if (wholeDrive)
+    command += " /S";
+  if (type == BackupType::AddOn)
+    command += " /M /A";
+  return command + " /F";
+}
+
+void RunAutomatedBackup() {
+  BackupJobList.assign(static_cast<size_t>(BackupCount > 0 ? BackupCount : 0) + 1, BackupJob{});
+  JobCount = 0;
+  ShowBackupOptionsWindow();
+  bool wholeDrive = false;
+  switch (BackupOption) {
+    case '1':
+      DrawBackupTypeWindow();
+      SelectBackupTypes();
+      break;
+    case '2':
+    case '3':
+      JobCount = BackupCount;
+      for (int i = 1; i <= BackupCount; ++i) {
+        SetJob(i, BackupList[static_cast<size_t>(i)],
+               BackupOption == '2' ? BackupType::AddOn : BackupType::Master);
+      }
+      break;
+    default:
+      // The root of the current drive, e.g. "C:\" from "C:\WORK".
+      wholeDrive = true;
+      JobCount = 1;
+      SetJob(1, CurrentDirectory(CurrentDrive()).substr(0, 3),
+             BackupOption == '4' ? BackupType::AddOn : BackupType::Master);
+      break;
+  }
+  for (int j = 1; j <= JobCount; ++j) {
+    BackupJob& job = BackupJobList[static_cast<size_t>(j)];
+    job.Command = BackupCommandOf(job.Path, job.Type, wholeDrive, TargetDrive);
+  }
+  HideCursor();
+  RunBackupJobs();
+}
+
+void RunBackupJobs() {
+  Beep();
+  bool previousJobSkipped = false;
+  for (int j = 1; j <= JobCount; ++j) {
+    const BackupJob& job = BackupJobList[static_cast<size_t>(j)];
+    if (!previousJobSkipped)
+      DrawBackupRunFrame();
+    previousJobSkipped = false;
+    WriteJobNameLine(job.Path);
+    WriteJobPrompt(job);
+    if (ProceedWithJob()) {
+      ClearScreenForJob(job);
+      RunCommandLine(job.Command);
+    } else {
+      previousJobSkipped = true;
+      for (const int row : {11, 14}) {
+        MoveCursor(row, InnerBoxLeft + 1);
+        WriteWindowText(0, 0, Blanks(InnerBoxWidth));
+      }
+    }
+  }
+}
+
+void DrawBackupRunFrame() {
+  SetColour(6, 0);
+  ClearScreen();
+  MoveCursor(1, 1);
+  WriteText("\xD5" + Repeat(77, '\xCD') + "\xB8");
+  for (int row = 2; row <= 23; ++row) {
+    MoveCursor(row, 1);
+    WriteWindowText(6, 0, "\xB3");
+    WriteWindowText(7, 3, Repeat(77, '\xB0'));
+    WriteWindowText(6, 0, "\xB3");
+  }
+  MoveCursor(24, 1);
+  WriteWindowText(6, 0, "\xD4" + Repeat(77, '\xCD') + "\xBE");
+
+  SetColour(11, 0);
+  MoveCursor(7, InnerBoxLeft);
+  WriteText("\xD5" + Repeat(InnerBoxWidth, '\xCD') + "\xB8");
+  for (int row = 8; row <= 17; ++row) {
+    MoveCursor(row, InnerBoxLeft);
+    WriteText("\xB3" + Blanks(InnerBoxWidth) + "\xB3");
+  }
+  MoveCursor(18, InnerBoxLeft);
+  WriteText("\xD4" + Repeat(InnerBoxWidth, '\xCD') + "\xBE");
+  MoveCursor(7, 26);
+  WriteWindowText(15, 0, " Marlowtek Stashfix ");
+  MoveCursor(17, 19);
+  WriteWindowText(0, 7, " Press <");
+  WriteWindowText(4, 7, "Esc");
+  WriteWindowText(0, 7, "> to Abort this Backup Selection ");
+}

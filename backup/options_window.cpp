@@ -1,3 +1,180 @@
-// Placeholder until the options window lands.
+// The backup options window: five kinds of automated backup over the
+// directory column, then the target drive, or leaving the program.
 #include "backup/options_window.h"
-void ShowBackupOptionsWindow() {}
+
+#include <string>
+
+#include "app/program_flow.h"
+#include "backup/backup_jobs.h"
+#include "backup/directory_column.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace {
+
+constexpr char EscapeKey = 27;
+constexpr char EnterKey = 13;
+constexpr int PromptRow = 18;
+
+// The refusal tone of the option prompt: higher and longer than Beep.
+constexpr int RefusalFrequencyHz = 175;
+constexpr int RefusalDurationTicks = 4;
+
+// Column of the option field's start, taken from the cursor after the prompt.
+int OptionFieldColumn = 0;
+
+std::string WholeKey() {
+  std::string key;
+  do {
+    key = PollKey();
+  } while (key.empty());
+  return ToUpper(key);
+}
+
+void DrawOptionsBox() {
+  SetColour(11, 0);
+  MoveCursor(10, WindowLeft);
+  WriteText("\xD5" + Repeat(38, '\xCD') + "\xB8");
+  for (int row = 11; row <= 18; ++row) {
+    MoveCursor(row, WindowLeft);
+    WriteText("\xB3" + Blanks(38) + "\xB3");
+  }
+  MoveCursor(19, WindowLeft);
+  WriteText("\xD4" + Repeat(38, '\xCD') + "\xBE");
+  MoveCursor(10, WindowLeft + 9);
+  WriteWindowText(7, 0, " Backup Options Window ");
+}
+
+void WriteOptionNumber(char option, int foreground) {
+  MoveCursor(11 + (option - '0'), WindowLeft + 3);
+  WriteWindowText(foreground, 0, std::string(1, option) + ".");
+}
+
+void DrawOptionLines() {
+  for (char option = '1'; option <= '5'; ++option) {
+    MoveCursor(11 + (option - '0'), WindowLeft + 3);
+    WriteWindowText(14, 0, std::string(1, option) + ". ");
+    switch (option) {
+      case '1':
+        WriteWindowText(15, 0, "Select Directorie(s) for Backup");
+        break;
+      case '2':
+        WriteWindowText(15, 0, "Backup ALL Dirs *");
+        WriteWindowText(11, 0, " Add File(s) ");
+        WriteWindowText(15, 0, "*");
+        break;
+      case '3':
+        WriteWindowText(15, 0, "Backup ALL Dirs *");
+        WriteWindowText(11, 0, " New Masters ");
+        WriteWindowText(15, 0, "*");
+        break;
+      case '4':
+        WriteWindowText(15, 0, "Backup Entire Drive - ");
+        WriteWindowText(11, 0, "Add Files");
+        break;
+      default:
+        WriteWindowText(15, 0, "Backup Entire Drive - ");
+        WriteWindowText(11, 0, "New Master");
+        break;
+    }
+  }
+}
+
+void DrawOptionPrompt() {
+  MoveCursor(PromptRow, WindowLeft + 9);
+  WriteWindowText(11, 0, "Enter Backup Option: ");
+  OptionFieldColumn = CursorColumn();
+  WriteWindowText(0, 7, Blanks(3));
+}
+
+void PlaceCursorInOptionField() {
+  MoveCursor(PromptRow, OptionFieldColumn + 1);
+  ShowCursor();
+}
+
+// Steps 5 to 7 of the drawing: run again after a refused quit.
+void DrawOptionPromptAndStatus() {
+  DrawOptionPrompt();
+  DrawBackupStatusLine();
+  PlaceCursorInOptionField();
+}
+
+// Asks for the target drive of the marked option. True when TargetDrive is
+// set; false after Esc, with the mark removed and the option prompt back.
+bool ChooseTargetDrive() {
+  MoveCursor(PromptRow, WindowLeft + 9);
+  WriteWindowText(14, 0, "Enter Target Drive: ");
+  const int fieldColumn = CursorColumn();
+  WriteWindowText(0, 7, " A: ");
+  MoveCursor(PromptRow, fieldColumn + 1);
+  for (;;) {
+    const std::string key = ToUpper(WaitKey());
+    if (key == std::string(1, EnterKey) || key == "A") {
+      TargetDrive = "A:";
+      return true;
+    }
+    if (key == "B") {
+      TargetDrive = "B:";
+      return true;
+    }
+    Beep();
+    if (key == std::string(1, EscapeKey)) {
+      WriteOptionNumber(BackupOption, 14);
+      DrawOptionPrompt();
+      PlaceCursorInOptionField();
+      return false;
+    }
+  }
+}
+
+// The options window's quit confirmation. Returns after "N"; ends the run
+// after Enter or "Y".
+void ConfirmQuitFromOptions() {
+  Beep();
+  MoveCursor(PromptRow, WindowLeft + 4);
+  WriteWindowText(14, 0, "Quit Keepsight II? (");
+  WriteWindowText(11, 0, "Y/N");
+  WriteWindowText(14, 0, "): ");
+  const int fieldColumn = CursorColumn();
+  WriteWindowText(0, 7, " Y ");
+  MoveCursor(PromptRow, fieldColumn + 1);
+  for (;;) {
+    const std::string key = ToUpper(WaitKey());
+    if (key == std::string(1, EnterKey) || key == "Y") {
+      HideCursor();
+      EndRun();
+    }
+    if (key == "N") {
+      MoveCursor(PromptRow, WindowLeft + 4);
+      WriteWindowText(0, 0, Blanks(34));
+      DrawOptionPromptAndStatus();
+      return;
+    }
+    Beep();
+  }
+}
+
+}  // namespace
+
+void ShowBackupOptionsWindow() {
+  ListBackupDirectories(1);
+  DrawOptionsBox();
+  DrawOptionLines();
+  DrawOptionPromptAndStatus();
+  for (;;) {
+    const std::string key = WholeKey();
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
+      BackupOption = key[0];
+      WriteOptionNumber(BackupOption, 11);
+      if (ChooseTargetDrive()) {
+        HideCursor();
+        return;
+      }
+    } else if (key == std::string(1, EscapeKey)) {
+      ConfirmQuitFromOptions();
+    } else {
+      PlayTone(RefusalFrequencyHz, RefusalDurationTicks);
+    }
+  }
+}

@@ -1,4 +1,202 @@
-// Placeholder until the type selection lands.
+// The backup type window: for each directory that requires backup, a new
+// master, an add-on backup or none, or leaving the program.
 #include "backup/type_selection.h"
-void DrawBackupTypeWindow() {}
-void SelectBackupTypes() {}
+
+#include <string>
+
+#include "app/program_flow.h"
+#include "backup/backup_jobs.h"
+#include "backup/directory_column.h"
+#include "backup/options_window.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "scan/directory_table.h"
+
+namespace {
+
+constexpr char EscapeKey = 27;
+constexpr char EnterKey = 13;
+constexpr int PromptRow = 18;
+constexpr int NameRow = 12;
+constexpr int FirstColumnRow = 10;
+constexpr int PastLastColumnRow = 23;
+
+// Names longer than this are cut to 31 characters and "..".
+constexpr size_t DisplayNameLength = 33;
+
+// Column of the type field's start, taken from the cursor after the prompt.
+int TypeFieldColumn = 0;
+
+std::string WholeKey() {
+  std::string key;
+  do {
+    key = PollKey();
+  } while (key.empty());
+  return ToUpper(key);
+}
+
+void DrawTypeBox() {
+  for (int row = 10; row <= 19; ++row) {
+    MoveCursor(row, WindowLeft);
+    WriteWindowText(11, 1, Blanks(40));
+  }
+  SetColour(11, 0);
+  MoveCursor(10, WindowLeft);
+  WriteText("\xD5" + Repeat(37, '\xCD') + "\xB8");
+  for (int row = 11; row <= 18; ++row) {
+    MoveCursor(row, WindowLeft);
+    WriteText("\xB3" + Blanks(37) + "\xB3");
+  }
+  MoveCursor(19, WindowLeft);
+  WriteText("\xD4" + Repeat(37, '\xCD') + "\xBE");
+  MoveCursor(10, WindowLeft + 10);
+  WriteWindowText(7, 0, " Select Backup Type ");
+}
+
+void DrawTypeChoices() {
+  MoveCursor(14, WindowLeft + 3);
+  WriteWindowText(15, 0, "1. ");
+  WriteWindowText(14, 0, "Create ");
+  WriteWindowText(11, 0, "New Master");
+  WriteWindowText(14, 0, " Diskette(s)");
+  MoveCursor(15, WindowLeft + 3);
+  WriteWindowText(15, 0, "2. ");
+  WriteWindowText(11, 0, "Add File(s)");
+  WriteWindowText(14, 0, " to Existing Master");
+  MoveCursor(16, WindowLeft + 3);
+  WriteWindowText(15, 0, "3. ");
+  WriteWindowText(11, 0, "Skip");
+  WriteWindowText(14, 0, " this Directory for Backup");
+}
+
+// The type prompt and its field; the cursor is left on the field's middle.
+void DrawTypePrompt() {
+  MoveCursor(PromptRow, WindowLeft + 9);
+  WriteWindowText(11, 0, "Enter Backup Type: ");
+  TypeFieldColumn = CursorColumn();
+  WriteWindowText(0, 7, Blanks(3));
+  MoveCursor(PromptRow, TypeFieldColumn + 1);
+}
+
+// The name shown for a directory: its path, or the first 31 characters and
+// ".." when the path is longer than 33.
+std::string DisplayNameOf(const std::string& path) {
+  if (path.size() <= DisplayNameLength)
+    return path;
+  return path.substr(0, DisplayNameLength - 2) + "..";
+}
+
+// A new page of the directory column from directory d on.
+void StartColumnPage(int d) {
+  for (int row = FirstColumnRow; row < PastLastColumnRow; ++row) {
+    MoveCursor(row, 1);
+    WriteWindowText(15, 1, Blanks(39));
+  }
+  ListBackupDirectories(d);
+}
+
+void ShowDirectoryToDecide(int row, const std::string& path) {
+  const std::string shown = DisplayNameOf(path);
+  MoveCursor(row, 3);
+  WriteWindowText(14, 1, PathAfterDrive(shown));
+  MoveCursor(NameRow, WindowLeft + 1);
+  WriteWindowText(7, 0, Blanks(37));
+  const int length = static_cast<int>(shown.size());
+  MoveCursor(NameRow, WindowLeft + 1 + (39 - length) / 2);
+  WriteWindowText(15, 7, " " + PathAfterDrive(shown) + " ");
+}
+
+// Row, column 3: the decided directory with its mark <N> or <A>.
+void MarkDirectory(int row, const std::string& path, char mark, int markForeground) {
+  MoveCursor(row, 3);
+  WriteWindowText(11, 1, PathAfterDrive(path) + " ");
+  WriteWindowText(15, 1, "<");
+  WriteWindowText(markForeground, 1, std::string(1, mark));
+  WriteWindowText(15, 1, ">");
+}
+
+void AppendBackupJob(const std::string& path, BackupType type) {
+  ++JobCount;
+  if (BackupJobList.size() <= static_cast<size_t>(JobCount)) {
+    BackupJobList.resize(static_cast<size_t>(JobCount) + 1);
+  }
+  BackupJobList[static_cast<size_t>(JobCount)] = BackupJob{path, type, {}};
+}
+
+// The type window's quit confirmation. Returns after "N" with the type
+// prompt back; ends the run after Enter or "Y".
+void ConfirmQuitFromTypes() {
+  Beep();
+  MoveCursor(PromptRow, WindowLeft + 3);
+  WriteWindowText(15, 0, "Quit Keepsight II? (");
+  WriteWindowText(14, 0, "Y/N");
+  WriteWindowText(15, 0, "): ");
+  const int fieldColumn = CursorColumn();
+  WriteWindowText(0, 7, " Y ");
+  MoveCursor(PromptRow, fieldColumn + 1);
+  for (;;) {
+    const std::string key = ToUpper(WaitKey());
+    if (key == std::string(1, EnterKey) || key == "Y") {
+      HideCursor();
+      EndRun();
+    }
+    if (key == "N") {
+      MoveCursor(PromptRow, WindowLeft + 3);
+      WriteWindowText(0, 0, Blanks(34));
+      DrawTypePrompt();
+      return;
+    }
+    Beep();
+  }
+}
+
+}  // namespace
+
+void DrawBackupTypeWindow() {
+  ListBackupDirectories(1);
+  DrawTypeBox();
+  DrawTypeChoices();
+  DrawTypePrompt();
+  DrawBackupStatusLine();
+  MoveCursor(PromptRow, TypeFieldColumn + 1);
+}
+
+void SelectBackupTypes() {
+  int row = FirstColumnRow - 1;
+  JobCount = 0;
+  for (int d = 1; d <= BackupCount; ++d) {
+    const std::string& path = BackupList[static_cast<size_t>(d)];
+    ++row;
+    if (row == PastLastColumnRow) {
+      row = FirstColumnRow;
+      StartColumnPage(d);
+    }
+    ShowDirectoryToDecide(row, path);
+    MoveCursor(PromptRow, TypeFieldColumn + 1);
+    ShowCursor();
+    bool decided = false;
+    while (!decided) {
+      const std::string key = WholeKey();
+      decided = true;
+      if (key == "1") {
+        AppendBackupJob(path, BackupType::Master);
+        MarkDirectory(row, path, 'N', 14);
+      } else if (key == "2") {
+        AppendBackupJob(path, BackupType::AddOn);
+        MarkDirectory(row, path, 'A', 11);
+      } else if (key == "3") {
+        MoveCursor(row, 3);
+        WriteWindowText(5, 1, PathAfterDrive(path) + " ");
+      } else {
+        decided = false;
+        if (key == std::string(1, EscapeKey)) {
+          ConfirmQuitFromTypes();
+        } else {
+          Beep();
+        }
+      }
+    }
+  }
+  HideCursor();
+}

@@ -1,5 +1,104 @@
-// Placeholder until the command interpreter lands.
+// The command interpreter named by COMSPEC, started directly with "/C" and
+// the command line as its two arguments: no shell of ours stands between, so
+// a path from the disk reaches it as text and never as a second command.
 #include "platform/command_interpreter.h"
-#include <stdexcept>
-#define NOT_BUILT(name) throw std::logic_error("not built yet: " name)
-void RunCommandLine(std::string_view) { NOT_BUILT("RunCommandLine"); }
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/dos_error.h"
+#include "platform/session.h"
+
+namespace {
+
+constexpr int AccessDeniedError = 5;
+constexpr int InsufficientMemoryError = 8;
+
+// The DOS error for an errno of a failed start.
+int DosErrorOfStart(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return AccessDeniedError;
+    case ENOMEM:
+    case EAGAIN:
+      return InsufficientMemoryError;
+    default:
+      return FileNotFoundError;
+  }
+}
+
+// Waits for the child, retrying when a signal interrupts the wait.
+void WaitForChild(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Reads the errno the child sends when execv fails; 0 when the pipe closed
+// on a successful exec.
+int ReadStartError(int readEnd) {
+  int error = 0;
+  for (;;) {
+    const ssize_t got = read(readEnd, &error, sizeof error);
+    if (got < 0 && errno == EINTR)
+      continue;
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  }
+}
+
+}  // namespace
+
+void RunCommandLine(std::string_view commandLine) {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec == nullptr || *comspec == '\0') {
+    RaiseDosError(FileNotFoundError, "RunCommandLine COMSPEC (not set)");
+  }
+  const std::string program = comspec;
+  const std::string place = "RunCommandLine COMSPEC=" + program;
+  if (access(program.c_str(), X_OK) != 0)
+    RaiseDosError(DosErrorOfStart(errno), place);
+
+  // Everything the child needs is built before the fork: after it the child
+  // only calls execv, write and _exit.
+  std::string switchText = "/C";
+  std::string lineText = Cp437ToUtf8(commandLine);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), switchText.data(), lineText.data(),
+                             nullptr};
+
+  int startPipe[2];
+  if (pipe2(startPipe, O_CLOEXEC) != 0)
+    RaiseDosError(InsufficientMemoryError, place);
+
+  SuspendSession();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(startPipe[0]);
+    execv(program.c_str(), argv.data());
+    const int error = errno;
+    ssize_t written = write(startPipe[1], &error, sizeof error);
+    (void)written;
+    _exit(127);
+  }
+  const int forkError = errno;
+  close(startPipe[1]);
+  int startError = 0;
+  if (child < 0) {
+    startError = forkError;
+  } else {
+    startError = ReadStartError(startPipe[0]);
+    WaitForChild(child);
+  }
+  close(startPipe[0]);
+  ResumeSession();
+  if (startError != 0)
+    RaiseDosError(DosErrorOfStart(startError), place);
+}

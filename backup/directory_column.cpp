@@ -1,0 +1,45 @@
+// The directory column and status line shared by the options window and the
+// backup type window.
+#include "backup/directory_column.h"
+
+#include "platform/screen.h"
+#include "scan/directory_table.h"
+
+namespace {
+
+constexpr int FirstColumnRow = 10;
+constexpr int RowsPerPage = 13;
+
+}  // namespace
+
+void WriteWindowText(int foreground, int background, const std::string& text) {
+  SetColour(foreground, background);
+  WriteText(text);
+}
+
+std::string PathAfterDrive(const std::string& path) {
+  return path.size() > 2 ? path.substr(2) : std::string();
+}
+
+void WriteDirectoryLine(int row, const std::string& path) {
+  MoveCursor(row, 1);
+  WriteWindowText(15, 1, path.substr(0, 2));
+  WriteWindowText(11, 1, PathAfterDrive(path));
+  EndLine();
+}
+
+void ListBackupDirectories(int first) {
+  for (int i = 0; i < RowsPerPage && first + i <= BackupCount; ++i) {
+    WriteDirectoryLine(FirstColumnRow + i, BackupList[static_cast<size_t>(first + i)]);
+  }
+}
+
+void DrawBackupStatusLine() {
+  MoveCursor(24, 1);
+  WriteWindowText(15, 1, Blanks(ScreenColumns));
+  MoveCursor(24, 1);
+  WriteWindowText(14, 1, "Marlowtek ");
+  WriteWindowText(11, 1, "Keepsight");
+  WriteWindowText(14, 1, " Automated Backup: ");
+  WriteWindowText(11, 1, "Select TYPE of Backup Desired...");
+}

@@ -1,0 +1,22 @@
+// The directory column of the automated-backup windows: directories that
+// require backup, one a row from row 10, in the format of the paged listing.
+#pragma once
+
+#include <string>
+
+// Sets the colour pair and writes text at the cursor.
+void WriteWindowText(int foreground, int background, const std::string& text);
+
+// The path without its drive letter and colon ("\UTIL\NEW" for "C:\UTIL\NEW").
+std::string PathAfterDrive(const std::string& path);
+
+// Row, column 1: drive letter and colon in 15 on 1, the rest in 11 on 1, then
+// a line end. Nothing else on the row is cleared.
+void WriteDirectoryLine(int row, const std::string& path);
+
+// BackupList entries first, first + 1, ... from row 10, at most 13 of them and
+// none past BackupCount.
+void ListBackupDirectories(int first);
+
+// Row 24: the automated-backup status line, the rest of the row blank on blue.
+void DrawBackupStatusLine();

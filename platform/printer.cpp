@@ -1,10 +1,245 @@
-// Placeholder until LPT1 lands.
+// LPT1 over a Linux sink: a file appended to, a character device (a
+// parallel-port printer through the lp driver), or a pipe to a command such
+// as a spooler. Every byte comes back with the PC printer status: success,
+// 0x20 paper out, 0x08 I/O error (off line) or 0x01 time-out.
 #include "platform/printer.h"
-#include <stdexcept>
-#define NOT_BUILT(name) throw std::logic_error("not built yet: " name)
-std::uint8_t SendPrinterByte(std::uint8_t) { NOT_BUILT("SendPrinterByte"); }
-void SetPrinterSink(const std::string&) {}
-void ClosePrinter() {}
-void ScriptPrinterStatus(long, std::uint8_t) {}
-std::string PrintedBytes() { return {}; }
-void ResetPrinter() {}
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// The status of a byte that reached the printer: not busy and selected.
+constexpr std::uint8_t PrinterReadyStatus = PrinterNotBusyBit | PrinterSelectedBit;
+
+// How long one byte may take before LPT1 reports a time-out.
+constexpr int WriteTimeoutMilliseconds = 5000;
+// How long the end of the run waits for a pipe's command to finish, and how
+// long a failed write waits for a command that is ending.
+constexpr int CommandExitWaitMilliseconds = 10000;
+constexpr int FailedCommandWaitMilliseconds = 200;
+
+enum class SinkKind { Memory, Path, Command };
+
+struct PrinterState {
+  SinkKind Kind = SinkKind::Memory;
+  std::string Target;  // the path, or the command line after '|'
+  int Descriptor = -1;
+  bool IsCharacterDevice = false;
+  pid_t CommandProcess = -1;
+  long AttemptCount = 0;
+  std::map<long, std::uint8_t> ScriptedStatus;
+  std::string Record;
+};
+
+PrinterState Printer;
+
+// A pipe's command: reaped at once when it has ended, otherwise waited for
+// up to waitMilliseconds and then left to finish on its own.
+void ReapCommand(int waitMilliseconds) {
+  if (Printer.CommandProcess < 0)
+    return;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(Printer.CommandProcess, &status, WNOHANG);
+    if (done == Printer.CommandProcess || (done < 0 && errno != EINTR))
+      break;
+    if (std::chrono::steady_clock::now() >= deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Printer.CommandProcess = -1;
+}
+
+void CloseSink(int commandWaitMilliseconds) {
+  if (Printer.Descriptor >= 0)
+    close(Printer.Descriptor);
+  Printer.Descriptor = -1;
+  ReapCommand(commandWaitMilliseconds);
+}
+
+// Starts /bin/sh -c COMMAND with its standard input on a new pipe. The
+// command's output goes to /dev/null: the terminal belongs to the screen.
+bool OpenCommandSink() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The command gets the default handling of the signals the session catches.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&defaults, signalNumber);
+  sigset_t noneBlocked;
+  sigemptyset(&noneBlocked);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::string shell = "/bin/sh", flag = "-c";
+  char* arguments[] = {shell.data(), flag.data(), Printer.Target.data(), nullptr};
+  pid_t process = -1;
+  const int failed = posix_spawn(&process, "/bin/sh", &actions, &attributes, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(ends[0]);
+  if (failed != 0) {
+    close(ends[1]);
+    return false;
+  }
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  Printer.Descriptor = ends[1];
+  Printer.CommandProcess = process;
+  return true;
+}
+
+bool OpenPathSink() {
+  struct stat info {};
+  Printer.IsCharacterDevice = stat(Printer.Target.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                    (Printer.IsCharacterDevice ? 0 : O_APPEND | O_CREAT);
+  Printer.Descriptor = open(Printer.Target.c_str(), flags, 0666);
+  return Printer.Descriptor >= 0;
+}
+
+bool OpenSink() {
+  if (Printer.Descriptor >= 0)
+    return true;
+  return Printer.Kind == SinkKind::Command ? OpenCommandSink() : OpenPathSink();
+}
+
+// The PC's status of a parallel port, or 0 when the device is no lp port.
+// The lp driver gives the port's raw status lines; the PC inverts two of them.
+std::uint8_t PortStatus() {
+  if (!Printer.IsCharacterDevice)
+    return 0;
+  int portStatus = 0;
+  if (ioctl(Printer.Descriptor, LPGETSTATUS, &portStatus) != 0)
+    return 0;
+  return static_cast<std::uint8_t>((portStatus & 0xF8) ^ 0x48);
+}
+
+std::uint8_t StatusOfErrno(int error) {
+  return error == ENOSPC ? PrinterPaperOutBit : PrinterIoErrorBit;
+}
+
+// One write(2) of one byte with SIGPIPE held back, so that a pipe whose
+// reader has gone gives EPIPE instead of ending the program.
+ssize_t WriteByteQuietly(std::uint8_t byte) {
+  sigset_t pipeSignal, previousMask, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+  sigemptyset(&pending);
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t written = write(Printer.Descriptor, &byte, 1);
+  const int writeError = errno;
+  if (written < 0 && writeError == EPIPE && !wasPending) {
+    const timespec noWait{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  errno = writeError;
+  return written;
+}
+
+// Sends the byte to the open sink; the status of the attempt.
+std::uint8_t WriteToSink(std::uint8_t byte) {
+  const std::uint8_t port = PortStatus();
+  if ((port & (PrinterPaperOutBit | PrinterIoErrorBit)) != 0)
+    return port;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutMilliseconds);
+  for (;;) {
+    const ssize_t written = WriteByteQuietly(byte);
+    if (written == 1) {
+      Printer.Record.push_back(static_cast<char>(byte));
+      return port != 0 ? port : PrinterReadyStatus;
+    }
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      return StatusOfErrno(errno);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return PrinterTimeoutBit;
+    pollfd writable{Printer.Descriptor, POLLOUT, 0};
+    poll(&writable, 1, static_cast<int>(left.count()));
+  }
+}
+
+}  // namespace
+
+std::uint8_t SendPrinterByte(std::uint8_t byte) {
+  ++Printer.AttemptCount;
+  if (const auto scripted = Printer.ScriptedStatus.find(Printer.AttemptCount);
+      scripted != Printer.ScriptedStatus.end()) {
+    return scripted->second;
+  }
+  if (Printer.Kind == SinkKind::Memory) {
+    Printer.Record.push_back(static_cast<char>(byte));
+    return PrinterReadyStatus;
+  }
+  if (!OpenSink())
+    return PrinterIoErrorBit;
+  const std::uint8_t status = WriteToSink(byte);
+  // After a failure the sink is opened afresh on the next byte, so that a
+  // printer put right (or a folder created) takes the repeated step.
+  constexpr std::uint8_t failureBits = PrinterPaperOutBit | PrinterIoErrorBit | PrinterTimeoutBit;
+  if ((status & failureBits) != 0)
+    CloseSink(FailedCommandWaitMilliseconds);
+  return status;
+}
+
+void SetPrinterSink(const std::string& sink) {
+  CloseSink(CommandExitWaitMilliseconds);
+  if (!sink.empty() && sink.front() == '|') {
+    Printer.Kind = SinkKind::Command;
+    Printer.Target = sink.substr(1);
+  } else {
+    Printer.Kind = SinkKind::Path;
+    Printer.Target = sink;
+  }
+}
+
+void ClosePrinter() {
+  CloseSink(CommandExitWaitMilliseconds);
+}
+
+void ScriptPrinterStatus(long attempt, std::uint8_t status) {
+  Printer.ScriptedStatus[attempt] = status;
+}
+
+std::string PrintedBytes() {
+  return Printer.Record;
+}
+
+void ResetPrinter() {
+  CloseSink(CommandExitWaitMilliseconds);
+  Printer = PrinterState{};
+}

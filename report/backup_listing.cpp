@@ -1,3 +1,107 @@
-// Placeholder until the listing lands.
+// The directories that require backup, thirteen to a page from row 10, with
+// a key between pages and a closing line on row 24.
 #include "report/backup_listing.h"
-void ShowBackupListing() {}
+
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "report/number_text.h"
+#include "scan/directory_table.h"
+
+namespace {
+
+constexpr int PromptRow = 24;
+constexpr int ClosingLineLastColumn = 78;
+const std::string EscapeKey = "\x1b";
+
+void WriteInColour(int foreground, int background, const std::string& text) {
+  SetColour(foreground, background);
+  WriteText(text);
+}
+
+// Entry `path` on row `row`: the drive and colon in bright white, the rest in light cyan.
+void DrawListEntry(int row, const std::string& path) {
+  MoveCursor(row, 1);
+  WriteInColour(15, 1, path.substr(0, 2));
+  WriteInColour(11, 1, path.size() > 2 ? path.substr(2) : std::string());
+  EndLine();
+}
+
+void DrawPagePrompt(int pageNumber, const std::string& pageCountText) {
+  MoveCursor(PromptRow, 1);
+  WriteInColour(14, 1, "More... ");
+  WriteInColour(11, 1, "Press <");
+  WriteInColour(15, 1, "Any Key");
+  WriteInColour(11, 1, "> to View Additional ");
+  WriteInColour(14, 1, "Backup Directories....");
+  // The page indicator ends in column 78: "1 of 3".
+  const std::string pageNumberText = NumberText(pageNumber).substr(1);
+  const int length = 3 + static_cast<int>(pageNumberText.size() + pageCountText.size());
+  MoveCursor(PromptRow, ClosingLineLastColumn + 1 - length);
+  WriteInColour(11, 1, pageNumberText);
+  WriteInColour(15, 1, " of");
+  WriteInColour(11, 1, pageCountText);
+}
+
+void BlankListRows() {
+  SetColour(11, 1);
+  for (int row = ListFirstRow; row <= PromptRow - 1; ++row) {
+    MoveCursor(row, 1);
+    WriteText(Blanks(77));
+  }
+}
+
+// "Press <Any Key> to Continue...." and blanks through column 78, so that
+// the closing line covers the prompt and the page indicator.
+void FinishClosingLine() {
+  WriteInColour(11, 1, "Press <");
+  WriteInColour(15, 1, "Any Key");
+  WriteInColour(11, 1, "> to Continue....");
+  WriteText(Blanks(ClosingLineLastColumn + 1 - CursorColumn()));
+}
+
+void DrawEndLine() {
+  MoveCursor(PromptRow, 1);
+  WriteInColour(14, 1, "End of ");
+  WriteInColour(15, 1, "Keepsight");
+  WriteInColour(14, 1, " Directory Listing: ");
+  FinishClosingLine();
+}
+
+void DrawStopLine() {
+  MoveCursor(PromptRow, 1);
+  WriteInColour(14, 1, "Directory Listing Aborted by User: ");
+  FinishClosingLine();
+}
+
+}  // namespace
+
+void ShowBackupListing() {
+  const int pageCount = (BackupCount + ListPageSize - 1) / ListPageSize;
+  const std::string pageCountText = NumberText(pageCount);
+  int pageLine = 0;
+  int pageNumber = 0;
+  bool stopped = false;
+  for (int entry = 1; entry <= BackupCount; ++entry) {
+    ++pageLine;
+    DrawListEntry(ListFirstRow - 1 + pageLine, BackupList[static_cast<size_t>(entry)]);
+    if (pageLine < ListPageSize || entry == BackupCount)
+      continue;
+    ++pageNumber;
+    DrawPagePrompt(pageNumber, pageCountText);
+    if (WaitKey() == EscapeKey) {
+      stopped = true;
+      break;
+    }
+    pageLine = 0;
+    BlankListRows();
+  }
+  if (stopped) {
+    DrawStopLine();
+  } else {
+    DrawEndLine();
+  }
+  SetColour(14, 1);
+  WaitKey();
+}

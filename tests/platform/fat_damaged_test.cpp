@@ -1,0 +1,277 @@
+// Damaged volumes built byte by byte from the valid fixture images: every
+// one gives DosError (at MapDrive or while the tree is walked), never a
+// crash, a hang or an unbounded read.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "tests/platform/fat_test_images.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::uint32_t Get16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+}
+std::uint32_t Get32(const std::string& bytes, std::size_t at) {
+  return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+}
+void Put16(std::string& bytes, std::size_t at, std::uint32_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+}
+void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  Put16(bytes, at, value & 0xFFFF);
+  Put16(bytes, at + 2, value >> 16);
+}
+
+// Where things are in a valid volume image, worked out here from its boot
+// sector, independently of the reader under test.
+struct Layout {
+  int FatBits = 0;
+  std::size_t FatOffset = 0, RootOffset = 0, DataOffset = 0, ClusterBytes = 0;
+  std::uint32_t RootCluster = 0;
+};
+
+Layout LayoutOf(const std::string& bytes) {
+  Layout layout;
+  std::size_t sector = Get16(bytes, 11);
+  std::size_t fatSectors = Get16(bytes, 22) != 0 ? Get16(bytes, 22) : Get32(bytes, 36);
+  layout.FatBits = Get16(bytes, 22) != 0 ? (bytes.size() < 4 * 1024 * 1024 ? 12 : 16) : 32;
+  layout.FatOffset = Get16(bytes, 14) * sector;
+  layout.RootOffset = layout.FatOffset + static_cast<std::uint8_t>(bytes[16]) * fatSectors * sector;
+  layout.DataOffset = layout.RootOffset + Get16(bytes, 17) * 32;
+  layout.ClusterBytes = sector * static_cast<std::uint8_t>(bytes[13]);
+  if (layout.FatBits == 32)
+    layout.RootCluster = Get32(bytes, 44);
+  return layout;
+}
+
+std::size_t ClusterOffset(const Layout& layout, std::uint32_t cluster) {
+  return layout.DataOffset + (cluster - 2) * layout.ClusterBytes;
+}
+
+// The offset of the entry named name11 (blank-padded 8 + 3) in a directory.
+std::size_t EntryOffset(const std::string& bytes, const Layout& layout, std::uint32_t directory,
+                        const char* name11) {
+  std::size_t start = directory == 0 ? layout.RootOffset : ClusterOffset(layout, directory);
+  std::size_t end = directory == 0 ? layout.DataOffset : start + layout.ClusterBytes;
+  for (std::size_t at = start; at < end; at += 32) {
+    if (bytes.compare(at, 11, name11) == 0)
+      return at;
+  }
+  ADD_FAILURE() << "no entry " << name11;
+  return 0;
+}
+
+std::uint32_t FirstCluster(const std::string& bytes, const Layout& layout, std::size_t entry) {
+  return Get16(bytes, entry + 26) | (layout.FatBits == 32 ? Get16(bytes, entry + 20) << 16 : 0);
+}
+
+void SetFirstCluster(std::string& bytes, std::size_t entry, std::uint32_t cluster) {
+  Put16(bytes, entry + 26, cluster & 0xFFFF);
+  Put16(bytes, entry + 20, cluster >> 16);
+}
+
+void SetFatEntry(std::string& bytes, const Layout& layout, std::uint32_t cluster,
+                 std::uint32_t value) {
+  if (layout.FatBits == 12) {
+    std::size_t at = layout.FatOffset + cluster + cluster / 2;
+    std::uint32_t pair = Get16(bytes, at);
+    pair = (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value;
+    Put16(bytes, at, pair);
+  } else if (layout.FatBits == 16) {
+    Put16(bytes, layout.FatOffset + cluster * 2, value);
+  } else {
+    Put32(bytes, layout.FatOffset + cluster * 4, value);
+  }
+}
+
+// Maps the image and walks all of it: every directory listed with every
+// entry, entered, and every entry's attributes read. Returns the error
+// number and whether it came from MapDrive, or nothing when all went well.
+struct Failure {
+  int Number = 0;
+  bool AtMapping = false;
+};
+
+void WalkDirectory(const std::string& directory, int depth) {
+  ASSERT_LT(depth, 40) << "the walk went too deep at " << directory;
+  ChangeDirectory(directory);
+  std::vector<std::string> names;
+  for (std::string name = FindFirstEntry(directory + "\\*.*", 0x3F); !name.empty();
+       name = FindNextEntry()) {
+    names.push_back(name);
+    ASSERT_LT(names.size(), 70000u) << "a directory that never ends: " << directory;
+  }
+  for (const std::string& name : names) {
+    std::uint8_t attributes = GetAttributes(directory + "\\" + name);
+    if ((attributes & 0x18) == 0x10)
+      WalkDirectory(directory + "\\" + name, depth + 1);
+  }
+}
+
+std::optional<Failure> MapAndWalk(const std::string& bytes) {
+  ResetDrives();
+  try {
+    MapDriveImage('C', bytes);
+  } catch (const DosError& error) {
+    return Failure{error.Number, true};
+  }
+  try {
+    WalkDirectory("C:", 0);
+  } catch (const DosError& error) {
+    return Failure{error.Number, false};
+  }
+  return std::nullopt;
+}
+
+struct Damage {
+  const char* What;
+  std::function<void(std::string&, const Layout&)> Apply;
+  bool AtMapping;  // caught by MapDrive's checks, else on the walk
+};
+
+// The entry offsets of the tree all fixture images hold.
+std::size_t UtilEntry(const std::string& bytes, const Layout& layout) {
+  return EntryOffset(bytes, layout, layout.RootCluster, "UTIL       ");
+}
+std::uint32_t UtilCluster(const std::string& bytes, const Layout& layout) {
+  return FirstCluster(bytes, layout, UtilEntry(bytes, layout));
+}
+
+void ExpectDamageFails(const std::string& image, const std::vector<Damage>& damages) {
+  const std::string valid = FileBytes(FixtureImage(image));
+  const Layout layout = LayoutOf(valid);
+  ASSERT_FALSE(MapAndWalk(valid).has_value()) << image << " itself fails";
+  for (const Damage& damage : damages) {
+    std::string bytes = valid;
+    damage.Apply(bytes, layout);
+    ASSERT_NE(bytes, valid) << damage.What << " changed nothing";
+    std::optional<Failure> failure = MapAndWalk(bytes);
+    ASSERT_TRUE(failure.has_value()) << image << ": " << damage.What << " went unnoticed";
+    EXPECT_EQ(failure->Number, DeviceIoError) << image << ": " << damage.What;
+    EXPECT_EQ(failure->AtMapping, damage.AtMapping) << image << ": " << damage.What;
+  }
+}
+
+const std::vector<Damage>& CommonDamages() {
+  static const std::vector<Damage> damages{
+      {"bad signature", [](std::string& b, const Layout&) { b[510] = 0; }, true},
+      {"zero bytes per sector", [](std::string& b, const Layout&) { Put16(b, 11, 0); }, true},
+      {"520 bytes per sector", [](std::string& b, const Layout&) { Put16(b, 11, 520); }, true},
+      {"3 sectors per cluster", [](std::string& b, const Layout&) { b[13] = 3; }, true},
+      {"0 sectors per cluster", [](std::string& b, const Layout&) { b[13] = 0; }, true},
+      {"no reserved sectors", [](std::string& b, const Layout&) { Put16(b, 14, 0); }, true},
+      {"no FAT", [](std::string& b, const Layout&) { b[16] = 0; }, true},
+      {"reserved sectors past the end", [](std::string& b, const Layout&) { Put16(b, 14, 0xFFFF); },
+       true},
+      {"far more sectors than the image",
+       [](std::string& b, const Layout&) {
+         Put16(b, 19, 0);
+         Put32(b, 32, 0xFFFFFFF0);
+       },
+       true},
+      {"truncated inside the FAT",
+       [](std::string& b, const Layout& l) { b.resize(l.FatOffset + 700); }, true},
+      {"truncated after the first clusters",
+       [](std::string& b, const Layout& l) { b.resize(ClusterOffset(l, UtilCluster(b, l))); },
+       false},
+      {"directory cluster past the last",
+       [](std::string& b, const Layout& l) { SetFirstCluster(b, UtilEntry(b, l), 0x0FFFFFF0); },
+       false},
+      {"directory cluster 1",
+       [](std::string& b, const Layout& l) { SetFirstCluster(b, UtilEntry(b, l), 1); }, false},
+      {"directory cluster 0",
+       [](std::string& b, const Layout& l) { SetFirstCluster(b, UtilEntry(b, l), 0); }, false},
+      {"chain that loops on itself",
+       [](std::string& b, const Layout& l) {
+         SetFatEntry(b, l, UtilCluster(b, l), UtilCluster(b, l));
+       },
+       false},
+      {"chain that loops through two clusters",
+       [](std::string& b, const Layout& l) {
+         std::uint32_t other = FirstCluster(b, l, EntryOffset(b, l, l.RootCluster, "DOS        "));
+         SetFatEntry(b, l, UtilCluster(b, l), other);
+         SetFatEntry(b, l, other, UtilCluster(b, l));
+       },
+       false},
+      {"chain into a free cluster",
+       [](std::string& b, const Layout& l) { SetFatEntry(b, l, UtilCluster(b, l), 0); }, false},
+      {"chain past the last cluster",
+       [](std::string& b, const Layout& l) {
+         SetFatEntry(b, l, UtilCluster(b, l), l.FatBits == 12 ? 0xFF0 : 0xFFF0);
+       },
+       false},
+      {"directory that contains itself",
+       [](std::string& b, const Layout& l) {
+         std::uint32_t util = UtilCluster(b, l);
+         SetFirstCluster(b, EntryOffset(b, l, util, "NORMAL     "), util);
+       },
+       false},
+      {"directory that contains its grandparent",
+       [](std::string& b, const Layout& l) {
+         std::uint32_t util = UtilCluster(b, l);
+         std::uint32_t normal = FirstCluster(b, l, EntryOffset(b, l, util, "NORMAL     "));
+         SetFirstCluster(b, EntryOffset(b, l, normal, "DEEP       "), util);
+       },
+       false},
+  };
+  return damages;
+}
+
+TEST(DamagedVolume, Fat12FailsCleanly) {
+  ExpectDamageFails("fat_floppy", CommonDamages());
+}
+
+TEST(DamagedVolume, Fat16FailsCleanly) {
+  ExpectDamageFails("fat_16", CommonDamages());
+}
+
+TEST(DamagedVolume, Fat32FailsCleanly) {
+  std::vector<Damage> damages = CommonDamages();
+  damages.push_back(
+      {"root cluster 0", [](std::string& b, const Layout&) { Put32(b, 44, 0); }, true});
+  damages.push_back({"root cluster past the last",
+                     [](std::string& b, const Layout&) { Put32(b, 44, 0x0FFFFFF0); }, true});
+  damages.push_back(
+      {"root chain that loops",
+       [](std::string& b, const Layout& l) { SetFatEntry(b, l, l.RootCluster, l.RootCluster); },
+       false});
+  damages.push_back(
+      {"subdirectory that is the root",
+       [](std::string& b, const Layout& l) { SetFirstCluster(b, UtilEntry(b, l), l.RootCluster); },
+       false});
+  damages.push_back({"root entries on a FAT32 layout",
+                     [](std::string& b, const Layout&) { Put16(b, 17, 512); }, true});
+  ExpectDamageFails("fat_32", damages);
+}
+
+TEST(DamagedVolume, PartitionTableFailsCleanly) {
+  const std::string valid = FileBytes(FixtureImage("fat_disk"));
+  ASSERT_FALSE(MapAndWalk(valid).has_value());
+  const std::vector<Damage> damages{
+      {"partition past the end of the image",
+       [](std::string& b, const Layout&) { Put32(b, 446 + 16 + 8, 0x01000000); }, true},
+      {"partition of length 0", [](std::string& b, const Layout&) { Put32(b, 446 + 16 + 12, 0); },
+       true},
+      {"partition that starts in the table",
+       [](std::string& b, const Layout&) { Put32(b, 446 + 16 + 8, 0); }, true},
+      {"no table signature", [](std::string& b, const Layout&) { b[511] = 0; }, true},
+      {"image cut inside the partition's boot sector",
+       [](std::string& b, const Layout&) { b.resize(4096 * 512 + 100); }, true},
+  };
+  for (const Damage& damage : damages) {
+    std::string bytes = valid;
+    damage.Apply(bytes, Layout{});
+    std::optional<Failure> failure = MapAndWalk(bytes);
+    ASSERT_TRUE(failure.has_value()) << damage.What << " went unnoticed";
+    EXPECT_EQ(failure->Number, DeviceIoError) << damage.What;
+    EXPECT_TRUE(failure->AtMapping) << damage.What;
+  }
+}
+
+}  // namespace

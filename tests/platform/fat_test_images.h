@@ -1,0 +1,35 @@
+// The fixture images of the drive tests and what mtools says they hold.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct FatTestImage {
+  std::string Fixture;       // FixtureImage name
+  int Partition = 0;         // as MapDrive takes it
+  std::uint64_t Offset = 0;  // byte offset of the volume, for mtools' IMAGE@@OFFSET
+  std::string Label;         // the volume label as find-first returns it
+};
+
+// FAT12 floppy, FAT16, FAT32, and the FAT16 partition of a partitioned disk
+// image reached both as the first FAT partition and by its number.
+const std::vector<FatTestImage>& FatTestImages();
+
+// An entry as mdir and mattrib report it.
+struct MtoolsEntry {
+  std::string ShortName;  // "NAME.EXT" or "NAME", as DOS returns it
+  std::uint8_t Attributes = 0;
+};
+
+// Every directory of the image ("C:\" and "C:\UTIL\NORMAL" and so on, short
+// names) with its entries in disk order, from `mdir -/ -a` and `mattrib -/`.
+std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage& image);
+
+// Runs a shell command and returns what it wrote on standard output; fails
+// the test when it exits non-zero.
+std::string CommandOutput(const std::string& command);
+
+// The whole of a file.
+std::string FileBytes(const std::string& path);

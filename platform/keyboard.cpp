@@ -1,11 +1,143 @@
-// Placeholder until the keyboard lands.
+// The PC keyboard buffer: keys typed ahead (from --keys and the tests) first,
+// then the terminal's keys, decoded into the PC's key codes.
 #include "platform/keyboard.h"
-#include <stdexcept>
-#define NOT_BUILT(name) throw std::logic_error("not built yet: " name)
-std::string PollKey() { NOT_BUILT("PollKey"); }
-std::string WaitKey() { NOT_BUILT("WaitKey"); }
-std::string ToUpper(std::string_view t) { std::string s(t); for (auto& c : s) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32); return s; }
-std::string ParseKeyNotation(std::string_view n) { return std::string(n); }
-void TypeAhead(std::string_view) {}
-std::string PendingKeys() { return {}; }
-void ResetKeyboard() {}
+
+#include <utility>
+
+#include "platform/dos_error.h"
+#include "platform/key_decoder.h"
+#include "platform/session.h"
+#include "platform/session_internal.h"
+#include "platform/terminal_display.h"
+
+namespace {
+
+// The keyboard buffer, in DOS key codes: one character, or zero and a scan code.
+std::string BufferedKeys;
+
+// How long one idle poll of the terminal rests in the kernel.
+constexpr int PollRestMilliseconds = 20;
+// How long one turn of a key wait rests before it looks for an interrupt again.
+constexpr int WaitTurnMilliseconds = 200;
+
+size_t FirstKeyLength() {
+  return (BufferedKeys.size() >= 2 && BufferedKeys[0] == '\0') ? 2 : 1;
+}
+
+// Reads what the terminal has within waitMilliseconds into the buffer. In
+// headless mode (or with no session) there is nothing more to come.
+void FillKeyBuffer(int waitMilliseconds) {
+  if (!BufferedKeys.empty())
+    return;
+  if (!TerminalDisplayIsOpen())
+    throw ProgramEnd{1, "no more typed-ahead keys"};
+  for (int code = ReadTerminalKey(waitMilliseconds); code != -1; code = ReadTerminalKey(0)) {
+    const bool isFunctionKey = code >= TerminalFunctionKeyBase;
+    BufferedKeys +=
+        DecodeTerminalKey(isFunctionKey, isFunctionKey ? code - TerminalFunctionKeyBase : code);
+  }
+  CheckInterrupt();
+}
+
+void PrepareForKeyWait() {
+  FlushScreen();
+  CheckInterrupt();
+  WriteScreenLogIfChanged();
+}
+
+struct KeyName {
+  std::string_view Name;
+  unsigned char ScanCode;
+};
+
+constexpr KeyName KeyNames[] = {
+    {"Up", 72},   {"Down", 80}, {"Left", 75}, {"Right", 77}, {"Home", 71}, {"End", 79},
+    {"PgUp", 73}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},   {"F1", 59},   {"F2", 60},
+    {"F3", 61},   {"F4", 62},   {"F5", 63},   {"F6", 64},    {"F7", 65},   {"F8", 66},
+    {"F9", 67},   {"F10", 68},  {"F11", 133}, {"F12", 134},
+};
+
+}  // namespace
+
+std::string PollKey() {
+  PrepareForKeyWait();
+  FillKeyBuffer(PollRestMilliseconds);
+  if (BufferedKeys.empty())
+    return "";
+  const size_t length = FirstKeyLength();
+  std::string key = BufferedKeys.substr(0, length);
+  BufferedKeys.erase(0, length);
+  return key;
+}
+
+std::string WaitKey() {
+  PrepareForKeyWait();
+  while (BufferedKeys.empty())
+    FillKeyBuffer(WaitTurnMilliseconds);
+  // An extended key gives only its zero; the scan code goes with it.
+  const size_t length = FirstKeyLength();
+  std::string key = BufferedKeys.substr(0, 1);
+  BufferedKeys.erase(0, length);
+  return key;
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& character : upper) {
+    if (character >= 'a' && character <= 'z')
+      character = static_cast<char>(character - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string ParseKeyNotation(std::string_view notation) {
+  std::string keys;
+  for (size_t at = 0; at < notation.size(); ++at) {
+    const char character = notation[at];
+    if (character == '\\') {
+      if (at + 1 >= notation.size())
+        throw ProgramEnd{2, "a lone \\ at the end of the keys"};
+      const char escaped = notation[++at];
+      if (escaped == 'e') {
+        keys += '\x1b';
+      } else if (escaped == 'r') {
+        keys += '\r';
+      } else if (escaped == '\\') {
+        keys += '\\';
+      } else {
+        throw ProgramEnd{2, std::string("unknown key escape \\") + escaped};
+      }
+    } else if (character == '{') {
+      const size_t close = notation.find('}', at);
+      if (close == std::string_view::npos)
+        throw ProgramEnd{2, "a { without its }"};
+      const std::string_view name = notation.substr(at + 1, close - at - 1);
+      bool known = false;
+      for (const KeyName& key : KeyNames) {
+        if (key.Name == name) {
+          keys += '\0';
+          keys += static_cast<char>(key.ScanCode);
+          known = true;
+        }
+      }
+      if (!known)
+        throw ProgramEnd{2, "unknown key name {" + std::string(name) + "}"};
+      at = close;
+    } else {
+      keys += character;
+    }
+  }
+  return keys;
+}
+
+void TypeAhead(std::string_view dosKeys) {
+  BufferedKeys += dosKeys;
+}
+
+std::string PendingKeys() {
+  return BufferedKeys;
+}
+
+void ResetKeyboard() {
+  BufferedKeys.clear();
+}

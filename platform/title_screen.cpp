@@ -1,3 +1,18 @@
-// Placeholder until the title screen lands.
+// The title screen: a white bar on row 1 over a blue page.
 #include "platform/title_screen.h"
-void DrawTitleScreen() {}
+
+#include "platform/screen.h"
+
+void DrawTitleScreen() {
+  SetColour(15, 1);
+  ClearScreen();
+  SetColour(0, 7);
+  WriteText(" Marlowtek ");
+  SetColour(14, 7);
+  WriteText("Stashfix ");
+  SetColour(0, 7);
+  // Column 80 takes the cursor on to row 2.
+  WriteText(Blanks(60));
+  EndLine();
+  SetColour(15, 1);
+}

@@ -1,0 +1,6 @@
+// Parts of the session that the keyboard uses (inside platform/ only).
+#pragma once
+
+// Writes the screen log, when one is asked for and the screen changed since
+// it was last written.
+void WriteScreenLogIfChanged();

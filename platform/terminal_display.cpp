@@ -1,0 +1,288 @@
+// The screen's cells shown in the terminal through ncursesw, and the
+// terminal's keys read through it.
+//
+// ncurses puts the terminal in its alternate screen where it has one, and
+// gives the old screen back at the end; a DOS program's last screen stays up
+// after it ends, so when the display closes the last frame is drawn once more
+// on the normal screen, and the cursor left on the line below it.
+#include "platform/terminal_display.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/screen_cells.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// At most about 30 frames a second while the program writes.
+constexpr auto FrameInterval = std::chrono::milliseconds(33);
+// A lone Esc is taken as Esc after this long without a following byte.
+constexpr int EscapeDelayMilliseconds = 25;
+
+SCREEN* Terminal = nullptr;
+bool Suspended = false;
+bool HasBrightColours = false;
+std::array<ScreenCell, ScreenRows * ScreenColumns> Shown{};
+bool ShownIsValid = false;
+bool ShownCursorVisible = false;
+int ShownCursorRow = 0;
+int ShownCursorColumn = 0;
+std::uint64_t ShownGeneration = 0;
+SteadyClock::time_point LastFrame;
+
+// DOS orders its colours blue, green, cyan, red; the terminal red, green, yellow, blue.
+constexpr short TerminalColourOfDos[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                          COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short PairOf(int foreground, int background) {
+  const int colours = HasBrightColours ? 16 : 8;
+  return static_cast<short>(1 + (foreground % colours) * 8 + background);
+}
+
+void DefineColourPairs() {
+  start_color();
+  HasBrightColours = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+  const int foregrounds = HasBrightColours ? 16 : 8;
+  for (int foreground = 0; foreground < foregrounds; ++foreground) {
+    for (int background = 0; background < 8; ++background) {
+      const short terminalForeground =
+          static_cast<short>(TerminalColourOfDos[foreground % 8] + (foreground >= 8 ? 8 : 0));
+      init_pair(PairOf(foreground, background), terminalForeground,
+                TerminalColourOfDos[background]);
+    }
+  }
+}
+
+void DrawCell(int row, int column, const ScreenCell& cell) {
+  attr_t attributes = A_NORMAL;
+  // With only 8 colours a bright foreground is shown bold.
+  if (!HasBrightColours && cell.Foreground() >= 8)
+    attributes |= A_BOLD;
+  if (cell.Blinking())
+    attributes |= A_BLINK;
+  wchar_t glyph[2] = {static_cast<wchar_t>(Cp437CodePoint(cell.Character)), L'\0'};
+  cchar_t wide{};
+  setcchar(&wide, glyph, attributes, PairOf(cell.Foreground(), cell.Background()), nullptr);
+  mvadd_wch(row - 1, column - 1, &wide);
+}
+
+void DrawFrame() {
+  const ScreenCell* cells = ScreenCellData();
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>((row - 1) * ScreenColumns + column - 1);
+      const ScreenCell& cell = cells[at];
+      if (ShownIsValid && Shown[at].Character == cell.Character &&
+          Shown[at].Attribute == cell.Attribute) {
+        continue;
+      }
+      DrawCell(row, column, cell);
+      Shown[at] = cell;
+    }
+  }
+  ShownIsValid = true;
+  const bool visible = CursorIsVisible();
+  if (visible != ShownCursorVisible) {
+    curs_set(visible ? 1 : 0);
+    ShownCursorVisible = visible;
+  }
+  ShownCursorRow = CursorRow();
+  ShownCursorColumn = CursorColumn();
+  move(ShownCursorRow - 1, ShownCursorColumn - 1);
+  refresh();
+  ShownGeneration = ScreenGeneration();
+  LastFrame = SteadyClock::now();
+}
+
+// The terminal's size, from the kernel; 0 x 0 when it is not a terminal.
+void ReadTerminalSize(int& widthColumns, int& heightRows) {
+  winsize size{};
+  widthColumns = heightRows = 0;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    widthColumns = size.ws_col;
+    heightRows = size.ws_row;
+  }
+}
+
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (written <= 0)
+      return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+std::string Capability(const char* name) {
+  char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<char*>(-1))
+    return "";
+  return text;
+}
+
+std::string CursorTo(int row, int column) {
+  char* text = tiparm(tigetstr("cup"), row - 1, column - 1);
+  return text ? text : "";
+}
+
+// The last frame once more on the normal screen, with plain terminfo strings.
+void RepaintOnNormalScreen() {
+  const ScreenCell* cells = ScreenCellData();
+  std::string out = Capability("clear");
+  int lastUsedRow = 0;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    out += CursorTo(row, 1);
+    std::uint8_t attribute = 0xFF;
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const ScreenCell& cell = cells[(row - 1) * ScreenColumns + column - 1];
+      if (cell.Character != ' ' && cell.Character != 0)
+        lastUsedRow = row;
+      if (cell.Attribute != attribute) {
+        attribute = cell.Attribute;
+        out += Capability("sgr0");
+        const int foreground = cell.Foreground();
+        if (cell.Blinking())
+          out += Capability("blink");
+        if (!HasBrightColours && foreground >= 8)
+          out += Capability("bold");
+        const int terminalForeground =
+            TerminalColourOfDos[foreground % 8] + (HasBrightColours && foreground >= 8 ? 8 : 0);
+        if (char* text = tiparm(tigetstr("setaf"), terminalForeground))
+          out += text;
+        if (char* text = tiparm(tigetstr("setab"), TerminalColourOfDos[cell.Background()])) {
+          out += text;
+        }
+      }
+      out += Cp437ToUtf8(
+          std::string(1, static_cast<char>(cell.Character == 0 ? ' ' : cell.Character)));
+    }
+  }
+  out += Capability("sgr0");
+  // The shell's prompt comes on the line below the last text.
+  out += CursorTo(std::min(lastUsedRow + 1, ScreenRows), 1);
+  if (lastUsedRow >= ScreenRows)
+    out += "\r\n";
+  out += Capability("cnorm");
+  WriteAll(out);
+}
+
+}  // namespace
+
+std::string OpenTerminalDisplay() {
+  if (Terminal != nullptr)
+    return "";
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return "standard input and output must be a terminal (or use --headless)";
+  }
+  int widthColumns = 0, heightRows = 0;
+  ReadTerminalSize(widthColumns, heightRows);
+  if (widthColumns < ScreenColumns || heightRows < ScreenRows) {
+    return "the terminal is " + std::to_string(widthColumns) + " x " + std::to_string(heightRows) +
+           "; Stashfix needs at least 80 x 25";
+  }
+  std::setlocale(LC_ALL, "");
+  set_escdelay(EscapeDelayMilliseconds);
+  Terminal = newterm(nullptr, stdout, stdin);
+  if (Terminal == nullptr)
+    return "the terminal type is not known (TERM)";
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  curs_set(0);
+  DefineColourPairs();
+  ShownIsValid = false;
+  ShownCursorVisible = false;
+  Suspended = false;
+  DrawFrame();
+  return "";
+}
+
+void CloseTerminalDisplay() {
+  if (Terminal == nullptr)
+    return;
+  if (!Suspended) {
+    DrawFrame();
+    endwin();
+  }
+  RepaintOnNormalScreen();
+  delscreen(Terminal);
+  Terminal = nullptr;
+  Suspended = false;
+}
+
+bool TerminalDisplayIsOpen() {
+  return Terminal != nullptr && !Suspended;
+}
+
+void SuspendTerminalDisplay() {
+  if (Terminal == nullptr || Suspended)
+    return;
+  DrawFrame();
+  curs_set(1);
+  endwin();
+  Suspended = true;
+}
+
+void ResumeTerminalDisplay() {
+  if (Terminal == nullptr || !Suspended)
+    return;
+  Suspended = false;
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  ShownIsValid = false;
+  ShownCursorVisible = true;
+  DrawFrame();
+}
+
+void RefreshTerminalDisplay(bool force) {
+  if (!TerminalDisplayIsOpen())
+    return;
+  if (ShownGeneration == ScreenGeneration() && ShownIsValid)
+    return;
+  if (!force && SteadyClock::now() - LastFrame < FrameInterval)
+    return;
+  DrawFrame();
+}
+
+int ReadTerminalKey(int waitMilliseconds) {
+  if (!TerminalDisplayIsOpen())
+    return -1;
+  timeout(waitMilliseconds);
+  wint_t key = 0;
+  const int status = get_wch(&key);
+  if (status == ERR)
+    return -1;
+  if (status == KEY_CODE_YES) {
+    if (key == KEY_RESIZE) {
+      // A new size: show every cell again.
+      clearok(curscr, TRUE);
+      ShownIsValid = false;
+      DrawFrame();
+      return -1;
+    }
+    return TerminalFunctionKeyBase + static_cast<int>(key);
+  }
+  return static_cast<int>(key);
+}
+
+void RingTerminalBell() {
+  if (Terminal == nullptr)
+    return;
+  WriteAll("\a");
+}

@@ -37,21 +37,23 @@ std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
 // The FAT entry of cluster (2 to ClusterCount + 1): the next cluster of its
 // chain, 0 when free, or an end-of-chain or bad-cluster mark.
 std::uint32_t FatEntry(FatVolume& volume, std::uint32_t cluster) {
+  auto byteAt = [&volume](std::uint64_t offset) -> std::uint32_t {
+    return FatByte(volume, offset);
+  };
   switch (volume.FatBits) {
     case 12: {
       std::uint64_t offset = cluster + cluster / 2;
-      std::uint32_t pair = FatByte(volume, offset) | FatByte(volume, offset + 1) << 8;
+      std::uint32_t pair = byteAt(offset) | byteAt(offset + 1) << 8;
       return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
     }
     case 16: {
       std::uint64_t offset = std::uint64_t{cluster} * 2;
-      return FatByte(volume, offset) | FatByte(volume, offset + 1) << 8;
+      return byteAt(offset) | byteAt(offset + 1) << 8;
     }
     default: {
       std::uint64_t offset = std::uint64_t{cluster} * 4;
-      std::uint32_t value = FatByte(volume, offset) | FatByte(volume, offset + 1) << 8 |
-                            FatByte(volume, offset + 2) << 16 |
-                            static_cast<std::uint32_t>(FatByte(volume, offset + 3)) << 24;
+      std::uint32_t value = byteAt(offset) | byteAt(offset + 1) << 8 | byteAt(offset + 2) << 16 |
+                            byteAt(offset + 3) << 24;
       return value & 0x0FFFFFFF;
     }
   }

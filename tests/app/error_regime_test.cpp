@@ -1,0 +1,93 @@
+// Which handler takes an error: the disk-error box from start-up through the
+// first-level pass, the one-line report after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/error_handlers.h"
+#include "platform/dos_drives.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+bool SoundedTheAlarm() {
+  const auto tones = ToneLog();
+  return tones.size() == 3 && tones[0].FrequencyHz == 125 && tones[0].DurationTicks == 2 &&
+         tones[1].FrequencyHz == 150 && tones[1].DurationTicks == 4 &&
+         tones[2].FrequencyHz == 125 && tones[2].DurationTicks == 2;
+}
+
+// The row that holds the one-line error report, 0 when none.
+int ErrorReportRow() {
+  for (int row = 1; row <= ScreenRows; ++row) {
+    if (ScreenText(row, 1, 6) == "Error ")
+      return row;
+  }
+  return 0;
+}
+
+TEST(DiskErrorHandler, FileWithoutExtensionInTheRoot) {
+  // D: holds AAA, the file DUMMY, ZZZ; chosen by the command tail.
+  EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=spine_dummy"}, "q", "/D")), 1);
+  EXPECT_TRUE(ShowsTheDiskErrorBox());
+  EXPECT_TRUE(SoundedTheAlarm());
+  // Nothing is restored: the mapped drive stays current, in the directory the
+  // pass entered last.
+  EXPECT_EQ(CurrentDrive(), 'D');
+  EXPECT_EQ(CurrentDirectory('D'), "D:\\AAA");
+  EXPECT_EQ(ErrorReportRow(), 0);
+}
+
+TEST(DiskErrorHandler, DriveThatFailsWhileTheFirstLevelIsRead) {
+  // DOS (the fourth directory on disk) points at a cluster beyond the volume.
+  const std::string image = DamagedCopy("spine_order", "DOS        ", 0x0F00);
+  EXPECT_EQ(RunInProcess({"--drive", "C=" + image, "--keys", "q"}), 1);
+  EXPECT_TRUE(ShowsTheDiskErrorBox());
+  EXPECT_TRUE(SoundedTheAlarm());
+  EXPECT_EQ(CurrentDirectory('C'), "C:\\UTIL");
+}
+
+TEST(DiskErrorHandler, FiveHundredFirstLevelDirectories) {
+  EXPECT_EQ(RunInProcess(RunArguments({"C=scan_wide_root"}, "q")), 1);
+  EXPECT_TRUE(ShowsTheDiskErrorBox());
+  // 499 fit.
+  EXPECT_EQ(RunInProcess(RunArguments({"C=scan_full_root"}, "q")), 0);
+}
+
+TEST(UnhandledError, FailureInTheSecondPassGivesTheOneLineReport) {
+  // A\B's cluster lies beyond the volume: the first pass never reads B, the
+  // deeper pass does, with no handler in force.
+  const std::string image = DamagedCopy("scan_tree", "B          ", 0x0F00);
+  EXPECT_EQ(RunInProcess({"--drive", "C=" + image, "--keys", "q"}), 1);
+  EXPECT_TRUE(ToneLog().empty());
+  // The screen is left as it was: the mapping header, and no box.
+  EXPECT_TRUE(TextAt(3, 1, "Mapping ", 14, 1));
+  EXPECT_TRUE(TextAt(3, 9, "C:\\", 11, 1));
+  EXPECT_TRUE(TextAt(3, 12, " Drive: ", 14, 1));
+  EXPECT_TRUE(TextAt(3, 20, "C:\\HID\\SUB ", 11, 1));
+  EXPECT_NE(ScreenText(4, 11, 40), "    Error Reading Hard Disk...");
+  const int row = ErrorReportRow();
+  ASSERT_GT(row, 3) << ScreenDump();
+  const std::string report = ScreenRowText(row);
+  EXPECT_EQ(report.rfind("Error 57: Device I/O error in ", 0), 0u) << report;
+  EXPECT_NE(report.find("C:\\A\\B"), std::string::npos) << report;
+  EXPECT_TRUE(ColoursAt(row, 1, 30, 7, 0));
+}
+
+TEST(UnhandledError, ReportStartsOnANewLineInSevenOnZero) {
+  ResetEverything();
+  SetColour(15, 1);
+  MoveCursor(12, 40);
+  PlayTone(440, 1);
+  ReportUnhandledError(DosError{71, "FindFirstEntry C:\\X\\*.*", "Disk not ready"});
+  EXPECT_TRUE(TextAt(13, 1, "Error 71: Disk not ready in FindFirstEntry C:\\X\\*.*", 7, 0));
+  EXPECT_EQ(CursorRow(), 14);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(ToneLog().size(), 1u);
+}
+
+}  // namespace

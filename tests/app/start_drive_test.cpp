@@ -1,0 +1,65 @@
+// The drive to map, from "/" and a letter at the start of the command tail.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/error_handlers.h"
+#include "app/start_drive.h"
+#include "platform/command_tail.h"
+#include "platform/dos_drives.h"
+#include "platform/speaker.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// C: a root with a file; D: a root with a file; E: only directories;
+// F: only a hidden file; A and S: roots with files, but not accepted
+// letters; G: not mapped.
+void MapTheDrives() {
+  ResetEverything();
+  MapDrive('C', FixtureImage("spine_order"));
+  MapDrive('D', FixtureImage("scan_search"));
+  MapDrive('E', FixtureImage("scan_tree"));
+  MapDrive('F', FixtureImage("spine_hidden_root"));
+  MapDrive('A', FixtureImage("scan_search"));
+  MapDrive('S', FixtureImage("scan_search"));
+  SelectDrive('C');
+  ChangeDirectory("D:\\ZED");
+}
+
+TEST(ChooseStartDrive, CommandTails) {
+  const struct {
+    const char* Tail;
+    char Drive;
+  } cases[] = {
+      {"", 'C'},          {"     ", 'C'}, {"/d", 'D'}, {" /D ", 'D'}, {"/DXYZ", 'D'},
+      {"/D:\\TEMP", 'D'}, {"/D:", 'D'},   {"D", 'C'},  {"D:", 'C'},   {"/A", 'C'},
+      {"/B", 'C'},        {"/S", 'C'},    {"/Z", 'C'}, {"/1", 'C'},   {"/", 'C'},
+      {"/ D", 'C'},       {"/G", 'C'},    {"/E", 'C'}, {"/F", 'F'},   {"/f extra", 'F'},
+      {"/C", 'C'},        {"-D", 'C'},
+  };
+  for (const auto& c : cases) {
+    MapTheDrives();
+    SetCommandTail(c.Tail);
+    InstallDiskErrorHandler();
+    ChooseStartDrive();
+    EXPECT_EQ(CurrentDrive(), c.Drive) << "tail [" << c.Tail << "]";
+    // The disk-error handler is back in force, whatever the drive check met.
+    EXPECT_TRUE(DiskErrorHandlerInstalled) << "tail [" << c.Tail << "]";
+    // The check looks at the root but changes no directory.
+    EXPECT_EQ(CurrentDirectory('D'), "D:\\ZED") << "tail [" << c.Tail << "]";
+    EXPECT_TRUE(ToneLog().empty()) << "tail [" << c.Tail << "]";
+  }
+}
+
+TEST(ChooseStartDrive, ChosenDriveIsMappedAndTheStartingOneCurrentAtTheEnd) {
+  EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=scan_search"}, "xq", "/D")), 0);
+  EXPECT_EQ(CurrentDrive(), 'C');
+  EXPECT_TRUE(ShowsOnlyTheTitleScreen());
+  // A drive that is not there is ignored without a word: C is mapped.
+  EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order"}, "q", "/K")), 0);
+  EXPECT_TRUE(ShowsOnlyTheTitleScreen());
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "tests/scan/scan_test_support.h"
+
+#include <set>
+
+#include "app/error_handlers.h"
+#include "app/program_flow.h"
+#include "platform/dos_drives.h"
+#include "platform/title_screen.h"
+#include "scan/directory_table.h"
+#include "scan/tree_walk.h"
+#include "tests/support/test_support.h"
+
+void PrepareDrive(std::string_view name, const std::string& startDirectory) {
+  ResetEverything();
+  MapDrive('C', FixtureImage(name));
+  SelectDrive('C');
+  ChangeDirectory(startDirectory);
+  SavedDirectory = CurrentDirectory('C');
+  RootPath = SavedDirectory.substr(0, 3);
+  InstallDiskErrorHandler();
+  DrawTitleScreen();
+  ProgressColumn = 20;
+}
+
+void MapWholeDrive() {
+  MapFirstLevel();
+  PrepareBranchTable();
+  MapSecondLevel();
+  MapDeeperLevels();
+}
+
+std::vector<std::string> BranchOf(int k) {
+  const auto& slots = BranchTable.at(static_cast<size_t>(k));
+  const int used = BranchSize.at(static_cast<size_t>(k)) + 1;
+  return std::vector<std::string>(slots.begin() + 1, slots.begin() + 1 + used);
+}
+
+int BranchNumberOf(const std::string& path) {
+  for (int k = 2; k <= FirstLevelCount; ++k) {
+    if (FirstLevelList[static_cast<size_t>(k)] == path)
+      return k;
+  }
+  return 0;
+}
+
+std::vector<std::string> UsedEntries(const std::vector<std::string>& list, int count) {
+  return std::vector<std::string>(list.begin() + 1, list.begin() + 1 + count);
+}
+
+::testing::AssertionResult TableIsConsistent() {
+  if (FirstLevelList.at(1) != RootPath) {
+    return ::testing::AssertionFailure() << "entry 1 is " << FirstLevelList[1];
+  }
+  std::set<std::string> seen{RootPath};
+  int mapped = FirstLevelCount;
+  for (int k = 2; k <= FirstLevelCount; ++k) {
+    const auto branch = BranchOf(k);
+    if (k > 2 && !(FirstLevelList[static_cast<size_t>(k - 1)] < branch[0])) {
+      return ::testing::AssertionFailure() << "first level out of order at " << branch[0];
+    }
+    mapped += BranchSize[static_cast<size_t>(k)];
+    if (!seen.insert(branch[0]).second) {
+      return ::testing::AssertionFailure() << "twice: " << branch[0];
+    }
+    for (size_t j = 1; j < branch.size(); ++j) {
+      const std::string& path = branch[j];
+      if (path.rfind(branch[0] + "\\", 0) != 0) {
+        return ::testing::AssertionFailure() << path << " is not below " << branch[0];
+      }
+      const std::string parent = path.substr(0, path.rfind('\\'));
+      bool parentBefore = false;
+      for (size_t i = 0; i < j; ++i)
+        parentBefore = parentBefore || branch[i] == parent;
+      if (!parentBefore) {
+        return ::testing::AssertionFailure() << "the parent of " << path << " is not before it";
+      }
+      if (!seen.insert(path).second)
+        return ::testing::AssertionFailure() << "twice: " << path;
+    }
+  }
+  if (mapped != MappedCount) {
+    return ::testing::AssertionFailure()
+           << "MappedCount " << MappedCount << ", the branches hold " << mapped;
+  }
+  return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,163 @@
+// The three mapping passes over drives that mkfs.fat and mtools built.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/error_handlers.h"
+#include "app/program_flow.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/screen.h"
+#include "scan/directory_table.h"
+#include "scan/tree_walk.h"
+#include "tests/scan/scan_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(TreeWalk, FirstLevelInByteOrderWhateverTheDiskOrder) {
+  // On disk: _TMP ZIP UTIL DOS 123. The walk starts in C:\UTIL and comes back to it.
+  PrepareDrive("spine_order", "C:\\UTIL");
+  MapFirstLevel();
+  EXPECT_FALSE(DiskErrorHandlerInstalled);
+  EXPECT_EQ(FirstLevelCount, 6);
+  EXPECT_EQ(UsedEntries(FirstLevelBuffer, 6),
+            (Paths{"C:\\", "C:\\123", "C:\\DOS", "C:\\UTIL", "C:\\ZIP", "C:\\_TMP"}));
+  EXPECT_EQ(CurrentDirectory('C'), "C:\\UTIL");
+  PrepareBranchTable();
+  EXPECT_EQ(UsedEntries(FirstLevelList, 6),
+            (Paths{"C:\\", "C:\\123", "C:\\DOS", "C:\\UTIL", "C:\\ZIP", "C:\\_TMP"}));
+  for (const auto& entry : FirstLevelBuffer)
+    EXPECT_EQ(entry, "");
+  EXPECT_EQ(MappedCount, 6);
+}
+
+TEST(TreeWalk, BranchesBreadthFirstWithoutWhatIsNotAnOrdinaryDirectory) {
+  PrepareDrive("scan_tree");
+  MapWholeDrive();
+  // DATA.OLD has an extension; HID is hidden but lies in the root.
+  ASSERT_EQ(UsedEntries(FirstLevelList, FirstLevelCount), (Paths{"C:\\", "C:\\A", "C:\\HID"}));
+  // Below the first level the hidden, system, read-only and archive-flagged
+  // directories (and their DEEP), A\DATA.OLD and the file A\NOEXT are left out.
+  EXPECT_EQ(BranchOf(2),
+            (Paths{"C:\\A", "C:\\A\\B", "C:\\A\\C", "C:\\A\\B\\D", "C:\\A\\B\\E", "C:\\A\\C\\F"}));
+  EXPECT_EQ(BranchSize[2], 5);
+  EXPECT_EQ(BranchOf(3), (Paths{"C:\\HID", "C:\\HID\\SUB", "C:\\HID\\SUB\\SUB2"}));
+  EXPECT_EQ(BranchSize[3], 2);
+  EXPECT_EQ(MappedCount, 10);
+  EXPECT_TRUE(TableIsConsistent());
+  EXPECT_EQ(CurrentDirectory('C'), "C:\\");
+}
+
+TEST(TreeWalk, FullBranchAndOneThatGrowsPastTwentySlots) {
+  PrepareDrive("spine_branches");
+  MapWholeDrive();
+  const int full = BranchNumberOf("C:\\FULL");
+  const int wide = BranchNumberOf("C:\\WIDE");
+  ASSERT_NE(full, 0);
+  ASSERT_NE(wide, 0);
+  EXPECT_EQ(BranchSize[static_cast<size_t>(full)], 19);
+  EXPECT_EQ(BranchOf(full).size(), 20u);
+  // No directory is dropped: all 24 below WIDE are kept, breadth first (the
+  // twelve S before the twelve T).
+  EXPECT_EQ(BranchSize[static_cast<size_t>(wide)], 24);
+  const Paths branch = BranchOf(wide);
+  for (size_t j = 1; j <= 12; ++j)
+    EXPECT_EQ(branch[j].substr(0, 9), "C:\\WIDE\\S") << j;
+  for (size_t j = 13; j <= 24; ++j)
+    EXPECT_EQ(branch[j].substr(12, 1), "T") << branch[j];
+  EXPECT_EQ(MappedCount, 3 + 19 + 24);
+  EXPECT_TRUE(TableIsConsistent());
+}
+
+TEST(TreeWalk, RootWithoutAnyMappedDirectory) {
+  PrepareDrive("scan_flat");
+  MapWholeDrive();
+  EXPECT_EQ(FirstLevelCount, 1);
+  EXPECT_EQ(MappedCount, 1);
+  EXPECT_EQ(UsedEntries(FirstLevelList, 1), (Paths{"C:\\"}));
+  EXPECT_EQ(ScreenText(3, 20, 69), Blanks(50)) << ScreenDump();
+}
+
+TEST(TreeWalk, ListingLimitAndLongPaths) {
+  PrepareDrive("scan_limits");
+  MapWholeDrive();
+  // CUT\LAST is the 1002nd name of its listing, KEPT\LAST the 1001st.
+  EXPECT_EQ(BranchOf(BranchNumberOf("C:\\CUT")), (Paths{"C:\\CUT"}));
+  EXPECT_EQ(BranchOf(BranchNumberOf("C:\\KEPT")), (Paths{"C:\\KEPT", "C:\\KEPT\\LAST"}));
+  // A path far longer than DOS accepts is mapped like any other.
+  const Paths deep = BranchOf(BranchNumberOf("C:\\DEEPDIR"));
+  ASSERT_EQ(deep.size(), 12u);
+  EXPECT_EQ(deep.back(),
+            "C:\\DEEPDIR\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006\\LEVEL007\\LEVEL008"
+            "\\LEVEL009\\LEVEL010\\LEVEL011\\LEVEL012");
+  EXPECT_TRUE(TableIsConsistent());
+}
+
+TEST(TreeWalk, FirstLevelHoldsAtMost499Directories) {
+  PrepareDrive("scan_full_root");
+  MapFirstLevel();
+  EXPECT_EQ(FirstLevelCount, 500);
+  EXPECT_EQ(FirstLevelBuffer[500], "C:\\D499");
+
+  // The 500th is an error of the first-level pass, with the disk-error
+  // handler still in force and the drive left in the directory entered last.
+  PrepareDrive("scan_wide_root");
+  try {
+    MapFirstLevel();
+    FAIL() << "the 500th first-level directory was taken";
+  } catch (const DosError& error) {
+    EXPECT_NE(error.Place.find("C:\\D500"), std::string::npos) << error.Place;
+  }
+  EXPECT_TRUE(DiskErrorHandlerInstalled);
+  EXPECT_EQ(CurrentDirectory('C'), "C:\\D500");
+}
+
+TEST(TreeWalk, ProgressShowsTheDirectoryJustStored) {
+  PrepareDrive("scan_tree");
+  SetColour(11, 1);
+  MapFirstLevel();
+  // The first pass ends each line; HID was stored last.
+  EXPECT_TRUE(TextAt(3, 20, "C:\\HID", 11, 1));
+  EXPECT_EQ(ScreenText(3, 26, 69), Blanks(44));
+  EXPECT_EQ(CursorRow(), 4);
+  EXPECT_EQ(CursorColumn(), 1);
+  PrepareBranchTable();
+  MapSecondLevel();
+  MapDeeperLevels();
+  // The last directory stored is HID\SUB\SUB2; the longer C:\A\B\D before it
+  // left nothing behind.
+  EXPECT_TRUE(TextAt(3, 20, "C:\\HID\\SUB\\SUB2", 11, 1));
+  EXPECT_EQ(ScreenText(3, 35, 69), Blanks(35));
+  EXPECT_TRUE(ColoursAt(3, 20, 69, 11, 1));
+  EXPECT_EQ(CursorRow(), 3);
+  EXPECT_EQ(CursorColumn(), 35);
+}
+
+TEST(DirectoryTable, StartStateAndPreparedTable) {
+  ResetDirectoryTable();
+  EXPECT_EQ(FirstLevelBuffer.size(), 501u);
+  EXPECT_TRUE(BranchTable.empty());
+  FirstLevelBuffer[1] = "C:\\";
+  FirstLevelBuffer[2] = "C:\\DOS";
+  FirstLevelCount = 2;
+  PrepareBranchTable();
+  EXPECT_EQ(FirstLevelList, (Paths{"", "C:\\", "C:\\DOS"}));
+  EXPECT_EQ(FirstLevelBuffer[1], "");
+  ASSERT_EQ(BranchTable.size(), 3u);
+  EXPECT_EQ(BranchTable[2].size(), 21u);
+  EXPECT_EQ(BranchSize, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(MappedCount, 2);
+  BranchTable[2][1] = "C:\\DOS";
+  for (int i = 1; i <= 21; ++i)
+    AddToBranch(2, "C:\\DOS\\D" + std::to_string(i));
+  EXPECT_EQ(BranchSize[2], 21);
+  EXPECT_EQ(MappedCount, 23);
+  EXPECT_EQ(BranchTable[2][22], "C:\\DOS\\D21");
+  EXPECT_EQ(BranchTable[2][2], "C:\\DOS\\D1");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr std::uint8_t FailureBits = PrinterPaperOutBit | PrinterIoErrorBit | PrinterTimeoutBit;
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The failure bits of each byte's status, as a text of hex pairs for messages.
+std::string SendText(const std::string& text) {
+  std::string failures;
+  for (const char byte : text) {
+    const int failure = SendPrinterByte(static_cast<std::uint8_t>(byte)) & FailureBits;
+    if (failure != 0)
+      failures += "byte '" + std::string(1, byte) + "': " + std::to_string(failure) + "; ";
+  }
+  return failures;
+}
+
+TEST(Printer, InMemorySinkAndScriptedStatus) {
+  ResetPrinter();
+  ScriptPrinterStatus(2, PrinterPaperOutBit | PrinterIoErrorBit);
+  ScriptPrinterStatus(4, PrinterTimeoutBit);
+  EXPECT_EQ(SendPrinterByte('A') & FailureBits, 0);
+  EXPECT_EQ(SendPrinterByte('B'), PrinterPaperOutBit | PrinterIoErrorBit);
+  EXPECT_EQ(SendPrinterByte('C') & FailureBits, 0);
+  EXPECT_EQ(SendPrinterByte('D'), PrinterTimeoutBit);
+  EXPECT_EQ(SendPrinterByte('E') & FailureBits, 0);
+  EXPECT_EQ(PrintedBytes(), "ACE") << "a scripted answer sends nothing";
+  ResetPrinter();
+  EXPECT_EQ(PrintedBytes(), "");
+  EXPECT_EQ(SendPrinterByte('F') & FailureBits, 0) << "the script is cleared, counting restarts";
+}
+
+TEST(Printer, FileIsAppendedTo) {
+  ResetPrinter();
+  const std::string path = ScratchFolder() + "/LPT1.PRN";
+  std::ofstream(path, std::ios::binary) << "earlier\r\n";
+  SetPrinterSink(path);
+  EXPECT_EQ(SendText(std::string("report\r\n\x0c", 9)), "");
+  ClosePrinter();
+  EXPECT_EQ(FileText(path), std::string("earlier\r\nreport\r\n\x0c", 18));
+  EXPECT_EQ(PrintedBytes(), std::string("report\r\n\x0c", 9));
+  // Opened again after closing, still appending.
+  EXPECT_EQ(SendText("!"), "");
+  ClosePrinter();
+  EXPECT_EQ(FileText(path), std::string("earlier\r\nreport\r\n\x0c!", 19));
+  ResetPrinter();
+}
+
+TEST(Printer, FullDeviceIsOutOfPaper) {
+  ResetPrinter();
+  SetPrinterSink("/dev/full");
+  EXPECT_EQ(SendPrinterByte('x') & FailureBits, PrinterPaperOutBit);
+  EXPECT_EQ(SendPrinterByte('y') & FailureBits, PrinterPaperOutBit) << "opened again, fails again";
+  EXPECT_EQ(PrintedBytes(), "");
+  ResetPrinter();
+}
+
+TEST(Printer, MissingFolderIsOffLineUntilItExists) {
+  ResetPrinter();
+  const std::string folder = ScratchFolder() + "/spool";
+  SetPrinterSink(folder + "/LPT1.PRN");
+  EXPECT_EQ(SendPrinterByte('a') & FailureBits, PrinterIoErrorBit);
+  EXPECT_EQ(SendPrinterByte('a') & FailureBits, PrinterIoErrorBit);
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(SendText("ab"), "") << "the next byte opens the sink again";
+  ClosePrinter();
+  EXPECT_EQ(FileText(folder + "/LPT1.PRN"), "ab");
+  ResetPrinter();
+}
+
+TEST(Printer, PipeToACommand) {
+  ResetPrinter();
+  const std::string path = ScratchFolder() + "/piped.txt";
+  SetPrinterSink("|cat > '" + path + "'");
+  const std::string report = "Directories on C:\r\nC:\\DOS\r\n\x0c";
+  EXPECT_EQ(SendText(report), "");
+  ClosePrinter();  // waits for the command
+  EXPECT_EQ(FileText(path), report);
+  ResetPrinter();
+}
+
+TEST(Printer, CommandThatEndsEarlyIsOffLine) {
+  ResetPrinter();
+  SetPrinterSink("|exit 3");
+  // The first bytes may still fit in the pipe before the command has ended;
+  // once it has, a byte fails as an I/O error and the program goes on.
+  int failure = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (failure == 0 && std::chrono::steady_clock::now() < deadline) {
+    failure = SendPrinterByte('z') & FailureBits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(failure, PrinterIoErrorBit);
+  ResetPrinter();
+}
+
+TEST(Printer, CommandThatNeverReadsTimesOut) {
+  ResetPrinter();
+  SetPrinterSink("|exec sleep 8");
+  int failure = 0;
+  long sent = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (failure == 0 && sent < 1'000'000) {
+    failure = SendPrinterByte('t') & FailureBits;
+    ++sent;
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(failure, PrinterTimeoutBit) << "after " << sent << " bytes";
+  EXPECT_GE(waited, std::chrono::seconds(2)) << "a full pipe is waited for before the time-out";
+  ResetPrinter();
+}
+
+}  // namespace

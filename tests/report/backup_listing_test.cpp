@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "report/backup_listing.h"
+#include "scan/directory_table.h"
+#include "tests/report/report_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string Esc = "\x1b";
+const std::string EndLineText =
+    "End of Keepsight Directory Listing: Press <Any Key> to Continue....";
+const std::string StopLineText =
+    "Directory Listing Aborted by User: Press <Any Key> to Continue....";
+const std::string PromptText = "More... Press <Any Key> to View Additional Backup Directories....";
+
+// The statistics screen as the listing finds it, with a mark on row 23 that
+// only the blanking between pages removes.
+void PrepareListing(int entryCount) {
+  ResetEverything();
+  SetColour(15, 1);
+  ClearScreen();
+  SetColour(15, 1);
+  MoveCursor(23, 1);
+  WriteText(Repeat(77, '#'));
+  MoveCursor(9, 1);
+  SetBackupDirectories(NumberedPaths(entryCount), entryCount + 5);
+}
+
+// Runs the listing with the keys typed ahead; the exit status when it ran
+// out of keys (-1 when it returned).
+int RunListing(const std::string& keys) {
+  TypeAhead(keys);
+  return ExitStatusOf([] { ShowBackupListing(); });
+}
+
+// Entries first..last stand on rows 10, 11, ... in their colours.
+::testing::AssertionResult EntriesShown(int first, int last) {
+  for (int entry = first; entry <= last; ++entry) {
+    const int row = ListFirstRow + entry - first;
+    const std::string& path = BackupList[static_cast<size_t>(entry)];
+    if (auto drive = TextAt(row, 1, path.substr(0, 2), 15, 1); !drive)
+      return drive;
+    if (auto rest = TextAt(row, 3, path.substr(2), 11, 1); !rest)
+      return rest;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The closing line on row 24 in its colours, blanks through column 78.
+::testing::AssertionResult ClosingLineShown(bool stopped) {
+  const int pressColumn = stopped ? 36 : 37;
+  if (stopped) {
+    if (auto head = TextAt(24, 1, "Directory Listing Aborted by User: ", 14, 1); !head)
+      return head;
+  } else {
+    if (auto a = TextAt(24, 1, "End of ", 14, 1); !a)
+      return a;
+    if (auto b = TextAt(24, 8, "Keepsight", 15, 1); !b)
+      return b;
+    if (auto c = TextAt(24, 17, " Directory Listing: ", 14, 1); !c)
+      return c;
+  }
+  if (auto a = TextAt(24, pressColumn, "Press <", 11, 1); !a)
+    return a;
+  if (auto b = TextAt(24, pressColumn + 7, "Any Key", 15, 1); !b)
+    return b;
+  const int tail = pressColumn + 14;
+  if (auto c = TextAt(24, tail, "> to Continue....", 11, 1); !c)
+    return c;
+  return TextAt(24, tail + 17, Blanks(78 - (tail + 17) + 1), 11, 1);
+}
+
+::testing::AssertionResult PromptShown(const std::string& indicator, int indicatorColumn) {
+  if (auto a = TextAt(24, 1, "More... ", 14, 1); !a)
+    return a;
+  if (auto b = TextAt(24, 9, "Press <", 11, 1); !b)
+    return b;
+  if (auto c = TextAt(24, 16, "Any Key", 15, 1); !c)
+    return c;
+  if (auto d = TextAt(24, 23, "> to View Additional ", 11, 1); !d)
+    return d;
+  if (auto e = TextAt(24, 44, "Backup Directories....", 14, 1); !e)
+    return e;
+  const size_t of = indicator.find(" of");
+  if (auto f = TextAt(24, indicatorColumn, indicator.substr(0, of), 11, 1); !f)
+    return f;
+  const int ofColumn = indicatorColumn + static_cast<int>(of);
+  if (auto g = TextAt(24, ofColumn, " of", 15, 1); !g)
+    return g;
+  return TextAt(24, ofColumn + 3, indicator.substr(of + 3), 11, 1);
+}
+
+TEST(ShowBackupListing, ThirteenEntriesMakeOnePageWithoutPrompt) {
+  PrepareListing(13);
+  EXPECT_EQ(RunListing("ab"), -1);
+  EXPECT_TRUE(EntriesShown(1, 13));
+  EXPECT_TRUE(TextAt(23, 1, Repeat(77, '#'), 15, 1)) << "no blanking on a single page";
+  EXPECT_TRUE(ClosingLineShown(false));
+  EXPECT_EQ(ScreenText(24, 1, 67), EndLineText);
+  EXPECT_EQ(PendingKeys(), "b") << "one key after the end line, no key for a prompt";
+}
+
+TEST(ShowBackupListing, FourteenEntriesWaitAtTheFirstPrompt) {
+  PrepareListing(14);
+  EXPECT_EQ(RunListing(""), 1) << "the listing waits for a key after the first page";
+  EXPECT_TRUE(EntriesShown(1, 13));
+  EXPECT_TRUE(TextAt(23, 1, Repeat(77, '#'), 15, 1));
+  EXPECT_TRUE(PromptShown("1 of 2", 73));
+  EXPECT_EQ(ScreenText(24, 1, 65), PromptText);
+  EXPECT_EQ(ScreenText(24, 73, 78), "1 of 2");
+}
+
+TEST(ShowBackupListing, FourteenthEntryStandsAloneOnTheSecondPage) {
+  PrepareListing(14);
+  // An extended key (cursor down) is one key press at the prompt.
+  EXPECT_EQ(RunListing(std::string("\0P", 2) + "z"), -1);
+  EXPECT_TRUE(EntriesShown(14, 14));
+  for (int row = 11; row <= 23; ++row) {
+    EXPECT_TRUE(TextAt(row, 1, Blanks(77), 11, 1)) << "row " << row;
+  }
+  EXPECT_TRUE(ClosingLineShown(false)) << "the end line covers the page indicator";
+  EXPECT_EQ(PendingKeys(), "");
+}
+
+TEST(ShowBackupListing, FullPagesEndWithoutAPromptAfterTheLast) {
+  PrepareListing(26);
+  EXPECT_EQ(RunListing(" q!"), -1);
+  EXPECT_TRUE(EntriesShown(14, 26));
+  EXPECT_TRUE(TextAt(23, 1, Blanks(77), 11, 1));
+  EXPECT_TRUE(ClosingLineShown(false));
+  EXPECT_EQ(PendingKeys(), "!") << "one key at the prompt, one at the end line";
+}
+
+TEST(ShowBackupListing, TwentySevenEntriesShowThreePages) {
+  PrepareListing(27);
+  EXPECT_EQ(RunListing(" "), 1);
+  EXPECT_TRUE(EntriesShown(14, 26)) << "second page waiting at its prompt";
+  EXPECT_TRUE(TextAt(23, 1, Blanks(77), 11, 1)) << "rows 10 to 23 blanked before the page";
+  EXPECT_TRUE(PromptShown("2 of 3", 73));
+
+  PrepareListing(27);
+  EXPECT_EQ(RunListing("\r\rx"), -1);
+  EXPECT_TRUE(EntriesShown(27, 27));
+  EXPECT_TRUE(TextAt(11, 1, Blanks(77), 11, 1));
+  EXPECT_TRUE(ClosingLineShown(false));
+  EXPECT_EQ(ScreenText(24, 1, 78), EndLineText + Blanks(11));
+}
+
+TEST(ShowBackupListing, PageIndicatorEndsInColumn78) {
+  PrepareListing(150);  // twelve pages
+  EXPECT_EQ(RunListing(std::string(9, ' ')), 1);
+  EXPECT_TRUE(PromptShown("10 of 12", 71));
+  EXPECT_TRUE(EntriesShown(118, 130));
+}
+
+TEST(ShowBackupListing, EscAtTheFirstPromptStopsTheListing) {
+  PrepareListing(20);
+  EXPECT_EQ(RunListing(Esc + Esc + "n"), -1) << "Esc at the stop line also returns";
+  EXPECT_TRUE(EntriesShown(1, 13)) << "the first page stays";
+  EXPECT_TRUE(TextAt(23, 1, Repeat(77, '#'), 15, 1)) << "no blanking after Esc";
+  EXPECT_TRUE(ClosingLineShown(true));
+  EXPECT_EQ(ScreenText(24, 1, 78), StopLineText + Blanks(12));
+  EXPECT_EQ(PendingKeys(), "n");
+}
+
+}  // namespace

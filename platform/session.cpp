@@ -94,6 +94,7 @@ void EndSession() {
   WriteScreenLog();
   CloseTerminalDisplay();
   RemoveInterruptHandlers();
+  InterruptArrived = 0;
   Started = false;
   Headless = true;
 }

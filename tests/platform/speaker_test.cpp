@@ -1,0 +1,157 @@
+#include "platform/speaker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "platform/clock.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double SecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+class SpeakerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSpeaker(); }
+  void TearDown() override { ResetSpeaker(); }
+};
+
+TEST_F(SpeakerTest, TwoBeepsQueueOneAfterTheOther) {
+  Beep();
+  Beep();
+  const auto log = ToneLog();
+  ASSERT_EQ(log.size(), 2u);
+  for (const ToneRecord& tone : log) {
+    EXPECT_EQ(tone.FrequencyHz, 125);
+    EXPECT_EQ(tone.DurationTicks, 2);
+  }
+  EXPECT_DOUBLE_EQ(log[0].StartSeconds, 0.0);
+  // The second is scheduled at the end of the first, not when it was asked for.
+  EXPECT_NEAR(log[1].StartSeconds, 2 / TicksPerSecond, 1e-6);
+}
+
+TEST_F(SpeakerTest, ToneAfterQuietGapStartsWhenAskedFor) {
+  PlayTone(440, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  PlayTone(880, 3);
+  const auto log = ToneLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_GE(log[1].StartSeconds, 0.15);
+  EXPECT_EQ(log[1].FrequencyHz, 880);
+  EXPECT_EQ(log[1].DurationTicks, 3);
+}
+
+TEST_F(SpeakerTest, PlayToneReturnsAtOnceAndFinishTonesWaits) {
+  ASSERT_TRUE(SetSoundMode("speaker"));
+  const auto start = SteadyClock::now();
+  PlayTone(440, 4);
+  PlayTone(660, 4);
+  const double queued = SecondsSince(start);
+  // 8 ticks are about 0.44 s; queueing them takes next to nothing.
+  EXPECT_LT(queued, 0.2);
+  FinishTones();
+  EXPECT_GE(SecondsSince(start), 8 / TicksPerSecond - 0.01);
+  EXPECT_EQ(ToneLog().size(), 2u);
+}
+
+TEST_F(SpeakerTest, ResetEmptiesQueueAndLog) {
+  ASSERT_TRUE(SetSoundMode("speaker"));
+  PlayTone(300, 180);  // ten seconds, cut short
+  const auto start = SteadyClock::now();
+  ResetSpeaker();
+  FinishTones();
+  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_TRUE(ToneLog().empty());
+}
+
+TEST_F(SpeakerTest, SoundModes) {
+  EXPECT_TRUE(SetSoundMode("off"));
+  EXPECT_TRUE(SetSoundMode("speaker"));
+  EXPECT_TRUE(SetSoundMode("wav:/tmp/x.wav"));
+  for (const std::string bad : {"", "loud", "wav:", "Speaker", "wav"}) {
+    EXPECT_FALSE(SetSoundMode(bad)) << "'" << bad << "'";
+  }
+}
+
+// sox's statistics of a stretch of a sound file: "Length (seconds)" and
+// "Rough   frequency". sox estimates the frequency as of a sine, so a square
+// wave is first low-passed below its third harmonic.
+struct SoxFigures {
+  double LengthSeconds = -1;
+  double RoughFrequencyHz = -1;
+};
+
+SoxFigures SoxStat(const std::string& path, const std::string& trim) {
+  const std::string command = "sox '" + path + "' -n " + trim + " stat 2>&1";
+  SoxFigures figures;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return figures;
+  char line[256];
+  const std::regex lengthLine(R"(Length \(seconds\):\s+([0-9.]+))");
+  const std::regex frequencyLine(R"(Rough\s+frequency:\s+([0-9]+))");
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::cmatch match;
+    if (std::regex_search(line, match, lengthLine))
+      figures.LengthSeconds = std::stod(match[1]);
+    if (std::regex_search(line, match, frequencyLine)) {
+      figures.RoughFrequencyHz = std::stod(match[1]);
+    }
+  }
+  pclose(pipe);
+  return figures;
+}
+
+TEST_F(SpeakerTest, WavHoldsEveryToneWithItsFrequencyAndLength) {
+  const std::string path = ScratchFolder() + "/tones.wav";
+  ASSERT_TRUE(SetSoundMode("wav:" + path));
+  PlayTone(440, 18);
+  PlayTone(880, 18);
+  FinishTones();
+  const double toneSeconds = 18 / TicksPerSecond;
+  const SoxFigures whole = SoxStat(path, "");
+  EXPECT_NEAR(whole.LengthSeconds, 2 * toneSeconds, 0.01);
+  const SoxFigures first =
+      SoxStat(path, "trim 0 " + std::to_string(toneSeconds - 0.05) + " sinc -700");
+  EXPECT_NEAR(first.RoughFrequencyHz, 440, 15);
+  const SoxFigures second =
+      SoxStat(path, "trim " + std::to_string(toneSeconds + 0.05) + " sinc -1400");
+  EXPECT_NEAR(second.RoughFrequencyHz, 880, 25);
+}
+
+TEST_F(SpeakerTest, WavKeepsSilenceBetweenTones) {
+  const std::string path = ScratchFolder() + "/beeps.wav";
+  ASSERT_TRUE(SetSoundMode("wav:" + path));
+  Beep();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Beep();
+  FinishTones();
+  const auto log = ToneLog();
+  ASSERT_EQ(log.size(), 2u);
+  const double end = log[1].StartSeconds + 2 / TicksPerSecond;
+  EXPECT_NEAR(SoxStat(path, "").LengthSeconds, end, 0.01);
+  // The gap is silent: a stretch inside it has no amplitude.
+  const std::string gap = "trim " + std::to_string(2 / TicksPerSecond + 0.02) + " 0.1";
+  const std::string command =
+      "sox '" + path + "' -n " + gap + " stat 2>&1 | grep 'Maximum amplitude'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  pclose(pipe);
+  EXPECT_TRUE(std::regex_search(line, std::regex(R"(:\s+0\.0+\s*$)"))) << line;
+  const SoxFigures beep =
+      SoxStat(path, "trim 0 " + std::to_string(2 / TicksPerSecond - 0.01) + " sinc -200");
+  EXPECT_NEAR(beep.RoughFrequencyHz, 125, 10);
+}
+
+}  // namespace

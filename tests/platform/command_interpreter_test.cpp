@@ -1,0 +1,127 @@
+#include "platform/command_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// COMSPEC for the length of a test, put back afterwards (nullopt: unset).
+class ComspecSetting {
+ public:
+  explicit ComspecSetting(const std::optional<std::string>& value) {
+    if (const char* old = std::getenv("COMSPEC"))
+      saved_ = old;
+    if (value) {
+      setenv("COMSPEC", value->c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+  ~ComspecSetting() {
+    if (saved_) {
+      setenv("COMSPEC", saved_->c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+  ComspecSetting(const ComspecSetting&) = delete;
+  ComspecSetting& operator=(const ComspecSetting&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string WriteScript(const std::string& folder, const std::string& body) {
+  const std::string path = folder + "/interpreter.sh";
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The DosError RunCommandLine throws, or nullopt when it returns.
+std::optional<DosError> ErrorOfRun(std::string_view line) {
+  try {
+    RunCommandLine(line);
+  } catch (const DosError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+TEST(CommandInterpreter, HandsExactlySwitchAndLineAsTwoArguments) {
+  struct Case {
+    std::string Line;      // cp437
+    std::string Expected;  // the second argument as UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"BACKUP C:\\UTIL\\NEW\\*.* A: /M /A /F", "BACKUP C:\\UTIL\\NEW\\*.* A: /M /A /F"},
+      {"BACKUP C:\\*.* B: /S /F", "BACKUP C:\\*.* B: /S /F"},
+      // Characters a shell would act on stay text.
+      {"BACKUP C:\\R&D\\*.* A: /F; echo x > y | z $(true) `id` \"q\" 'r' %PATH% ^!",
+       "BACKUP C:\\R&D\\*.* A: /F; echo x > y | z $(true) `id` \"q\" 'r' %PATH% ^!"},
+      // cp437 letters reach the interpreter as UTF-8.
+      {"BACKUP C:\\M\x81NZE\\*.* A: /F", "BACKUP C:\\M\xC3\xBCNZE\\*.* A: /F"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = ScratchFolder();
+    const std::string record = folder + "/record.txt";
+    ComspecSetting comspec(WriteScript(folder, "printf '%s\\n' \"$#\" \"$@\" >'" + record + "'\n"));
+    EXPECT_FALSE(ErrorOfRun(c.Line)) << c.Line;
+    EXPECT_EQ(ReadWhole(record), "2\n/C\n" + c.Expected + "\n") << "line: " << c.Line;
+  }
+}
+
+TEST(CommandInterpreter, WaitsForTheInterpreterAndIgnoresItsExitStatus) {
+  const std::string folder = ScratchFolder();
+  const std::string done = folder + "/done.txt";
+  ComspecSetting comspec(WriteScript(folder, "sleep 0.3\necho finished >'" + done + "'\nexit 3\n"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S /F"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_EQ(ReadWhole(done), "finished\n");
+}
+
+TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {
+  const std::string folder = ScratchFolder();
+  const std::string notExecutable = folder + "/plain.txt";
+  std::ofstream(notExecutable) << "echo never\n";
+  struct Case {
+    std::optional<std::string> Comspec;
+    int Number;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, 53},               // not in the environment
+      {std::string(), 53},              // empty
+      {folder + "/no-such-shell", 53},  // missing
+      {notExecutable, 5},               // not executable
+      {folder, 5},                      // a folder passes the access check; exec refuses it
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.Comspec ? *c.Comspec : "(unset)";
+    ComspecSetting comspec(c.Comspec);
+    const auto error = ErrorOfRun("BACKUP C:\\*.* A: /S /F");
+    ASSERT_TRUE(error) << "COMSPEC " << shown;
+    EXPECT_EQ(error->Number, c.Number) << "COMSPEC " << shown;
+    EXPECT_NE(error->Place.find("RunCommandLine COMSPEC"), std::string::npos) << error->Place;
+    if (c.Comspec && !c.Comspec->empty()) {
+      EXPECT_EQ(error->Place, "RunCommandLine COMSPEC=" + *c.Comspec);
+    }
+  }
+}
+
+}  // namespace

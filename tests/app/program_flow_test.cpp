@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/error_handlers.h"
 #include "app/program_flow.h"
+#include "backup/backup_jobs.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "report/date_text.h"
+#include "report/number_text.h"
 #include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/test_support.h"
@@ -149,6 +153,38 @@ TEST(RunProgram, TimesArePlainDifferencesOfClockReadings) {
                                               static_cast<float>(2000 * 0.05492549321979919)));
   SetTickScript({});
   EXPECT_NEAR(ReadClockSeconds(), ReadTickCount() / 18.2065, 0.2);
+}
+
+TEST(ResetProgramState, PutsBackEveryValueOfTheRun) {
+  // A run that fills the table, the times and the report's texts.
+  ASSERT_EQ(RunInProcess(RunArguments({"C=scan_search"}, "xq")), 0);
+  ASSERT_GT(MappedCount, 1);
+  ASSERT_NE(DateText, "");
+  ASSERT_NE(PercentText, "");
+  ResetProgramState();
+  EXPECT_EQ(StartDrive, 'C');
+  EXPECT_EQ(SavedDirectory, "");
+  EXPECT_EQ(RootPath, "");
+  EXPECT_EQ(ProgressColumn, 20);
+  EXPECT_EQ(MapSeconds, 0.0f);
+  EXPECT_EQ(SearchSeconds, 0.0f);
+  EXPECT_FALSE(DiskErrorHandlerInstalled);
+  EXPECT_EQ(FirstLevelBuffer, std::vector<std::string>(501));
+  EXPECT_EQ(FirstLevelCount, 0);
+  EXPECT_TRUE(FirstLevelList.empty());
+  EXPECT_TRUE(BranchTable.empty());
+  EXPECT_TRUE(BranchSize.empty());
+  EXPECT_EQ(MappedCount, 0);
+  EXPECT_TRUE(FoundList.empty());
+  EXPECT_EQ(FoundCount, 0);
+  EXPECT_TRUE(BackupList.empty());
+  EXPECT_EQ(BackupCount, 0);
+  EXPECT_EQ(PercentText, "");
+  EXPECT_EQ(DateText, "");
+  EXPECT_TRUE(BackupJobList.empty());
+  EXPECT_EQ(JobCount, 0);
+  EXPECT_EQ(TargetDrive, "");
+  EXPECT_EQ(BackupOption, 0);
 }
 
 }  // namespace

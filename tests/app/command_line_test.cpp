@@ -17,7 +17,8 @@ struct BadCommandLine {
 
 std::string Joined(const std::vector<std::string>& arguments) {
   std::string text;
-  for (const auto& a : arguments) text += "[" + a + "] ";
+  for (const auto& a : arguments)
+    text += "[" + a + "] ";
   return text;
 }
 
@@ -72,9 +73,9 @@ TEST(CommandLine, StartDirectoryAndPartitionSuffix) {
   const std::string image = FixtureImage("sample");
   ResetEverything();
   // The sample is a partitioned disk: partition 1 is its FAT16 volume.
-  EXPECT_EQ(RunInProcess({"--drive", "C=" + image + ":1", "--cd", "C:\\WORK\\LETTERS", "--keys",
-                          "xxxq"}),
-            0);
+  EXPECT_EQ(
+      RunInProcess({"--drive", "C=" + image + ":1", "--cd", "C:\\WORK\\LETTERS", "--keys", "xxxq"}),
+      0);
   EXPECT_EQ(CurrentDirectory('C'), "C:\\WORK\\LETTERS");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunInProcess({"--drive", "C=" + image + ":3"}), 2);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -37,7 +38,8 @@ std::string ReadFile(const std::string& path) {
 int DosColourOf256(int index) {
   // The first 16 are the ANSI colours, in ANSI order (red before blue).
   static const int AnsiToDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  if (index < 16) return AnsiToDos[index];
+  if (index < 16)
+    return AnsiToDos[index];
   return 7;
 }
 
@@ -46,8 +48,10 @@ void ApplySgr(const std::string& parameters, PaneCell& state, bool& bold) {
   std::vector<int> values;
   std::stringstream in(parameters);
   std::string part;
-  while (std::getline(in, part, ';')) values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-  if (values.empty()) values.push_back(0);
+  while (std::getline(in, part, ';'))
+    values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+  if (values.empty())
+    values.push_back(0);
   for (size_t i = 0; i < values.size(); ++i) {
     const int v = values[i];
     if (v == 0) {
@@ -86,20 +90,29 @@ void ApplySgr(const std::string& parameters, PaneCell& state, bool& bold) {
 TmuxSession::TmuxSession(const std::string& command, const std::vector<std::string>& environment,
                          int columns, int rows) {
   const std::string folder = ScratchFolder();
-  socket_ = folder + "/tmux.sock";
+  // A socket path must stay under about 100 bytes, which a scratch folder
+  // named after a long test name does not; so the socket lives in /tmp.
+  static int sessionCount = 0;
+  socket_ = (std::filesystem::temp_directory_path() /
+             ("stashfix-tmux-" + std::to_string(std::random_device{}()) + "-" +
+              std::to_string(sessionCount++)))
+                .string();
   statusFile_ = folder + "/exit-status";
   std::string env;
-  for (const auto& pair : environment) env += Quoted(pair) + " ";
+  for (const auto& pair : environment)
+    env += Quoted(pair) + " ";
   // The pane keeps its last screen after the command ends, and records the status.
-  const std::string script = "env " + env + command + "; echo $? > " + Quoted(statusFile_) +
-                             "; sleep 600";
-  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-       std::to_string(rows) + " -e TERM=tmux-256color " + Quoted("TERM=tmux-256color " + script));
+  const std::string script =
+      "env " + env + command + "; echo $? > " + Quoted(statusFile_) + "; sleep 600";
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " -e TERM=tmux-256color " + Quoted("TERM=tmux-256color " + script));
   Tmux("set-option -g status off");
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+}
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
   const std::string command = "tmux -S " + Quoted(socket_) + " " + arguments + " 2>/dev/null";
@@ -107,7 +120,8 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
   if (FILE* pipe = popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer{};
     size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+      output.append(buffer.data(), n);
     pclose(pipe);
   }
   return output;
@@ -115,7 +129,8 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys -t 0";
-  for (const auto& key : keys) arguments += " " + Quoted(key);
+  for (const auto& key : keys)
+    arguments += " " + Quoted(key);
   Tmux(arguments);
 }
 
@@ -123,7 +138,8 @@ std::vector<std::string> TmuxSession::Lines() {
   std::vector<std::string> lines;
   std::stringstream in(Tmux("capture-pane -p -t 0"));
   std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  while (std::getline(in, line))
+    lines.push_back(line);
   return lines;
 }
 
@@ -138,7 +154,8 @@ std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
     for (size_t i = 0; i < line.size();) {
       if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
         size_t end = i + 2;
-        while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
+        while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E))
+          ++end;
         if (end < line.size() && line[end] == 'm') {
           ApplySgr(line.substr(i + 2, end - i - 2), state, bold);
         }
@@ -155,7 +172,8 @@ std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
         length = 2;
       }
       PaneCell cell = state;
-      if (bold && cell.Foreground < 8) cell.Foreground += 8;
+      if (bold && cell.Foreground < 8)
+        cell.Foreground += 8;
       cell.Glyph = line.substr(i, length);
       row.push_back(cell);
       i += length;
@@ -170,7 +188,8 @@ bool TmuxSession::WaitForText(const std::string& text, double timeoutSeconds) {
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
     for (const auto& line : Lines()) {
-      if (line.find(text) != std::string::npos) return true;
+      if (line.find(text) != std::string::npos)
+        return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -182,15 +201,24 @@ int TmuxSession::WaitForExit(double timeoutSeconds) {
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string status = ReadFile(statusFile_);
-    if (!status.empty() && status.back() == '\n') return std::atoi(status.c_str());
+    if (!status.empty() && status.back() == '\n')
+      return std::atoi(status.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return -1;
 }
 
+std::string TmuxSession::PaneFormat(const std::string& format) {
+  std::string value = Tmux("display-message -p -t 0 " + Quoted(format));
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+    value.pop_back();
+  return value;
+}
+
 std::string TmuxSession::Dump() {
   std::string dump;
   int number = 1;
-  for (const auto& line : Lines()) dump += std::to_string(number++) + "|" + line + "\n";
+  for (const auto& line : Lines())
+    dump += std::to_string(number++) + "|" + line + "\n";
   return dump;
 }

@@ -34,6 +34,8 @@ class TmuxSession {
   // Waits until the command in the pane has ended; its exit status, or -1 on timeout.
   int WaitForExit(double timeoutSeconds = 10);
   std::string Dump();
+  // The pane's value of a tmux format, e.g. "#{cursor_flag}" or "#{alternate_on}".
+  std::string PaneFormat(const std::string& format);
 
  private:
   std::string Tmux(const std::string& arguments);

@@ -1,0 +1,95 @@
+// A small program for the terminal tests: it starts a real session, draws the
+// title screen, a box, a shade and a blinking text, then writes the DOS codes
+// of every key it reads to a file, one key a line, until it reads "q".
+//
+//   screen_probe KEYFILE [--idle] [--error]
+//
+// --idle waits at PollKey without drawing (for measuring an idle key loop);
+// --error ends with status 1 and a message after the first key, as a run that
+// ends in an error does.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/session.h"
+#include "platform/speaker.h"
+#include "platform/title_screen.h"
+
+namespace {
+
+void DrawProbeScreen() {
+  DrawTitleScreen();
+  SetColour(11, 1);
+  WriteText("Probe ready");
+  SetColour(11, 0);
+  MoveCursor(5, 10);
+  WriteText("\xD5" + Repeat(6, '\xCD') + "\xB8");
+  MoveCursor(6, 10);
+  WriteText("\xB3\xB0\xB0\xB0\xB0\xB0\xB0\xB3");
+  MoveCursor(7, 10);
+  WriteText("\xD4" + Repeat(6, '\xCD') + "\xBE");
+  SetColour(20, 0);
+  MoveCursor(9, 10);
+  WriteText("BLINK");
+  SetColour(15, 1);
+  MoveCursor(11, 1);
+}
+
+std::string KeyCodes(const std::string& key) {
+  std::string text;
+  for (const char c : key) {
+    if (!text.empty())
+      text += ' ';
+    text += std::to_string(static_cast<unsigned char>(c));
+  }
+  return text;
+}
+
+int RunProbe(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: screen_probe KEYFILE [--idle] [--error]\n";
+    return 2;
+  }
+  const std::string keyFile = argv[1];
+  const std::string mode = argc > 2 ? argv[2] : "";
+  int status = 0;
+  std::string message;
+  try {
+    StartSession(SessionOptions{});
+    DrawProbeScreen();
+    while (true) {
+      const std::string key = PollKey();
+      if (key.empty())
+        continue;
+      std::ofstream(keyFile, std::ios::app) << KeyCodes(key) << "\n";
+      if (mode == "--error")
+        throw ProgramEnd{1, "probe ended by an error"};
+      if (key == "q")
+        break;
+      if (mode != "--idle") {
+        SetColour(15, 1);
+        MoveCursor(12, 1);
+        WriteText("Last key: " + KeyCodes(key) + Blanks(10));
+      }
+    }
+    DrawTitleScreen();
+  } catch (const ProgramEnd& end) {
+    status = end.ExitStatus;
+    message = end.Message;
+  }
+  FinishTones();
+  EndSession();
+  if (!message.empty())
+    std::cerr << "screen_probe: " << message << "\n";
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunProbe(argc, argv);
+}

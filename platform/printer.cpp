@@ -138,7 +138,7 @@ std::uint8_t PortStatus() {
   int portStatus = 0;
   if (ioctl(Printer.Descriptor, LPGETSTATUS, &portStatus) != 0)
     return 0;
-  return static_cast<std::uint8_t>((portStatus & 0xF8) ^ 0x48);
+  return PcPrinterStatusOf(portStatus);
 }
 
 std::uint8_t StatusOfErrno(int error) {
@@ -194,6 +194,10 @@ std::uint8_t WriteToSink(std::uint8_t byte) {
 }
 
 }  // namespace
+
+std::uint8_t PcPrinterStatusOf(int portStatus) {
+  return static_cast<std::uint8_t>((portStatus & 0xF8) ^ 0x48);
+}
 
 std::uint8_t SendPrinterByte(std::uint8_t byte) {
   ++Printer.AttemptCount;

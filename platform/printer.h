@@ -15,6 +15,11 @@ constexpr std::uint8_t PrinterNotBusyBit = 0x80;   // informational
 // has 0x20, 0x08 or 0x01 set did not reach the printer.
 std::uint8_t SendPrinterByte(std::uint8_t byte);
 
+// The PC's status byte from a parallel port's status lines as the lp
+// driver reports them (LPGETSTATUS): the PC inverts the error and
+// acknowledge lines. A ready printer's 0xD8 gives 0x90.
+std::uint8_t PcPrinterStatusOf(int portStatus);
+
 // --printer SINK: a file path (appended to), a character device, or "|COMMAND"
 // (a pipe to the standard input of COMMAND, run by /bin/sh). The sink is
 // opened on the first byte, and again on the next byte after a failure.

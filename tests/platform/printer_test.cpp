@@ -48,6 +48,21 @@ TEST(Printer, InMemorySinkAndScriptedStatus) {
   EXPECT_EQ(SendPrinterByte('F') & FailureBits, 0) << "the script is cleared, counting restarts";
 }
 
+TEST(Printer, ParallelPortStatusInThePcSense) {
+  // Port lines: 0x80 not busy, 0x40 no acknowledge, 0x20 paper out,
+  // 0x10 selected, 0x08 no error (low means error); bits 0-2 are not lines.
+  const struct {
+    int Port;
+    std::uint8_t Expected;
+  } cases[] = {
+      {0xD8, 0x90}, {0xDF, 0x90}, {0xD0, 0x98}, {0xF8, 0xB0},
+      {0x58, 0x10}, {0x98, 0xD0}, {0x00, 0x48}, {0xFF, 0xB0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PcPrinterStatusOf(c.Port), c.Expected) << "port status 0x" << std::hex << c.Port;
+  }
+}
+
 TEST(Printer, FileIsAppendedTo) {
   ResetPrinter();
   const std::string path = ScratchFolder() + "/LPT1.PRN";

@@ -20,6 +20,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/session.h"
+
 extern char** environ;
 
 namespace {
@@ -190,6 +192,8 @@ std::uint8_t WriteToSink(std::uint8_t byte) {
       return PrinterTimeoutBit;
     pollfd writable{Printer.Descriptor, POLLOUT, 0};
     poll(&writable, 1, static_cast<int>(left.count()));
+    // Ctrl+C ends the run even while a printer is stuck.
+    CheckInterrupt();
   }
 }
 

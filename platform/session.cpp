@@ -72,9 +72,9 @@ void StartSession(const SessionOptions& options) {
   LogWritten = false;
   ResetScreen();
   Started = true;
+  InstallInterruptHandlers();
   if (Headless)
     return;
-  InstallInterruptHandlers();
   const std::string problem = OpenTerminalDisplay();
   if (!problem.empty()) {
     RemoveInterruptHandlers();

@@ -139,8 +139,10 @@ std::string CursorTo(int row, int column) {
   return text ? text : "";
 }
 
+enum class CursorAfterRepaint { BelowLastText, AtProgramCursor };
+
 // The last frame once more on the normal screen, with plain terminfo strings.
-void RepaintOnNormalScreen() {
+void RepaintOnNormalScreen(CursorAfterRepaint cursorAfter) {
   const ScreenCell* cells = ScreenCellData();
   std::string out = Capability("clear");
   int lastUsedRow = 0;
@@ -172,10 +174,15 @@ void RepaintOnNormalScreen() {
     }
   }
   out += Capability("sgr0");
-  // The shell's prompt comes on the line below the last text.
-  out += CursorTo(std::min(lastUsedRow + 1, ScreenRows), 1);
-  if (lastUsedRow >= ScreenRows)
-    out += "\r\n";
+  if (cursorAfter == CursorAfterRepaint::AtProgramCursor) {
+    // Another program writes on from where this one's cursor stood.
+    out += CursorTo(CursorRow(), CursorColumn());
+  } else {
+    // The shell's prompt comes on the line below the last text.
+    out += CursorTo(std::min(lastUsedRow + 1, ScreenRows), 1);
+    if (lastUsedRow >= ScreenRows)
+      out += "\r\n";
+  }
   out += Capability("cnorm");
   WriteAll(out);
 }
@@ -220,7 +227,7 @@ void CloseTerminalDisplay() {
     DrawFrame();
     endwin();
   }
-  RepaintOnNormalScreen();
+  RepaintOnNormalScreen(CursorAfterRepaint::BelowLastText);
   delscreen(Terminal);
   Terminal = nullptr;
   Suspended = false;
@@ -236,6 +243,7 @@ void SuspendTerminalDisplay() {
   DrawFrame();
   curs_set(1);
   endwin();
+  RepaintOnNormalScreen(CursorAfterRepaint::AtProgramCursor);
   Suspended = true;
 }
 

@@ -1,0 +1,266 @@
+// Automated backup in the real program in a terminal: the command lines that
+// reach the command interpreter, and the screen it is handed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using Starts = std::vector<std::vector<std::string>>;
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+std::string StashfixCommand(const std::string& image) {
+  return Quoted(STASHFIX_BINARY) + " --drive C=" + Quoted(image) + " --sound off";
+}
+
+// A stand-in command interpreter: it appends its argument count and each
+// argument on a line of its own to a record file and prints one line; with
+// pause it then waits for a line typed on the terminal.
+struct StandIn {
+  std::string Script;
+  std::string Record;
+};
+
+StandIn WriteStandIn(bool pause) {
+  const std::string folder = ScratchFolder();
+  StandIn standIn{folder + "/interpreter.sh", folder + "/record.txt"};
+  std::ofstream(standIn.Script) << "#!/bin/sh\n"
+                                << "printf '%s\\n' \"$#\" \"$@\" >>'" << standIn.Record << "'\n"
+                                << "echo 'stand-in ran'\n"
+                                << (pause ? "read reply\n" : "");
+  std::filesystem::permissions(standIn.Script, std::filesystem::perms::owner_all);
+  return standIn;
+}
+
+Starts RecordedStarts(const StandIn& standIn) {
+  Starts starts;
+  std::ifstream in(standIn.Record);
+  std::string line;
+  while (std::getline(in, line)) {
+    const int count = std::stoi(line);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count && std::getline(in, line); ++i)
+      arguments.push_back(line);
+    starts.push_back(arguments);
+  }
+  return starts;
+}
+
+std::string LineOf(TmuxSession& pane, int row) {
+  const auto lines = pane.Lines();
+  return row <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row - 1)] : "";
+}
+
+// A pane row without the blanks, frame and shade characters at either end.
+std::string TrimmedText(const std::string& line) {
+  const std::string frame[] = {" ", "\u2502", "\u2591"};
+  std::string text = line;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& piece : frame) {
+      if (text.size() >= piece.size() && text.compare(0, piece.size(), piece) == 0) {
+        text.erase(0, piece.size());
+        changed = true;
+      }
+      if (text.size() >= piece.size() &&
+          text.compare(text.size() - piece.size(), piece.size(), piece) == 0) {
+        text.erase(text.size() - piece.size());
+        changed = true;
+      }
+    }
+  }
+  return text;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double timeoutSeconds = 10) {
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// From the start through the statistics and the listing pages to the main
+// menu, then A and the options window.
+::testing::AssertionResult OpenOptionsWindow(TmuxSession& pane) {
+  const auto screenHolds = [&](const std::string& text) {
+    for (const auto& line : pane.Lines()) {
+      if (line.find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  const bool atMenu = WaitUntil([&] {
+    if (screenHolds("Stashfix Options:"))
+      return true;
+    if (screenHolds("More... Press <Any Key>")) {
+      pane.SendKeys({"Space"});
+      WaitUntil([&] { return !screenHolds("More... Press <Any Key>"); }, 2);
+    } else if (screenHolds("Directory Listing:")) {
+      pane.SendKeys({"Enter"});
+      WaitUntil([&] { return screenHolds("Stashfix Options:"); }, 2);
+    }
+    return false;
+  });
+  if (!atMenu) {
+    return ::testing::AssertionFailure() << "no main menu\n" << pane.Dump();
+  }
+  pane.SendKeys({"a"});
+  if (!pane.WaitForText("Backup Options Window")) {
+    return ::testing::AssertionFailure() << "no options window\n" << pane.Dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// At each diskette prompt, Enter for the job named `run`, Esc for the others,
+// until the program ends. The jobs' paths in the order shown.
+std::vector<std::string> AnswerDiskettePrompts(TmuxSession& pane, const std::string& run) {
+  std::vector<std::string> shown;
+  for (int job = 0; job < 40; ++job) {
+    std::string name;
+    const bool prompted = WaitUntil([&] {
+      if (LineOf(pane, 15).find("to Proceed..") == std::string::npos)
+        return false;
+      name = TrimmedText(LineOf(pane, 11));
+      return !name.empty() && (shown.empty() || name != shown.back());
+    });
+    if (!prompted)
+      break;
+    shown.push_back(name);
+    pane.SendKeys({name == run ? "Enter" : "Escape"});
+  }
+  return shown;
+}
+
+// Enter at each of count diskette prompts, each time once the interpreter
+// has recorded the job before.
+::testing::AssertionResult RunEveryJob(TmuxSession& pane, const StandIn& standIn, int count) {
+  for (int job = 1; job <= count; ++job) {
+    if (!WaitUntil([&] {
+          return LineOf(pane, 15).find("to Proceed..") != std::string::npos &&
+                 static_cast<int>(RecordedStarts(standIn).size()) == job - 1;
+        })) {
+      return ::testing::AssertionFailure() << "no prompt for job " << job << "\n" << pane.Dump();
+    }
+    pane.SendKeys({"Enter"});
+    if (!WaitUntil([&] { return static_cast<int>(RecordedStarts(standIn).size()) == job; })) {
+      return ::testing::AssertionFailure() << "job " << job << " not run\n" << pane.Dump();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BackupEndToEnd, EachOptionsCommandLine) {
+  struct Case {
+    std::vector<std::string> Keys;  // option and target in the options window
+    std::string Run;                // the job given Enter
+    Starts Expected;
+  };
+  const std::vector<Case> cases = {
+      {{"2", "a"}, "C:\\UTIL\\NEW", {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* A: /M /A /F"}}},
+      {{"3", "b"}, "C:\\UTIL\\NEW", {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* B: /F"}}},
+      {{"4", "Enter"}, "C:\\", {{"/C", "BACKUP C:\\*.* A: /S /M /A /F"}}},
+      {{"5", "b"}, "C:\\", {{"/C", "BACKUP C:\\*.* B: /S /F"}}},
+  };
+  for (const auto& c : cases) {
+    const StandIn standIn = WriteStandIn(false);
+    TmuxSession pane(StashfixCommand(FixtureImage("sample")), {"COMSPEC=" + standIn.Script});
+    ASSERT_TRUE(OpenOptionsWindow(pane)) << "option " << c.Keys[0];
+    for (const auto& key : c.Keys)
+      pane.SendKeys({key});
+    const auto shown = AnswerDiskettePrompts(pane, c.Run);
+    EXPECT_EQ(pane.WaitForExit(), 0) << "option " << c.Keys[0] << "\n" << pane.Dump();
+    EXPECT_EQ(shown.size(), c.Run == "C:\\" ? 1u : 19u) << "option " << c.Keys[0];
+    EXPECT_EQ(RecordedStarts(standIn), c.Expected) << "option " << c.Keys[0];
+  }
+}
+
+TEST(BackupEndToEnd, SelectedInListOrder) {
+  const StandIn standIn = WriteStandIn(false);
+  TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
+                   {"COMSPEC=" + standIn.Script});
+  ASSERT_TRUE(OpenOptionsWindow(pane));
+  pane.SendKeys({"1", "Enter"});
+  ASSERT_TRUE(pane.WaitForText("Select Backup Type")) << pane.Dump();
+  pane.SendKeys({"1", "3", "2"});
+  ASSERT_TRUE(RunEveryJob(pane, standIn, 2));
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+  EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\(A)'B^C\\*.* A: /F"},
+                                             {"/C", "BACKUP C:\\R&D\\*.* A: /M /A /F"}}));
+}
+
+TEST(BackupEndToEnd, ShellCharactersKept) {
+  const StandIn standIn = WriteStandIn(false);
+  TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
+                   {"COMSPEC=" + standIn.Script});
+  ASSERT_TRUE(OpenOptionsWindow(pane));
+  pane.SendKeys({"3", "b"});
+  ASSERT_TRUE(RunEveryJob(pane, standIn, 3));
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+  EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\(A)'B^C\\*.* B: /F"},
+                                             {"/C", "BACKUP C:\\100%!\\*.* B: /F"},
+                                             {"/C", "BACKUP C:\\R&D\\*.* B: /F"}}));
+}
+
+TEST(BackupEndToEnd, InterpreterGetsTheTerminal) {
+  const StandIn standIn = WriteStandIn(true);
+  TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
+                   {"COMSPEC=" + standIn.Script});
+  ASSERT_TRUE(OpenOptionsWindow(pane));
+  pane.SendKeys({"5", "a"});
+  ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
+  pane.SendKeys({"Enter"});
+  ASSERT_TRUE(pane.WaitForText("stand-in ran")) << pane.Dump();
+  // The interpreter reads from the terminal; the program goes on when it ends.
+  pane.SendKeys({"Enter"});
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+  EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\*.* A: /S /F"}}));
+}
+
+// Disabled until the terminal is handed over with the program's screen left
+// standing: at present it is handed over cleared, the cursor at the top left.
+TEST(BackupEndToEnd, DISABLED_OutputFromRowThree) {
+  const StandIn standIn = WriteStandIn(true);
+  TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
+                   {"COMSPEC=" + standIn.Script});
+  ASSERT_TRUE(OpenOptionsWindow(pane));
+  pane.SendKeys({"5", "a"});
+  ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
+  pane.SendKeys({"Enter"});
+  ASSERT_TRUE(pane.WaitForText("stand-in ran")) << pane.Dump();
+  EXPECT_EQ(LineOf(pane, 1).substr(0, 9), " * C:\\ * ") << pane.Dump();
+  EXPECT_EQ(LineOf(pane, 3).substr(0, 12), "stand-in ran") << pane.Dump();
+  const auto cells = pane.Cells();
+  ASSERT_GE(cells.size(), 2u);
+  EXPECT_EQ(cells[0][3].Background, 7);  // the path on the white bar
+  EXPECT_EQ(cells[0][3].Foreground, 0);
+  pane.SendKeys({"Enter"});
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+}
+
+TEST(BackupEndToEnd, NoInterpreterIsAnError) {
+  TmuxSession pane("env -u COMSPEC " + StashfixCommand(FixtureImage("backup_shell_chars")));
+  ASSERT_TRUE(OpenOptionsWindow(pane));
+  pane.SendKeys({"4", "a"});
+  ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
+  pane.SendKeys({"Enter"});
+  EXPECT_EQ(pane.WaitForExit(), 1) << pane.Dump();
+  EXPECT_TRUE(pane.WaitForText("File not found", 2)) << pane.Dump();
+}
+
+}  // namespace

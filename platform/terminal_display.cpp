@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -33,6 +34,8 @@ constexpr auto FrameInterval = std::chrono::milliseconds(33);
 constexpr int EscapeDelayMilliseconds = 25;
 
 SCREEN* Terminal = nullptr;
+// Read by the speaker's player thread, which may ring the bell.
+std::atomic<bool> BellCanRing{false};
 bool Suspended = false;
 bool HasBrightColours = false;
 std::array<ScreenCell, ScreenRows * ScreenColumns> Shown{};
@@ -213,6 +216,7 @@ std::string OpenTerminalDisplay() {
   keypad(stdscr, TRUE);
   curs_set(0);
   DefineColourPairs();
+  BellCanRing = true;
   ShownIsValid = false;
   ShownCursorVisible = false;
   Suspended = false;
@@ -223,6 +227,7 @@ std::string OpenTerminalDisplay() {
 void CloseTerminalDisplay() {
   if (Terminal == nullptr)
     return;
+  BellCanRing = false;
   if (!Suspended) {
     DrawFrame();
     endwin();
@@ -290,7 +295,7 @@ int ReadTerminalKey(int waitMilliseconds) {
 }
 
 void RingTerminalBell() {
-  if (Terminal == nullptr)
+  if (!BellCanRing)
     return;
   WriteAll("\a");
 }

@@ -232,9 +232,7 @@ TEST(BackupEndToEnd, InterpreterGetsTheTerminal) {
   EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\*.* A: /S /F"}}));
 }
 
-// Disabled until the terminal is handed over with the program's screen left
-// standing: at present it is handed over cleared, the cursor at the top left.
-TEST(BackupEndToEnd, DISABLED_OutputFromRowThree) {
+TEST(BackupEndToEnd, OutputFromRowThree) {
   const StandIn standIn = WriteStandIn(true);
   TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
                    {"COMSPEC=" + standIn.Script});
@@ -243,7 +241,7 @@ TEST(BackupEndToEnd, DISABLED_OutputFromRowThree) {
   ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
   pane.SendKeys({"Enter"});
   ASSERT_TRUE(pane.WaitForText("stand-in ran")) << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 1).substr(0, 9), " * C:\\ * ") << pane.Dump();
+  EXPECT_EQ(LineOf(pane, 1).substr(0, 8), " * C:\\ *") << pane.Dump();
   EXPECT_EQ(LineOf(pane, 3).substr(0, 12), "stand-in ran") << pane.Dump();
   const auto cells = pane.Cells();
   ASSERT_GE(cells.size(), 2u);

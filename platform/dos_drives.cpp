@@ -1,5 +1,6 @@
 #include "platform/dos_drives.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -30,6 +31,16 @@ struct OpenSearch {
 std::array<std::unique_ptr<MappedDrive>, 26> Drives;
 char CurrentDriveLetter = 0;
 OpenSearch Search;
+
+// The directory the last attribute query by full path ("C:\A\B\NAME") looked
+// in. The search asks for the files of one directory one after another, and
+// the walk for the entries of one directory, so the way down from the root is
+// found once per directory instead of once per entry.
+struct ParentMemo {
+  std::string ParentPath;  // the query's text before its last backslash, e.g. "C:\A\B"
+  const FatDirectory* Directory = nullptr;  // kept in the drive's cache, which never drops one
+};
+ParentMemo LastParent;
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
@@ -97,10 +108,7 @@ ResolvedPath ResolvePath(std::string_view path) {
 
 // The entry called name in directory, or nullptr.
 const FatDirectoryEntry* FindEntry(const FatDirectory& directory, std::string_view name) {
-  auto found = directory.IndexByName.find(NameIndexKey(PaddedFormOf(name)));
-  if (found == directory.IndexByName.end())
-    return nullptr;
-  return &directory.Entries[found->second];
+  return FindDirectoryEntry(directory, PaddedFormOf(name));
 }
 
 bool IsDirectoryEntry(const FatDirectoryEntry& entry) {
@@ -167,7 +175,21 @@ void NamePlace(DosError& error, std::string place) {
     error.Place = std::move(place);
 }
 
+// The parent part of an absolute path with drive ("C:\A" of "C:\A\NAME") and
+// its last name, when the path has that form and the name is a plain one.
+bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_view& name) {
+  if (path.size() < 4 || path[1] != ':' || !IsSeparator(path[2]))
+    return false;
+  std::size_t last = path.size();
+  while (last > 0 && !IsSeparator(path[last - 1]))
+    --last;
+  parent = path.substr(0, last - 1);
+  name = path.substr(last);
+  return !name.empty() && name != "." && name != "..";
+}
+
 void ForgetDrive(char letter) {
+  LastParent = ParentMemo{};
   if (Search.Active && Search.Letter == UpperAscii(letter))
     Search = OpenSearch{};
   Drives[DriveIndex(letter)].reset();
@@ -294,12 +316,27 @@ std::string FindNextEntry() {
 
 std::uint8_t GetAttributes(std::string_view path) {
   try {
-    ResolvedPath resolved = ResolvePath(path);
-    // The root has no entry of its own to hold an attribute byte.
-    if (resolved.Names.empty())
-      RaiseDosError(PathNotFoundError, "");
-    const FatDirectory& parent = WalkDirectories(resolved, resolved.Names.size() - 1);
-    const FatDirectoryEntry* entry = FindEntry(parent, resolved.Names.back());
+    std::string_view parentPath;
+    std::string_view name;
+    const bool fullPath = SplitFullPath(path, parentPath, name);
+    const FatDirectory* parent = nullptr;
+    std::string lastName;
+    if (fullPath && LastParent.Directory != nullptr && LastParent.ParentPath == parentPath) {
+      parent = LastParent.Directory;
+      lastName = name;
+    } else {
+      ResolvedPath resolved = ResolvePath(path);
+      // The root has no entry of its own to hold an attribute byte.
+      if (resolved.Names.empty())
+        RaiseDosError(PathNotFoundError, "");
+      parent = &WalkDirectories(resolved, resolved.Names.size() - 1);
+      lastName = resolved.Names.back();
+      if (fullPath) {
+        LastParent.ParentPath = parentPath;
+        LastParent.Directory = parent;
+      }
+    }
+    const FatDirectoryEntry* entry = FindEntry(*parent, lastName);
     if (entry == nullptr)
       RaiseDosError(FileNotFoundError, "");
     return entry->Attributes;
@@ -311,6 +348,7 @@ std::uint8_t GetAttributes(std::string_view path) {
 
 void ResetDrives() {
   Search = OpenSearch{};
+  LastParent = ParentMemo{};
   for (auto& drive : Drives)
     drive.reset();
   CurrentDriveLetter = 0;

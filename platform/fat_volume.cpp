@@ -1,6 +1,7 @@
 #include "platform/fat_volume.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -11,6 +12,18 @@ namespace {
 constexpr std::uint64_t MaxDirectoryBytes = 65536 * 32;
 constexpr std::uint32_t EntryBytes = 32;
 constexpr std::uint64_t FatBlockBytes = 4096;
+// Directories up to this many entries are searched from end to end, which
+// costs less than keeping an index for them.
+constexpr std::size_t LinearSearchEntries = 48;
+constexpr std::uint8_t VolumeLabelBit = 0x08;
+
+bool SameName(const PaddedName& a, const PaddedName& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool NameBefore(const PaddedName& a, const PaddedName& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
 
 [[noreturn]] void RaiseBadVolume(std::string reason) {
   throw DosError{DeviceIoError, "", "not a FAT volume (" + std::move(reason) + ")"};
@@ -75,20 +88,17 @@ bool IsEndOfChain(const FatVolume& volume, std::uint32_t entry) {
 }
 
 // Appends the raw bytes of the directory at key to bytes: the fixed root, or
-// the cluster chain from key, bounded by the largest directory DOS allows
-// and stopped at the first cluster seen twice.
+// the cluster chain from key, bounded by the largest directory DOS allows (so
+// a chain that loops ends there with DosError 57).
 void ReadDirectoryBytes(FatVolume& volume, std::uint32_t key, std::vector<std::uint8_t>& bytes) {
   if (key == 0) {
     bytes.resize(std::size_t{volume.RootEntryCount} * EntryBytes);
     ReadVolumeBytes(volume.File, volume.RootOffset, bytes.size(), bytes.data());
     return;
   }
-  std::unordered_set<std::uint32_t> seen;
   std::uint32_t cluster = key;
   while (true) {
     if (!IsDataCluster(volume, cluster))
-      RaiseDosError(DeviceIoError, "");
-    if (!seen.insert(cluster).second)
       RaiseDosError(DeviceIoError, "");
     if (bytes.size() + volume.ClusterBytes > MaxDirectoryBytes)
       RaiseDosError(DeviceIoError, "");
@@ -106,13 +116,33 @@ void ReadDirectoryBytes(FatVolume& volume, std::uint32_t key, std::vector<std::u
 
 }  // namespace
 
-std::string NameIndexKey(const std::array<char, 11>& paddedName) {
-  std::string key(paddedName.begin(), paddedName.end());
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
+const FatDirectoryEntry* FindDirectoryEntry(const FatDirectory& directory, const PaddedName& name) {
+  // A volume label answers to its name only when no file or directory has it.
+  const FatDirectoryEntry* label = nullptr;
+  const auto consider = [&label](const FatDirectoryEntry& entry) {
+    if ((entry.Attributes & VolumeLabelBit) == 0)
+      return true;
+    if (label == nullptr)
+      label = &entry;
+    return false;
+  };
+  if (directory.SortedByName.empty()) {
+    for (const FatDirectoryEntry& entry : directory.Entries) {
+      if (SameName(entry.MatchName, name) && consider(entry))
+        return &entry;
+    }
+    return label;
   }
-  return key;
+  auto at = std::lower_bound(directory.SortedByName.begin(), directory.SortedByName.end(), name,
+                             [&directory](std::uint32_t index, const PaddedName& wanted) {
+                               return NameBefore(directory.Entries[index].MatchName, wanted);
+                             });
+  for (; at != directory.SortedByName.end() && SameName(directory.Entries[*at].MatchName, name);
+       ++at) {
+    if (consider(directory.Entries[*at]))
+      return &directory.Entries[*at];
+  }
+  return label;
 }
 
 void OpenFatVolume(FatVolume& volume) {
@@ -227,12 +257,25 @@ const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
     }
     if (raw[0] == 0x05)
       entry.StoredName[0] = static_cast<char>(0xE5);
+    for (std::size_t i = 0; i < entry.MatchName.size(); ++i) {
+      char c = entry.StoredName[i];
+      entry.MatchName[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
     entry.Attributes = attributes;
     entry.FirstCluster = Load16(raw + 26);
     if (volume.FatBits == 32)
       entry.FirstCluster |= Load16(raw + 20) << 16;
-    directory.IndexByName.emplace(NameIndexKey(entry.StoredName), directory.Entries.size());
     directory.Entries.push_back(entry);
+  }
+  if (directory.Entries.size() > LinearSearchEntries) {
+    directory.SortedByName.resize(directory.Entries.size());
+    for (std::uint32_t i = 0; i < directory.Entries.size(); ++i)
+      directory.SortedByName[i] = i;
+    std::stable_sort(directory.SortedByName.begin(), directory.SortedByName.end(),
+                     [&directory](std::uint32_t a, std::uint32_t b) {
+                       return NameBefore(directory.Entries[a].MatchName,
+                                         directory.Entries[b].MatchName);
+                     });
   }
   return volume.Directories.emplace(key, std::move(directory)).first->second;
 }

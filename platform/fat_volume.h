@@ -7,23 +7,26 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/volume_file.h"
 
 // One directory entry as DOS returns it.
 struct FatDirectoryEntry {
-  std::array<char, 11> StoredName{};  // blank-padded 8 + 3 as stored, a leading 0x05 read as 0xE5
+  PaddedName StoredName{};  // blank-padded 8 + 3 as stored, a leading 0x05 read as 0xE5
+  PaddedName MatchName{};   // the same with ASCII letters upper-cased, for look-ups
   std::uint8_t Attributes = 0;
   std::uint32_t FirstCluster = 0;
 };
 
 // A directory's entries in disk order, without deleted, long-name, "." and
-// ".." entries, and an index from the upper-cased padded name to the entry.
+// ".." entries. A directory too large to search from end to end also has an
+// index: the positions of its entries ordered by MatchName and, for equal
+// names, by disk order.
 struct FatDirectory {
   std::vector<FatDirectoryEntry> Entries;
-  std::unordered_map<std::string, std::size_t> IndexByName;
+  std::vector<std::uint32_t> SortedByName;
 };
 
 struct FatVolume {
@@ -62,8 +65,10 @@ std::uint32_t RootDirectoryKey(const FatVolume& volume);
 // cluster number, 71 when the device fails.
 const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key);
 
-// The index key of a padded 8 + 3 name: ASCII letters upper-cased.
-std::string NameIndexKey(const std::array<char, 11>& paddedName);
+// The entry of directory whose MatchName is name (upper-cased padded 8 + 3):
+// the first in disk order that is not the volume label, else the label;
+// nullptr when there is none.
+const FatDirectoryEntry* FindDirectoryEntry(const FatDirectory& directory, const PaddedName& name);
 
 // Little-endian loaders for on-disk fields.
 inline std::uint32_t Load16(const std::uint8_t* bytes) {

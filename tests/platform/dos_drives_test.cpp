@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
@@ -205,19 +206,37 @@ TEST_F(FindFirst, AttributeQueryDoesNotDisturbTheSearch) {
   SelectDrive('C');
   std::vector<std::string> whole = ListAll("C:\\UTIL\\*.*", 0x16);
   ASSERT_EQ(whole.size(), 13u);
+  std::map<std::string, int> attributesOf;
+  for (const std::string& name : whole)
+    attributesOf[name] = GetAttributes(WithName("C:\\UTIL", name));
   std::vector<std::string> interleaved{FindFirstEntry("C:\\UTIL\\*.*", 0x16)};
   for (std::string name; !(name = FindNextEntry()).empty();) {
     // Queries that read other directories, and one that fails, between the steps.
     EXPECT_EQ(int{GetAttributes("C:\\DOS\\COMMAND.COM")}, 0x21);
     EXPECT_EQ(int{GetAttributes("C:\\UTIL\\NORMAL\\DEEP\\FILE.BIN")}, 0x20);
     EXPECT_EQ(ErrorNumberOf([] { GetAttributes("C:\\HIDDEN\\NONE"); }), FileNotFoundError);
-    EXPECT_EQ(int{GetAttributes(WithName("C:\\UTIL", interleaved.back()))} & 0x10,
-              int{GetAttributes(WithName("C:\\UTIL", interleaved.back()))} & 0x10);
+    EXPECT_EQ(int{GetAttributes(WithName("C:\\UTIL", interleaved.back()))},
+              attributesOf[interleaved.back()])
+        << interleaved.back();
     interleaved.push_back(name);
     ASSERT_LE(interleaved.size(), whole.size());
   }
   EXPECT_EQ(interleaved, whole);
   EXPECT_EQ(FindNextEntry(), "");
+}
+
+// The volume label is an entry of the root too; a directory of the same name
+// is still found by its name, and the label only answers when asked for.
+TEST_F(FindFirst, DirectoryNamedLikeTheVolumeLabel) {
+  MapDrive('C', FixtureImage("fat_label"));
+  SelectDrive('C');
+  ChangeDirectory("C:\\SETTLE");
+  EXPECT_EQ(CurrentDirectory('C'), "C:\\SETTLE");
+  EXPECT_EQ(int{GetAttributes("C:\\SETTLE")}, 0x10);
+  EXPECT_EQ(ListAll("C:\\SETTLE\\*.*", 0x10), std::vector<std::string>{"SUB"});
+  EXPECT_EQ(ListAll("C:\\*.*", 0x10), std::vector<std::string>{"SETTLE"});
+  EXPECT_EQ(ListAll("C:\\*.*", 0x08), std::vector<std::string>{"SETTLE"});
+  EXPECT_EQ(ListAll("C:\\*.*", 0x18), (std::vector<std::string>{"SETTLE", "SETTLE"}));
 }
 
 TEST_F(FindFirst, NewSearchReplacesTheOpenOne) {

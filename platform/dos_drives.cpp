@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,15 +33,12 @@ std::array<std::unique_ptr<MappedDrive>, 26> Drives;
 char CurrentDriveLetter = 0;
 OpenSearch Search;
 
-// The directory the last attribute query by full path ("C:\A\B\NAME") looked
-// in. The search asks for the files of one directory one after another, and
-// the walk for the entries of one directory, so the way down from the root is
-// found once per directory instead of once per entry.
-struct ParentMemo {
-  std::string ParentPath;  // the query's text before its last backslash, e.g. "C:\A\B"
-  const FatDirectory* Directory = nullptr;  // kept in the drive's cache, which never drops one
-};
-ParentMemo LastParent;
+// The directories already found by a full path with drive ("C:\\A\\B", the
+// root as "C:"). The walk and the search name every directory by its full
+// path, once to list it and once per entry to ask for attributes, so the way
+// down from the root is followed once per directory instead of once per entry.
+// The pointers stay valid: a drive's cache never drops a directory.
+std::unordered_map<std::string, const FatDirectory*> DirectoryByFullPath;
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
@@ -188,8 +186,27 @@ bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_
   return !name.empty() && name != "." && name != "..";
 }
 
+// The directory that text names ("C:\\A\\B", "C:\\A\\B\\" or "C:\\"), through
+// DirectoryByFullPath when text is a full path with drive.
+const FatDirectory& DirectoryNamedBy(std::string_view text) {
+  const bool fullPath = text.size() >= 3 && text[1] == ':' && IsSeparator(text[2]);
+  std::string_view key = text;
+  if (fullPath && IsSeparator(key.back()))
+    key.remove_suffix(1);
+  if (fullPath) {
+    auto found = DirectoryByFullPath.find(std::string(key));
+    if (found != DirectoryByFullPath.end())
+      return *found->second;
+  }
+  ResolvedPath resolved = ResolvePath(text);
+  const FatDirectory& directory = WalkDirectories(resolved, resolved.Names.size());
+  if (fullPath)
+    DirectoryByFullPath.emplace(std::string(key), &directory);
+  return directory;
+}
+
 void ForgetDrive(char letter) {
-  LastParent = ParentMemo{};
+  DirectoryByFullPath.clear();
   if (Search.Active && Search.Letter == UpperAscii(letter))
     Search = OpenSearch{};
   Drives[DriveIndex(letter)].reset();
@@ -291,13 +308,13 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
       if (IsSeparator(pattern[i]))
         nameStart = i + 1;
     }
-    ResolvedPath resolved = ResolvePath(pattern.substr(0, nameStart));
-    const FatDirectory& directory = WalkDirectories(resolved, resolved.Names.size());
+    const FatDirectory& directory = DirectoryNamedBy(pattern.substr(0, nameStart));
     std::string_view namePattern = pattern.substr(nameStart);
     if (namePattern.empty())
       return "";
     Search.Active = true;
-    Search.Letter = resolved.Letter;
+    Search.Letter =
+        pattern.size() >= 2 && pattern[1] == ':' ? UpperAscii(pattern[0]) : CurrentDriveLetter;
     Search.Directory = &directory;
     Search.Pattern = PaddedFormOf(namePattern);
     Search.Mask = mask;
@@ -318,11 +335,10 @@ std::uint8_t GetAttributes(std::string_view path) {
   try {
     std::string_view parentPath;
     std::string_view name;
-    const bool fullPath = SplitFullPath(path, parentPath, name);
     const FatDirectory* parent = nullptr;
     std::string lastName;
-    if (fullPath && LastParent.Directory != nullptr && LastParent.ParentPath == parentPath) {
-      parent = LastParent.Directory;
+    if (SplitFullPath(path, parentPath, name)) {
+      parent = &DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath);
       lastName = name;
     } else {
       ResolvedPath resolved = ResolvePath(path);
@@ -331,10 +347,6 @@ std::uint8_t GetAttributes(std::string_view path) {
         RaiseDosError(PathNotFoundError, "");
       parent = &WalkDirectories(resolved, resolved.Names.size() - 1);
       lastName = resolved.Names.back();
-      if (fullPath) {
-        LastParent.ParentPath = parentPath;
-        LastParent.Directory = parent;
-      }
     }
     const FatDirectoryEntry* entry = FindEntry(*parent, lastName);
     if (entry == nullptr)
@@ -348,7 +360,7 @@ std::uint8_t GetAttributes(std::string_view path) {
 
 void ResetDrives() {
   Search = OpenSearch{};
-  LastParent = ParentMemo{};
+  DirectoryByFullPath.clear();
   for (auto& drive : Drives)
     drive.reset();
   CurrentDriveLetter = 0;

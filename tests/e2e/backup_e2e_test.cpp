@@ -134,12 +134,14 @@ std::vector<std::string> AnswerDiskettePrompts(TmuxSession& pane, const std::str
   for (int job = 0; job < 40; ++job) {
     std::string name;
     const bool prompted = WaitUntil([&] {
+      if (pane.HasExited())
+        return true;
       if (LineOf(pane, 15).find("to Proceed..") == std::string::npos)
         return false;
       name = TrimmedText(LineOf(pane, 11));
       return !name.empty() && (shown.empty() || name != shown.back());
     });
-    if (!prompted)
+    if (!prompted || pane.HasExited())
       break;
     shown.push_back(name);
     pane.SendKeys({name == run ? "Enter" : "Escape"});

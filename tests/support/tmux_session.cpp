@@ -196,6 +196,11 @@ bool TmuxSession::WaitForText(const std::string& text, double timeoutSeconds) {
   return false;
 }
 
+bool TmuxSession::HasExited() {
+  const std::string status = ReadFile(statusFile_);
+  return !status.empty() && status.back() == '\n';
+}
+
 int TmuxSession::WaitForExit(double timeoutSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

@@ -31,6 +31,8 @@ class TmuxSession {
   std::vector<std::vector<PaneCell>> Cells();
   // Waits (up to timeoutSeconds) until some row contains text; false on timeout.
   bool WaitForText(const std::string& text, double timeoutSeconds = 10);
+  // True once the command in the pane has ended.
+  bool HasExited();
   // Waits until the command in the pane has ended; its exit status, or -1 on timeout.
   int WaitForExit(double timeoutSeconds = 10);
   std::string Dump();

@@ -27,15 +27,28 @@ truncate -s $((disk_sectors * 512)) "$out"
 entry="\\x80\\x20\\x21\\x00\\x04\\xfe\\xff\\xff$(le32 $first_sector)$(le32 $part_sectors)"
 printf "$entry" | dd of="$out" bs=1 seek=446 conv=notrunc status=none
 printf '\x55\xaa' | dd of="$out" bs=1 seek=510 conv=notrunc status=none
-mkfs.fat -F 16 -n SAMPLE -h $first_sector --offset $first_sector "$out" $((part_sectors / 2)) \
+mkfs.fat -F 16 -n SAMPLE -i 19930305 -h $first_sector --offset $first_sector "$out" $((part_sectors / 2)) \
   >/dev/null
 drive="$out@@$((first_sector * 512))"
 
-# The tree, built on the host and copied in at once.
-tree=$work/tree
+# The tree is written entry by entry in the order listed here, so that the
+# directories' disk order (which the listing keeps below the first level) is
+# the same on every machine.
+made_dirs=" "
+dir() {  # dir PATH: makes the directory and those above it, once each
+  local parent
+  parent=$(dirname "$1")
+  [ "$parent" = "." ] || dir "$parent"
+  case "$made_dirs" in *" $1 "*) return ;; esac
+  mmd -i "$drive" "::/$1"
+  made_dirs="$made_dirs$1 "
+}
 file() {  # file PATH [BYTES]: a small file with some text in it
-  mkdir -p "$(dirname "$tree/$1")"
-  head -c "${2:-300}" /dev/zero | tr '\0' 'x' >"$tree/$1"
+  local parent
+  parent=$(dirname "$1")
+  [ "$parent" = "." ] || dir "$parent"
+  head -c "${2:-300}" /dev/zero | tr '\0' 'x' >"$work/content"
+  mcopy -i "$drive" "$work/content" "::/$1"
 }
 for f in COMMAND.COM AUTOEXEC.BAT CONFIG.SYS; do file "$f" 900; done
 for f in FORMAT.COM XCOPY.EXE BACKUP.EXE RESTORE.EXE EDIT.COM QBASIC.EXE MEM.EXE \
@@ -88,12 +101,11 @@ file MAIL/SENT/MSG0002.TXT
 file NOTES/PHONE.TXT
 file _TMP/SCRATCH.TXT
 file DATA.OLD/ARCHIVE.DAT
-mkdir -p "$tree/WORK/PROJECTS/GAMMA/EMPTY"
+dir WORK/PROJECTS/GAMMA/EMPTY
 
 # MSDOS.SYS and IO.SYS are hidden system files in the root.
 file IO.SYS 1000
 file MSDOS.SYS 1000
-(cd "$tree" && for entry in *; do mcopy -s -i "$drive" "$entry" ::/; done)
 mattrib -i "$drive" +h +s ::/IO.SYS ::/MSDOS.SYS
 
 # Everything was backed up once ...

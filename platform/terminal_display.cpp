@@ -148,14 +148,11 @@ enum class CursorAfterRepaint { BelowLastText, AtProgramCursor };
 void RepaintOnNormalScreen(CursorAfterRepaint cursorAfter) {
   const ScreenCell* cells = ScreenCellData();
   std::string out = Capability("clear");
-  int lastUsedRow = 0;
   for (int row = 1; row <= ScreenRows; ++row) {
     out += CursorTo(row, 1);
     std::uint8_t attribute = 0xFF;
     for (int column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell& cell = cells[(row - 1) * ScreenColumns + column - 1];
-      if (cell.Character != ' ' && cell.Character != 0)
-        lastUsedRow = row;
       if (cell.Attribute != attribute) {
         attribute = cell.Attribute;
         out += Capability("sgr0");
@@ -181,9 +178,11 @@ void RepaintOnNormalScreen(CursorAfterRepaint cursorAfter) {
     // Another program writes on from where this one's cursor stood.
     out += CursorTo(CursorRow(), CursorColumn());
   } else {
-    // The shell's prompt comes on the line below the last text.
-    out += CursorTo(std::min(lastUsedRow + 1, ScreenRows), 1);
-    if (lastUsedRow >= ScreenRows)
+    // The shell's prompt comes where a DOS prompt would: at the start of the
+    // cursor's line, or of the next line when the cursor stands inside one.
+    const int promptRow = CursorColumn() == 1 ? CursorRow() : CursorRow() + 1;
+    out += CursorTo(std::min(promptRow, ScreenRows), 1);
+    if (promptRow > ScreenRows)
       out += "\r\n";
   }
   out += Capability("cnorm");

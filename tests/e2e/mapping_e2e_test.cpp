@@ -66,6 +66,10 @@ TEST(MappingE2E, SampleDriveListedInSearchOrder) {
   ASSERT_TRUE(pane.WaitForText("Stashfix Options:")) << pane.Dump();
   pane.SendKeys({"q"});
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+  // The title screen stays, and the shell's prompt comes where a DOS prompt
+  // would: at row 4, below the line the program ended with.
+  EXPECT_EQ(LineOf(pane, 1), " Marlowtek Stashfix") << pane.Dump();
+  EXPECT_EQ(pane.PaneFormat("#{cursor_x},#{cursor_y}"), "0,3") << pane.Dump();
 }
 
 // "/D" in the command tail maps drive D: (a floppy with a shorter tree)

@@ -60,9 +60,13 @@ struct BadOption {
   std::string Message;
 };
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-bool IsDriveLetter(char c) { return UpperLetter(c) >= 'A' && UpperLetter(c) <= 'Z'; }
+bool IsDriveLetter(char c) {
+  return UpperLetter(c) >= 'A' && UpperLetter(c) <= 'Z';
+}
 
 // "C=disk.img" or "C=disk.img:2" (partition 2 of the MBR).
 DriveMapping DriveMappingOf(const std::string& value) {
@@ -76,7 +80,8 @@ DriveMapping DriveMappingOf(const std::string& value) {
     mapping.Partition = mapping.Path[colon + 1] - '0';
     mapping.Path.resize(colon);
   }
-  if (mapping.Path.empty()) throw BadOption{"--drive " + value + ": the path is empty"};
+  if (mapping.Path.empty())
+    throw BadOption{"--drive " + value + ": the path is empty"};
   return mapping;
 }
 
@@ -99,12 +104,15 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
       argument.resize(equals);
     }
     const auto valueOf = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= arguments.size()) throw BadOption{argument + " needs a value"};
+      if (inlineValue)
+        return *inlineValue;
+      if (i + 1 >= arguments.size())
+        throw BadOption{argument + " needs a value"};
       return arguments[++i];
     };
     const auto noValue = [&]() {
-      if (inlineValue) throw BadOption{argument + " takes no value"};
+      if (inlineValue)
+        throw BadOption{argument + " takes no value"};
     };
     if (argument == "--drive") {
       line.Drives.push_back(DriveMappingOf(valueOf()));
@@ -128,7 +136,8 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
       line.Keys = valueOf();
     } else if (argument == "--screen-log") {
       line.Session.ScreenLog = valueOf();
-      if (line.Session.ScreenLog.empty()) throw BadOption{"--screen-log wants a file name"};
+      if (line.Session.ScreenLog.empty())
+        throw BadOption{"--screen-log wants a file name"};
     } else if (argument == "--help") {
       noValue();
       line.Help = true;
@@ -145,7 +154,8 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
 std::string JoinedTail(const std::vector<std::string>& tail) {
   std::string joined;
   for (const auto& part : tail) {
-    if (!joined.empty()) joined += ' ';
+    if (!joined.empty())
+      joined += ' ';
     joined += part;
   }
   return joined;
@@ -170,7 +180,8 @@ void SetUpPc(const CommandLine& line) {
   // C: when it is mapped, else the lowest mapped letter.
   char startDrive = 0;
   for (char letter = 'Z'; letter >= 'A'; --letter) {
-    if (DriveIsMapped(letter)) startDrive = letter;
+    if (DriveIsMapped(letter))
+      startDrive = letter;
   }
   SelectDrive(DriveIsMapped('C') ? 'C' : startDrive);
   if (!line.StartDirectory.empty()) {
@@ -234,6 +245,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   FinishTones();
   EndSession();
   ClosePrinter();
-  if (!message.empty()) std::cerr << "stashfix: " << message << "\n";
+  if (!message.empty())
+    std::cerr << "stashfix: " << message << "\n";
   return exitStatus;
 }

@@ -4,12 +4,12 @@
 #include <string>
 
 // Program-wide values of the run.
-extern char StartDrive;              // drive current at start, made current again by EndRun
-extern std::string SavedDirectory;   // current directory of the mapped drive before mapping
-extern std::string RootPath;         // its root, e.g. "C:\"
-extern int ProgressColumn;           // row-3 column of the progress names
-extern float MapSeconds;             // time of the second and deeper mapping passes
-extern float SearchSeconds;          // time of the backup-needed search
+extern char StartDrive;             // drive current at start, made current again by EndRun
+extern std::string SavedDirectory;  // current directory of the mapped drive before mapping
+extern std::string RootPath;        // its root, e.g. "C:\"
+extern int ProgressColumn;          // row-3 column of the progress names
+extern float MapSeconds;            // time of the second and deeper mapping passes
+extern float SearchSeconds;         // time of the backup-needed search
 
 // Seconds since midnight from the BIOS tick count, one tick resolution.
 float ReadClockSeconds();

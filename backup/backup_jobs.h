@@ -14,8 +14,8 @@ struct BackupJob {
 
 extern std::vector<BackupJob> BackupJobList;  // jobs 1..JobCount (entry 0 unused)
 extern int JobCount;
-extern std::string TargetDrive;   // "A:" or "B:"
-extern char BackupOption;         // '1'..'5'
+extern std::string TargetDrive;  // "A:" or "B:"
+extern char BackupOption;        // '1'..'5'
 
 // The BACKUP command line of a job: directory jobs add "\*.* ", whole-drive
 // jobs "*.* ", then the target and the switches of the job's type.

@@ -7,8 +7,11 @@ std::string Tail;
 }
 
 void SetCommandTail(std::string tail) {
-  if (tail.size() > 127) tail.resize(127);
+  if (tail.size() > 127)
+    tail.resize(127);
   Tail = std::move(tail);
 }
 
-std::string ReadCommandTail() { return Tail; }
+std::string ReadCommandTail() {
+  return Tail;
+}

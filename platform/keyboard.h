@@ -18,8 +18,8 @@ std::string ToUpper(std::string_view text);
 
 // Scan codes of the extended keys.
 constexpr char ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77, ScanHome = 71,
-               ScanEnd = 79, ScanPageUp = 73, ScanPageDown = 81, ScanInsert = 82,
-               ScanDelete = 83, ScanF1 = 59, ScanF10 = 68;
+               ScanEnd = 79, ScanPageUp = 73, ScanPageDown = 81, ScanInsert = 82, ScanDelete = 83,
+               ScanF1 = 59, ScanF10 = 68;
 constexpr unsigned char ScanF11 = 133, ScanF12 = 134;
 
 // Parses the --keys notation into DOS key codes: literal characters, \e Esc,

@@ -9,7 +9,7 @@ constexpr std::uint8_t PrinterTimeoutBit = 0x01;
 constexpr std::uint8_t PrinterIoErrorBit = 0x08;
 constexpr std::uint8_t PrinterSelectedBit = 0x10;  // informational
 constexpr std::uint8_t PrinterPaperOutBit = 0x20;
-constexpr std::uint8_t PrinterNotBusyBit = 0x80;   // informational
+constexpr std::uint8_t PrinterNotBusyBit = 0x80;  // informational
 
 // Sends one byte to LPT1 and returns the status after it. A byte whose status
 // has 0x20, 0x08 or 0x01 set did not reach the printer.

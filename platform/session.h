@@ -5,8 +5,8 @@
 #include <string>
 
 struct SessionOptions {
-  bool Headless = false;   // screen in memory only, keys only from TypeAhead
-  std::string ScreenLog;   // file the screen is written to at each key wait and at the end
+  bool Headless = false;  // screen in memory only, keys only from TypeAhead
+  std::string ScreenLog;  // file the screen is written to at each key wait and at the end
 };
 
 // Takes the terminal (unless headless): checks it is at least 80 x 25

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs the whole test suite: the tests built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (warnings as errors), then the FAT reader's
-# fuzz target for a bounded time. Fails when any of it fails.
+# fuzz target for a bounded time. The sources must be clang-format clean.
+# Fails when any of it fails.
 #
 #   tools/run-tests.sh [FUZZ_SECONDS]     (default 60; 0 skips the fuzz run)
 set -euo pipefail
@@ -9,6 +10,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${1:-60}
 bash "$top/tools/setup.sh" asan-ubsan
 cd "$top"
+# The sources are kept in the shape .clang-format gives them.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset asan-ubsan

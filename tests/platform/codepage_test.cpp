@@ -7,9 +7,9 @@ TEST(Codepage, BoxCharactersAndShade) {
     unsigned char Byte;
     char32_t CodePoint;
   };
-  const Case cases[] = {{0xD5, U'╒'}, {0xCD, U'═'}, {0xB8, U'╕'}, {0xB3, U'│'}, {0xD4, U'╘'},
-                        {0xBE, U'╛'}, {0xB0, U'░'}, {0x01, U'☺'}, {0x7F, U'⌂'}, {0xFF, 0x00A0},
-                        {0xE1, U'ß'}, {'A', U'A'}};
+  const Case cases[] = {{0xD5, U'╒'}, {0xCD, U'═'},   {0xB8, U'╕'}, {0xB3, U'│'},
+                        {0xD4, U'╘'}, {0xBE, U'╛'},   {0xB0, U'░'}, {0x01, U'☺'},
+                        {0x7F, U'⌂'}, {0xFF, 0x00A0}, {0xE1, U'ß'}, {'A', U'A'}};
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437CodePoint(c.Byte), c.CodePoint) << "byte 0x" << std::hex << int(c.Byte);
   }

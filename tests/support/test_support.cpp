@@ -46,7 +46,8 @@ std::string ScratchFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch";
   for (auto& c : name) {
-    if (c == '/') c = '_';
+    if (c == '/')
+      c = '_';
   }
   const auto folder = std::filesystem::path(STASHFIX_FIXTURE_DIR) / "scratch" /
                       (name + "." + std::to_string(counter++));
@@ -55,7 +56,9 @@ std::string ScratchFolder() {
   return folder.string();
 }
 
-std::string Cp437(std::string_view utf8) { return Utf8ToCp437(utf8); }
+std::string Cp437(std::string_view utf8) {
+  return Utf8ToCp437(utf8);
+}
 
 std::string ScreenText(int row, int firstColumn, int lastColumn) {
   const std::string line = ScreenRowText(row);
@@ -84,10 +87,9 @@ std::string ScreenDump() {
         cell.Blinking() != blink) {
       std::ostringstream why;
       why << "at row " << row << ", column " << at << ": expected '" << cp437Text[i] << "' in "
-          << foreground << " on " << background << ", found '"
-          << static_cast<char>(cell.Character) << "' (0x" << std::hex << int(cell.Character)
-          << std::dec << ") in " << cell.Foreground() + (cell.Blinking() ? 16 : 0) << " on "
-          << cell.Background() << "\n"
+          << foreground << " on " << background << ", found '" << static_cast<char>(cell.Character)
+          << "' (0x" << std::hex << int(cell.Character) << std::dec << ") in "
+          << cell.Foreground() + (cell.Blinking() ? 16 : 0) << " on " << cell.Background() << "\n"
           << ScreenDump();
       return ::testing::AssertionFailure() << why.str();
     }
@@ -103,8 +105,8 @@ std::string ScreenDump() {
         cell.Blinking() != (foreground >= 16)) {
       return ::testing::AssertionFailure()
              << "at row " << row << ", column " << at << ": expected " << foreground << " on "
-             << background << ", found " << cell.Foreground() + (cell.Blinking() ? 16 : 0)
-             << " on " << cell.Background() << "\n"
+             << background << ", found " << cell.Foreground() + (cell.Blinking() ? 16 : 0) << " on "
+             << cell.Background() << "\n"
              << ScreenDump();
     }
   }

@@ -1,5 +1,7 @@
 #include "tests/scan/scan_test_support.h"
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "app/error_handlers.h"
@@ -10,9 +12,10 @@
 #include "scan/tree_walk.h"
 #include "tests/support/test_support.h"
 
-void PrepareDrive(std::string_view name, const std::string& startDirectory) {
-  ResetEverything();
-  MapDrive('C', FixtureImage(name));
+namespace {
+
+// The values the program flow sets before the first pass, with C: current.
+void PrepareCurrentDrive(const std::string& startDirectory) {
   SelectDrive('C');
   ChangeDirectory(startDirectory);
   SavedDirectory = CurrentDirectory('C');
@@ -20,6 +23,29 @@ void PrepareDrive(std::string_view name, const std::string& startDirectory) {
   InstallDiskErrorHandler();
   DrawTitleScreen();
   ProgressColumn = 20;
+}
+
+}  // namespace
+
+void PrepareDrive(std::string_view name, const std::string& startDirectory) {
+  ResetEverything();
+  MapDrive('C', FixtureImage(name));
+  PrepareCurrentDrive(startDirectory);
+}
+
+void PrepareRenamedDrive(std::string_view name, std::string_view paddedName,
+                         std::string_view newPaddedName) {
+  ResetEverything();
+  std::ifstream in(FixtureImage(name), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string entry = std::string(paddedName) + '\x10';
+  const auto at = bytes.find(entry);
+  ASSERT_NE(at, std::string::npos) << "no directory entry " << paddedName << " in " << name;
+  ASSERT_EQ(bytes.find(entry, at + 1), std::string::npos) << paddedName << " is not unique";
+  ASSERT_EQ(newPaddedName.size(), 11u);
+  bytes.replace(at, 11, newPaddedName);
+  MapDriveImage('C', bytes);
+  PrepareCurrentDrive("C:\\");
 }
 
 void MapWholeDrive() {

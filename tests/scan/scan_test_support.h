@@ -11,6 +11,10 @@
 // Maps fixture `name` as drive C:, current, and sets the values the program
 // flow sets before the first pass (handler in force, root, progress column).
 void PrepareDrive(std::string_view name, const std::string& startDirectory = "C:\\");
+// As PrepareDrive, over a copy of the fixture in which the one directory
+// entry named paddedName (blank-padded 8 + 3) is renamed to newPaddedName.
+void PrepareRenamedDrive(std::string_view name, std::string_view paddedName,
+                         std::string_view newPaddedName);
 // The three passes and the table set-up between them.
 void MapWholeDrive();
 // Slots 1 to BranchSize(k) + 1 of branch k.

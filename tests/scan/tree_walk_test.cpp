@@ -35,6 +35,16 @@ TEST(TreeWalk, FirstLevelInByteOrderWhateverTheDiskOrder) {
   EXPECT_EQ(MappedCount, 6);
 }
 
+TEST(TreeWalk, FirstLevelSortedAsUnsignedBytes) {
+  // ZIP renamed on disk to 0x80 "IP" (a C cedilla in code page 437): a byte
+  // above 0x7F sorts after every ASCII name, the underscore included.
+  PrepareRenamedDrive("spine_order", "ZIP        ", "\x80IP        ");
+  MapFirstLevel();
+  EXPECT_EQ(UsedEntries(FirstLevelBuffer, FirstLevelCount),
+            (Paths{"C:\\", "C:\\123", "C:\\DOS", "C:\\UTIL", "C:\\_TMP", "C:\\\x80IP"}));
+  EXPECT_EQ(CurrentDirectory('C'), "C:\\");
+}
+
 TEST(TreeWalk, BranchesBreadthFirstWithoutWhatIsNotAnOrdinaryDirectory) {
   PrepareDrive("scan_tree");
   MapWholeDrive();
@@ -146,7 +156,7 @@ TEST(DirectoryTable, StartStateAndPreparedTable) {
   FirstLevelCount = 2;
   PrepareBranchTable();
   EXPECT_EQ(FirstLevelList, (Paths{"", "C:\\", "C:\\DOS"}));
-  EXPECT_EQ(FirstLevelBuffer[1], "");
+  EXPECT_EQ(FirstLevelBuffer, Paths(501));
   ASSERT_EQ(BranchTable.size(), 3u);
   EXPECT_EQ(BranchTable[2].size(), 21u);
   EXPECT_EQ(BranchSize, (std::vector<int>{0, 0, 0}));

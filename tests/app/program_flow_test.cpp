@@ -11,6 +11,7 @@
 #include "backup/backup_jobs.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
+#include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -110,6 +111,7 @@ TEST(MainMenu, KeysTypedAheadAreTakenAtOnceAndInOrder) {
   // it are never read.
   EXPECT_EQ(RunInProcess(RunArguments(OneToBackUp, "x7qzz")), 0);
   EXPECT_EQ(ToneLog().size(), 1u);
+  EXPECT_EQ(PendingKeys(), "zz");
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }
 

@@ -1,9 +1,12 @@
 // The drive to map, from "/" and a letter at the start of the command tail.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "app/error_handlers.h"
+#include "app/program_flow.h"
 #include "app/start_drive.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
@@ -13,15 +16,32 @@
 
 namespace {
 
+// A FAT32 volume cut off where its data clusters begin: the boot sector and
+// the FATs are there, the root directory (in cluster 2) cannot be read.
+std::string VolumeWithoutItsRoot() {
+  std::ifstream in(FixtureImage("fat_32"), std::ios::binary);
+  std::string boot(512, '\0');
+  in.read(boot.data(), 512);
+  const auto byte = [&](size_t at) { return std::uint32_t{static_cast<unsigned char>(boot[at])}; };
+  const std::uint32_t reservedSectors = byte(14) | byte(15) << 8;
+  const std::uint32_t fatSectors = byte(36) | byte(37) << 8 | byte(38) << 16 | byte(39) << 24;
+  const std::uint32_t dataOffset = (reservedSectors + byte(16) * fatSectors) * 512;
+  std::string bytes(dataOffset, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(dataOffset));
+  return bytes;
+}
+
 // C: a root with a file; D: a root with a file; E: only directories;
-// F: only a hidden file; A and S: roots with files, but not accepted
-// letters; G: not mapped.
+// F: only a hidden file; H: a root that cannot be read; A and S: roots with
+// files, but not accepted letters; G: not mapped.
 void MapTheDrives() {
   ResetEverything();
   MapDrive('C', FixtureImage("spine_order"));
   MapDrive('D', FixtureImage("scan_search"));
   MapDrive('E', FixtureImage("scan_tree"));
   MapDrive('F', FixtureImage("spine_hidden_root"));
+  MapDriveImage('H', VolumeWithoutItsRoot());
   MapDrive('A', FixtureImage("scan_search"));
   MapDrive('S', FixtureImage("scan_search"));
   SelectDrive('C');
@@ -33,11 +53,11 @@ TEST(ChooseStartDrive, CommandTails) {
     const char* Tail;
     char Drive;
   } cases[] = {
-      {"", 'C'},          {"     ", 'C'}, {"/d", 'D'}, {" /D ", 'D'}, {"/DXYZ", 'D'},
-      {"/D:\\TEMP", 'D'}, {"/D:", 'D'},   {"D", 'C'},  {"D:", 'C'},   {"/A", 'C'},
-      {"/B", 'C'},        {"/S", 'C'},    {"/Z", 'C'}, {"/1", 'C'},   {"/", 'C'},
-      {"/ D", 'C'},       {"/G", 'C'},    {"/E", 'C'}, {"/F", 'F'},   {"/f extra", 'F'},
-      {"/C", 'C'},        {"-D", 'C'},
+      {"", 'C'},          {"     ", 'C'}, {"/d", 'D'}, {" /D ", 'D'},  {"/DXYZ", 'D'},
+      {"/D:\\TEMP", 'D'}, {"/D:", 'D'},   {"D", 'C'},  {"D:", 'C'},    {"/A", 'C'},
+      {"/B", 'C'},        {"/S", 'C'},    {"/Z", 'C'}, {"/1", 'C'},    {"/", 'C'},
+      {"/ D", 'C'},       {"/G", 'C'},    {"/E", 'C'}, {"/F", 'F'},    {"/f extra", 'F'},
+      {"/C", 'C'},        {"-D", 'C'},    {"/H", 'C'}, {"/h:\\", 'C'},
   };
   for (const auto& c : cases) {
     MapTheDrives();
@@ -55,10 +75,13 @@ TEST(ChooseStartDrive, CommandTails) {
 
 TEST(ChooseStartDrive, ChosenDriveIsMappedAndTheStartingOneCurrentAtTheEnd) {
   EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=scan_search"}, "xq", "/D")), 0);
+  EXPECT_EQ(RootPath, "D:\\");
   EXPECT_EQ(CurrentDrive(), 'C');
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
   // A drive that is not there is ignored without a word: C is mapped.
   EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order"}, "q", "/K")), 0);
+  EXPECT_EQ(RootPath, "C:\\");
+  EXPECT_TRUE(ToneLog().empty());
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }
 

@@ -17,6 +17,8 @@ std::vector<std::string> RunArguments(const std::vector<std::string>& drives,
 // whose blank-padded 8 + 3 name is paddedName and which is a directory has
 // its first cluster set to firstCluster. Returns the copy's path.
 std::string DamagedCopy(std::string_view name, std::string_view paddedName, unsigned firstCluster);
+// The first cluster of that directory entry in fixture `name`.
+unsigned FirstClusterOf(std::string_view name, std::string_view paddedName);
 
 // The screen the end of the run leaves: the title bar on row 1, a blank
 // page in 15 on 1 below it.

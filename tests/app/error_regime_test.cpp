@@ -78,6 +78,19 @@ TEST(UnhandledError, FailureInTheSecondPassGivesTheOneLineReport) {
   EXPECT_TRUE(ColoursAt(row, 1, 30, 7, 0));
 }
 
+TEST(UnhandledError, DirectoryThatHoldsItsOwnParentEndsTheRunAndDoesNotHang) {
+  // A\B points back at A's cluster: listed as it stands, A\B would hold B
+  // again, A\B\B, and so on without end (a branch grows as far as it needs).
+  const unsigned clusterOfA = FirstClusterOf("scan_tree", "A          ");
+  ASSERT_NE(clusterOfA, 0u);
+  const std::string image = DamagedCopy("scan_tree", "B          ", clusterOfA);
+  EXPECT_EQ(RunInProcess({"--drive", "C=" + image, "--keys", "q"}), 1);
+  const int row = ErrorReportRow();
+  ASSERT_GT(row, 3) << ScreenDump();
+  EXPECT_EQ(ScreenRowText(row).rfind("Error 57: ", 0), 0u) << ScreenRowText(row);
+  EXPECT_TRUE(ToneLog().empty());
+}
+
 TEST(UnhandledError, ReportStartsOnANewLineInSevenOnZero) {
   ResetEverything();
   SetColour(15, 1);

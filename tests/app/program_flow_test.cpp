@@ -121,10 +121,12 @@ TEST(MainMenu, WithBackupsAStartsTheBackupsAndPPrints) {
   // A opens the automated backup, which waits for its own keys: with none
   // typed ahead the run ends there, not through the end of the run.
   EXPECT_EQ(RunInProcess(RunArguments(OneToBackUp, "xa")), 1);
+  EXPECT_NE(ScreenDump().find(" Backup Options Window "), std::string::npos) << ScreenDump();
   EXPECT_FALSE(ShowsOnlyTheTitleScreen());
-  // P prints the report, which names the directory.
-  RunInProcess(RunArguments(OneToBackUp, "xp"));
+  // P prints the report, which names the directory, and ends the run.
+  EXPECT_EQ(RunInProcess(RunArguments(OneToBackUp, "xp")), 0);
   EXPECT_NE(PrintedBytes().find("C:\\SETTLE"), std::string::npos) << Printable(PrintedBytes());
+  EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }
 
 TEST(EndRun, StartingDriveCurrentAgainAndTheMappedDriveWhereItWas) {

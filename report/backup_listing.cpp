@@ -20,11 +20,15 @@ void WriteInColour(int foreground, int background, const std::string& text) {
   WriteText(text);
 }
 
-// Entry `path` on row `row`: the drive and colon in bright white, the rest in light cyan.
+// Entry `path` on row `row`: the drive and colon in bright white, the rest in
+// light cyan. A path longer than the row (deeper than DOS itself goes, but a
+// FAT volume may hold it) is cut at column 80, so that it never runs into the
+// next entry or the prompt row, nor scrolls the screen from row 22.
 void DrawListEntry(int row, const std::string& path) {
+  const std::string shown = path.substr(0, static_cast<size_t>(ScreenColumns));
   MoveCursor(row, 1);
-  WriteInColour(15, 1, path.substr(0, 2));
-  WriteInColour(11, 1, path.size() > 2 ? path.substr(2) : std::string());
+  WriteInColour(15, 1, shown.substr(0, 2));
+  WriteInColour(11, 1, shown.size() > 2 ? shown.substr(2) : std::string());
   EndLine();
 }
 

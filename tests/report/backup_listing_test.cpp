@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -166,6 +167,48 @@ TEST(ShowBackupListing, EscAtTheFirstPromptStopsTheListing) {
   EXPECT_TRUE(ClosingLineShown(true));
   EXPECT_EQ(ScreenText(24, 1, 78), StopLineText + Blanks(12));
   EXPECT_EQ(PendingKeys(), "n");
+}
+
+// A screen in 0 on 7 with the listing's entries set: what the listing
+// leaves in these colours it has not touched.
+void PrepareListingOnGrey(const std::vector<std::string>& paths) {
+  ResetEverything();
+  SetColour(0, 7);
+  ClearScreen();
+  SetColour(15, 1);
+  MoveCursor(9, 1);
+  SetBackupDirectories(paths, static_cast<int>(paths.size()) + 5);
+}
+
+TEST(ShowBackupListing, PathLongerThanARowStaysOnItsRow) {
+  // Deeper than DOS would go, but a FAT volume can hold it: 2 + 20 x 13
+  // characters, as the 13th entry of a page (row 22) and on the next page.
+  std::string deep = "C:";
+  for (int level = 1; level <= 20; ++level)
+    deep += "\\LEVEL" + std::to_string(100 + level) + ".DIR";
+  ASSERT_GT(deep.size(), 240u);
+  std::vector<std::string> paths = NumberedPaths(14);
+  paths[12] = deep;
+  paths[13] = deep;
+
+  PrepareListingOnGrey(paths);
+  EXPECT_EQ(RunListing(""), 1) << "waiting at the first prompt";
+  EXPECT_TRUE(EntriesShown(1, 12));
+  EXPECT_TRUE(TextAt(22, 1, deep.substr(0, 2), 15, 1));
+  EXPECT_TRUE(TextAt(22, 3, deep.substr(2, 78), 11, 1)) << "cut at the end of its row";
+  EXPECT_TRUE(ColoursAt(23, 1, 80, 0, 7)) << "row 23 untouched";
+  EXPECT_TRUE(ColoursAt(25, 1, 80, 0, 7)) << "row 25 untouched, nothing scrolled";
+  EXPECT_TRUE(ColoursAt(1, 1, 80, 0, 7)) << "row 1 untouched";
+  EXPECT_TRUE(PromptShown("1 of 2", 73));
+  EXPECT_TRUE(TextAt(24, 79, "  ", 0, 7)) << "the prompt row keeps its last two cells";
+
+  PrepareListingOnGrey(paths);
+  EXPECT_EQ(RunListing(" x"), -1);
+  EXPECT_TRUE(TextAt(10, 3, deep.substr(2, 78), 11, 1));
+  EXPECT_TRUE(TextAt(11, 1, Blanks(77), 11, 1)) << "the next row stays blank";
+  EXPECT_TRUE(ClosingLineShown(false));
+  EXPECT_TRUE(ColoursAt(25, 1, 80, 0, 7));
+  EXPECT_TRUE(ColoursAt(1, 1, 80, 0, 7));
 }
 
 }  // namespace

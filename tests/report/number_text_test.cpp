@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/clock.h"
@@ -41,10 +42,32 @@ TEST(SecondsText, SevenDigitsThenTruncatedToOneDecimal) {
       {12345678.0f, " 12345680.0"},
       {0.0000125f, " .0"},
       {-0.5f, "-.5"},
+      {1e10f, " 10000000000.0"},
+      {-86399.99f, "-86399.9"},
+      {-1e10f, "-10000000000.0"},
+      {9.99999999f, " 10.0"},
+      {0.99999999f, " 1.0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SecondsText(c.Seconds), c.Expected) << "seconds " << c.Seconds;
   }
+}
+
+TEST(SecondsText, NotANumberOrInfiniteReadsAsNoTime) {
+  // Not a difference of two clock readings; shown as none, never as "nan" or "inf".
+  const struct {
+    float Seconds;
+    const char* Expected;
+  } cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), " 0.0"},
+      {std::numeric_limits<float>::infinity(), " 0.0"},
+      {-std::numeric_limits<float>::infinity(), "-0.0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SecondsText(c.Seconds), c.Expected) << "seconds " << c.Seconds;
+  // The largest float keeps all 39 whole digits, seven significant ones.
+  const std::string largest = SecondsText(std::numeric_limits<float>::max());
+  EXPECT_EQ(largest, " 340282300000000000000000000000000000000.0");
 }
 
 TEST(SecondsText, OneClockTickAsMeasured) {

@@ -107,7 +107,9 @@ TEST(BackupSearch, HeadingAndTheFileThatSettledTheDirectory) {
   // names overwrite its last two blanks and "\Map Search in Progess...".
   EXPECT_TRUE(TextAt(3, 14, " Drive.... ", 14, 1));
   EXPECT_EQ(ProgressColumn, 25);
-  // HIT.TXT settled SETTLE; LATER.TXT was never examined.
+  // HIT.TXT settled SETTLE; LATER.TXT was never examined; ZEMPTY, ZSUBS and
+  // ZSUBS\INNER, searched after it, hold no file and showed nothing.
+  ASSERT_EQ(MappedCount, 5);
   EXPECT_TRUE(TextAt(3, 25, "C:\\SETTLE\\HIT.TXT", 11, 1));
   EXPECT_EQ(ScreenText(3, 42, 74), Blanks(33));
   EXPECT_TRUE(ColoursAt(3, 25, 74, 11, 1));

@@ -76,6 +76,13 @@ int RunListing(const std::string& keys) {
   return TextAt(24, tail + 17, Blanks(78 - (tail + 17) + 1), 11, 1);
 }
 
+// The colour the listing leaves set: 14 on 1, seen in a mark written after it.
+::testing::AssertionResult LeftInYellowOnBlue() {
+  MoveCursor(25, 1);
+  WriteText("*");
+  return TextAt(25, 1, "*", 14, 1);
+}
+
 ::testing::AssertionResult PromptShown(const std::string& indicator, int indicatorColumn) {
   if (auto a = TextAt(24, 1, "More... ", 14, 1); !a)
     return a;
@@ -104,6 +111,7 @@ TEST(ShowBackupListing, ThirteenEntriesMakeOnePageWithoutPrompt) {
   EXPECT_TRUE(ClosingLineShown(false));
   EXPECT_EQ(ScreenText(24, 1, 67), EndLineText);
   EXPECT_EQ(PendingKeys(), "b") << "one key after the end line, no key for a prompt";
+  EXPECT_TRUE(LeftInYellowOnBlue());
 }
 
 TEST(ShowBackupListing, FourteenEntriesWaitAtTheFirstPrompt) {
@@ -167,6 +175,7 @@ TEST(ShowBackupListing, EscAtTheFirstPromptStopsTheListing) {
   EXPECT_TRUE(ClosingLineShown(true));
   EXPECT_EQ(ScreenText(24, 1, 78), StopLineText + Blanks(12));
   EXPECT_EQ(PendingKeys(), "n");
+  EXPECT_TRUE(LeftInYellowOnBlue());
 }
 
 // A screen in 0 on 7 with the listing's entries set: what the listing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,31 @@ TEST(Printer, MissingFolderIsOffLineUntilItExists) {
   EXPECT_EQ(SendText("ab"), "") << "the next byte opens the sink again";
   ClosePrinter();
   EXPECT_EQ(FileText(folder + "/LPT1.PRN"), "ab");
+  ResetPrinter();
+}
+
+TEST(Printer, SinksThatCannotTakeAByteAreOffLine) {
+  const std::string folder = ScratchFolder();
+  const std::string fifo = folder + "/no-reader";
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  const struct {
+    std::string Sink;
+    const char* What;
+  } cases[] = {
+      {folder, "a folder"},
+      {fifo, "a named pipe nobody reads"},
+      {"", "an empty name"},
+      {"|", "an empty command"},
+  };
+  for (const auto& c : cases) {
+    ResetPrinter();
+    SetPrinterSink(c.Sink);
+    int failure = 0;
+    // A command may take the first bytes into its pipe before it has ended.
+    for (int attempt = 0; attempt < 100'000 && failure == 0; ++attempt)
+      failure = SendPrinterByte('q') & FailureBits;
+    EXPECT_EQ(failure, PrinterIoErrorBit) << c.What;
+  }
   ResetPrinter();
 }
 

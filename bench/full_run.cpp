@@ -7,6 +7,7 @@
 //
 // Without IMAGE the volume is built by bench/make_large_volume.sh (seed 1)
 // as large_volume.img in the current folder, unless it is there already.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 
 #include "app/command_line.h"
 #include "app/program_flow.h"
+#include "platform/dos_drives.h"
+#include "platform/keyboard.h"
 #include "scan/directory_table.h"
 
 namespace {
@@ -67,16 +70,24 @@ int main(int argc, char** argv) {
   }
   const std::string quotedImage = Quoted(image);
 
-  // Warm the page cache, then read the image once more for the figure.
+  // Each figure is the best of Rounds runs, so that other work on the
+  // machine does not decide the comparison. The page cache is warm throughout.
+  constexpr int Rounds = 5;
   TimedCommand("cat " + quotedImage + " > /dev/null");
-  const double cacheReadSeconds = TimedCommand("cat " + quotedImage + " > /dev/null");
+  double cacheReadSeconds = 1e9;
+  for (int round = 0; round < Rounds; ++round)
+    cacheReadSeconds =
+        std::min(cacheReadSeconds, TimedCommand("cat " + quotedImage + " > /dev/null"));
 
   // mattrib lists every file and directory with its attributes; the filter
   // keeps the files whose attribute byte is exactly 0x20.
   const std::string archiveOnly = std::filesystem::temp_directory_path() / "bench_archive_only.txt";
-  const double mattribSeconds =
-      TimedCommand("MTOOLS_SKIP_CHECK=1 mattrib -/ -i " + quotedImage +
-                   " :: | grep -E '^  A {10}::' > " + Quoted(archiveOnly));
+  double mattribSeconds = 1e9;
+  for (int round = 0; round < Rounds; ++round) {
+    mattribSeconds = std::min(mattribSeconds,
+                              TimedCommand("MTOOLS_SKIP_CHECK=1 mattrib -/ -i " + quotedImage +
+                                           " :: | grep -E '^  A {10}::' > " + Quoted(archiveOnly)));
+  }
   long mattribArchiveOnly = 0;
   {
     std::ifstream lines(archiveOnly);
@@ -86,25 +97,38 @@ int main(int argc, char** argv) {
   }
 
   // Esc stops the listing at its first page, a key answers its closing line,
-  // Q quits from the menu.
-  const auto start = Clock::now();
-  const int status =
-      RunStashfix({"--headless", "--sound", "off", "--drive", "C=" + image, "--keys", "\\exq"});
-  const double runSeconds = SecondsSince(start);
-  const long peakKib = PeakResidentKib();
-  if (status != 0) {
-    std::cerr << "bench_full_run: the run ended with status " << status << "\n";
-    return 1;
+  // Q quits from the menu. The figures printed are those of the fastest run.
+  double runSeconds = 1e9;
+  float bestMapSeconds = 0;
+  float bestSearchSeconds = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    ResetProgramState();
+    ResetDrives();
+    ResetKeyboard();
+    const auto start = Clock::now();
+    const int status =
+        RunStashfix({"--headless", "--sound", "off", "--drive", "C=" + image, "--keys", "\\exq"});
+    const double seconds = SecondsSince(start);
+    if (status != 0) {
+      std::cerr << "bench_full_run: the run ended with status " << status << "\n";
+      return 1;
+    }
+    if (seconds < runSeconds) {
+      runSeconds = seconds;
+      bestMapSeconds = MapSeconds;
+      bestSearchSeconds = SearchSeconds;
+    }
   }
+  const long peakKib = PeakResidentKib();
 
   const auto imageBytes = std::filesystem::file_size(image);
   std::printf("image                      %s (%.1f MiB)\n", image.c_str(),
               static_cast<double>(imageBytes) / (1024.0 * 1024.0));
   std::printf("directories mapped         %d (root included)\n", MappedCount);
   std::printf("directories to back up     %d\n", BackupCount);
-  std::printf("MapSeconds                 %.3f s\n", static_cast<double>(MapSeconds));
-  std::printf("SearchSeconds              %.3f s\n", static_cast<double>(SearchSeconds));
-  std::printf("whole run, start to quit   %.3f s\n", runSeconds);
+  std::printf("MapSeconds                 %.3f s\n", static_cast<double>(bestMapSeconds));
+  std::printf("SearchSeconds              %.3f s\n", static_cast<double>(bestSearchSeconds));
+  std::printf("whole run, start to quit   %.3f s (best of %d)\n", runSeconds, Rounds);
   std::printf("peak memory (VmHWM)        %.1f MiB\n", static_cast<double>(peakKib) / 1024.0);
   std::printf("mattrib -/ | grep          %.3f s (%ld archive-only files)\n", mattribSeconds,
               mattribArchiveOnly);

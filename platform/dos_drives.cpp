@@ -38,7 +38,13 @@ OpenSearch Search;
 // path, once to list it and once per entry to ask for attributes, so the way
 // down from the root is followed once per directory instead of once per entry.
 // The pointers stay valid: a drive's cache never drops a directory.
-std::unordered_map<std::string, const FatDirectory*> DirectoryByFullPath;
+struct PathHash {
+  using is_transparent = void;  // look up by string_view without building a string
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+std::unordered_map<std::string, const FatDirectory*, PathHash, std::equal_to<>> DirectoryByFullPath;
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
@@ -194,7 +200,7 @@ const FatDirectory& DirectoryNamedBy(std::string_view text) {
   if (fullPath && IsSeparator(key.back()))
     key.remove_suffix(1);
   if (fullPath) {
-    auto found = DirectoryByFullPath.find(std::string(key));
+    auto found = DirectoryByFullPath.find(key);
     if (found != DirectoryByFullPath.end())
       return *found->second;
   }

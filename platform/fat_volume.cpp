@@ -11,7 +11,7 @@ namespace {
 // The largest directory DOS can hold: 65536 entries of 32 bytes.
 constexpr std::uint64_t MaxDirectoryBytes = 65536 * 32;
 constexpr std::uint32_t EntryBytes = 32;
-constexpr std::uint64_t FatBlockBytes = 4096;
+constexpr std::uint64_t FatBlockBytes = 65536;
 // Directories up to this many entries are searched from end to end, which
 // costs less than keeping an index for them.
 constexpr std::size_t LinearSearchEntries = 48;
@@ -33,18 +33,19 @@ bool IsPowerOfTwo(std::uint32_t value) {
   return value != 0 && (value & (value - 1)) == 0;
 }
 
-// The byte of the first FAT at offset, through a one-block cache.
+// The byte of the first FAT at offset, through the block cache.
 std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
   std::uint64_t block = offset / FatBlockBytes * FatBlockBytes;
-  if (block != volume.CachedFatBlock) {
+  FatVolume::FatBlock& cached = volume.FatCache[(offset / FatBlockBytes) % volume.FatCache.size()];
+  if (cached.Offset != block) {
     std::uint64_t length = std::min<std::uint64_t>(FatBlockBytes, volume.FatBytes - block);
-    volume.CachedFatBytes.resize(static_cast<std::size_t>(length));
-    volume.CachedFatBlock = UINT64_MAX;
-    ReadVolumeBytes(volume.File, volume.FatOffset + block, volume.CachedFatBytes.size(),
-                    volume.CachedFatBytes.data());
-    volume.CachedFatBlock = block;
+    cached.Bytes.resize(static_cast<std::size_t>(length));
+    cached.Offset = UINT64_MAX;
+    ReadVolumeBytes(volume.File, volume.FatOffset + block, cached.Bytes.size(),
+                    cached.Bytes.data());
+    cached.Offset = block;
   }
-  return volume.CachedFatBytes[static_cast<std::size_t>(offset - block)];
+  return cached.Bytes[static_cast<std::size_t>(offset - block)];
 }
 
 // The FAT entry of cluster (2 to ClusterCount + 1): the next cluster of its

@@ -43,8 +43,14 @@ struct FatVolume {
   std::uint64_t RootOffset = 0;
   std::uint64_t DataOffset = 0;
   std::map<std::uint32_t, FatDirectory> Directories;  // by first cluster; 0 is the fixed root
-  std::uint64_t CachedFatBlock = UINT64_MAX;          // offset of the FAT block in CachedFatBytes
-  std::vector<std::uint8_t> CachedFatBytes;
+  // Blocks of the first FAT as read, direct-mapped by block number: a
+  // directory's chain is looked up once, and the chains of neighbouring
+  // directories mostly lie in the same block.
+  struct FatBlock {
+    std::uint64_t Offset = UINT64_MAX;  // of the block within the FAT; UINT64_MAX when empty
+    std::vector<std::uint8_t> Bytes;
+  };
+  std::array<FatBlock, 16> FatCache;
 };
 
 // The byte offset of the FAT volume in a disk image: 0 for a bare volume

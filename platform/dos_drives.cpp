@@ -17,6 +17,11 @@ namespace {
 struct MappedDrive {
   FatVolume Volume;
   std::vector<std::string> CurrentPath;  // names from the root, as stored
+  // For each directory entered, by its first cluster, the one entry that
+  // leads to it. On a sound volume a directory has exactly one entry; a
+  // second one (a cross-link) would let a walk of the tree visit the same
+  // directories under ever more names.
+  std::unordered_map<std::uint32_t, const FatDirectoryEntry*> EntryOfDirectory;
 };
 
 // The one open search of find first / find next.
@@ -122,7 +127,8 @@ bool IsDirectoryEntry(const FatDirectoryEntry& entry) {
 
 // Walks from the root through the first count names, each of which must be a
 // directory: 76 when one is missing or a file, 57 when a directory's cluster
-// is out of range or it would contain one of the directories above it.
+// is out of range, it would contain one of the directories above it, or
+// another entry already leads to it.
 // Replaces the names by their stored spelling. Returns the last directory.
 const FatDirectory& WalkDirectories(ResolvedPath& path, std::size_t count) {
   FatVolume& volume = path.Drive->Volume;
@@ -140,6 +146,9 @@ const FatDirectory& WalkDirectories(ResolvedPath& path, std::size_t count) {
       if (above == key)
         RaiseDosError(DeviceIoError, "");
     }
+    const auto [known, isNew] = path.Drive->EntryOfDirectory.emplace(key, entry);
+    if (!isNew && known->second != entry)
+      RaiseDosError(DeviceIoError, "");
     ancestors.push_back(key);
     path.Names[i] = DisplayNameOf(entry->StoredName);
     directory = &ReadDirectory(volume, key);

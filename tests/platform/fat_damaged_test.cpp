@@ -212,6 +212,18 @@ const std::vector<Damage>& CommonDamages() {
          SetFirstCluster(b, EntryOffset(b, l, util, "NORMAL     "), util);
        },
        false},
+      {"two directories of the root on one cluster",
+       [](std::string& b, const Layout& l) {
+         SetFirstCluster(b, EntryOffset(b, l, l.RootCluster, "DOS        "), UtilCluster(b, l));
+       },
+       false},
+      {"two directories of one directory on one cluster",
+       [](std::string& b, const Layout& l) {
+         std::uint32_t util = UtilCluster(b, l);
+         std::uint32_t normal = FirstCluster(b, l, EntryOffset(b, l, util, "NORMAL     "));
+         SetFirstCluster(b, EntryOffset(b, l, util, "RO         "), normal);
+       },
+       false},
       {"directory that contains its grandparent",
        [](std::string& b, const Layout& l) {
          std::uint32_t util = UtilCluster(b, l);

@@ -233,11 +233,13 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     message = end.Message;
   } catch (const DosError& error) {
     // An error in a stretch of the run with no handler of the program's own.
+    exitStatus = 1;
     try {
       ReportUnhandledError(error);
-    } catch (const ProgramEnd&) {
+    } catch (const ProgramEnd& end) {
+      // An interrupt while the report waited for the tones.
+      exitStatus = end.ExitStatus;
     }
-    exitStatus = 1;
   } catch (const std::exception& error) {
     message = std::string("internal error: ") + error.what();
     exitStatus = 1;

@@ -4,6 +4,7 @@
 #include "platform/command_interpreter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,31 @@ int ReadStartError(int readEnd) {
   }
 }
 
+// Ctrl+C and Ctrl+\ typed while the interpreter runs are meant for it, but
+// the terminal sends them to this program too; like system(), we ignore them
+// until the interpreter has ended, so that stopping a BACKUP does not end the
+// run. The child puts the inherited actions back before exec, so the
+// interpreter starts with them as they were.
+struct InterruptKeyActions {
+  struct sigaction Interrupt {};
+  struct sigaction Quit {};
+};
+
+InterruptKeyActions IgnoreInterruptKeys() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  InterruptKeyActions saved;
+  sigaction(SIGINT, &ignore, &saved.Interrupt);
+  sigaction(SIGQUIT, &ignore, &saved.Quit);
+  return saved;
+}
+
+void RestoreInterruptKeys(const InterruptKeyActions& saved) {
+  sigaction(SIGINT, &saved.Interrupt, nullptr);
+  sigaction(SIGQUIT, &saved.Quit, nullptr);
+}
+
 }  // namespace
 
 void RunCommandLine(std::string_view commandLine) {
@@ -68,7 +94,7 @@ void RunCommandLine(std::string_view commandLine) {
     RaiseDosError(DosErrorOfStart(errno), place);
 
   // Everything the child needs is built before the fork: after it the child
-  // only calls execv, write and _exit.
+  // only calls sigaction, close, execv, write and _exit.
   std::string switchText = "/C";
   std::string lineText = Cp437ToUtf8(commandLine);
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), switchText.data(), lineText.data(),
@@ -79,8 +105,10 @@ void RunCommandLine(std::string_view commandLine) {
     RaiseDosError(InsufficientMemoryError, place);
 
   SuspendSession();
+  const InterruptKeyActions savedActions = IgnoreInterruptKeys();
   const pid_t child = fork();
   if (child == 0) {
+    RestoreInterruptKeys(savedActions);
     close(startPipe[0]);
     execv(program.c_str(), argv.data());
     const int error = errno;
@@ -98,6 +126,7 @@ void RunCommandLine(std::string_view commandLine) {
     WaitForChild(child);
   }
   close(startPipe[0]);
+  RestoreInterruptKeys(savedActions);
   ResumeSession();
   if (startError != 0)
     RaiseDosError(DosErrorOfStart(startError), place);

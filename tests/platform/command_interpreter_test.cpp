@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/session.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -94,6 +96,33 @@ TEST(CommandInterpreter, WaitsForTheInterpreterAndIgnoresItsExitStatus) {
   EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S /F"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(ReadWhole(done), "finished\n");
+}
+
+TEST(CommandInterpreter, InterruptKeysWhileItRunsStopTheInterpreterAndNotTheRun) {
+  // The terminal sends Ctrl+C and Ctrl+\ to us and to the interpreter alike:
+  // each script sends the signal to its parent (this program) and then to
+  // itself, which must end it before it can note that it survived.
+  struct Case {
+    const char* Name;
+    int Signal;
+  };
+  const std::vector<Case> cases = {{"INT", SIGINT}, {"QUIT", SIGQUIT}};
+  for (const auto& c : cases) {
+    const std::string folder = ScratchFolder();
+    const std::string survived = folder + "/survived.txt";
+    ComspecSetting comspec(WriteScript(folder, std::string("kill -") + c.Name + " $PPID\nkill -" +
+                                                   c.Name + " $$\necho yes >'" + survived + "'\n"));
+    StartSession(SessionOptions{true, ""});
+    EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S /F")) << c.Name;
+    EXPECT_NO_THROW(CheckInterrupt()) << c.Name;
+    EXPECT_FALSE(std::filesystem::exists(survived)) << c.Name << " was ignored by the interpreter";
+    if (c.Signal == SIGINT) {
+      // Once the interpreter has ended, Ctrl+C ends the run again.
+      std::raise(SIGINT);
+      EXPECT_THROW(CheckInterrupt(), ProgramEnd);
+    }
+    EndSession();
+  }
 }
 
 TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {

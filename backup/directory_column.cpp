@@ -21,10 +21,15 @@ std::string PathAfterDrive(const std::string& path) {
   return path.size() > 2 ? path.substr(2) : std::string();
 }
 
+size_t RoomToRowEnd(int column) {
+  return static_cast<size_t>(ScreenColumns - column + 1);
+}
+
 void WriteDirectoryLine(int row, const std::string& path) {
+  const std::string shown = path.substr(0, RoomToRowEnd(1));
   MoveCursor(row, 1);
-  WriteWindowText(15, 1, path.substr(0, 2));
-  WriteWindowText(11, 1, PathAfterDrive(path));
+  WriteWindowText(15, 1, shown.substr(0, 2));
+  WriteWindowText(11, 1, PathAfterDrive(shown));
   EndLine();
 }
 

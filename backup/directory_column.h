@@ -10,8 +10,14 @@ void WriteWindowText(int foreground, int background, const std::string& text);
 // The path without its drive letter and colon ("\UTIL\NEW" for "C:\UTIL\NEW").
 std::string PathAfterDrive(const std::string& path);
 
+// How many characters fit from column to the end of the row. A path longer
+// than a row (deeper than DOS itself goes, but a FAT volume may hold it) is
+// cut there, so that it never runs on into the next directory line, the
+// window or the status line.
+size_t RoomToRowEnd(int column);
+
 // Row, column 1: drive letter and colon in 15 on 1, the rest in 11 on 1, then
-// a line end. Nothing else on the row is cleared.
+// a line end, the whole cut at column 80. Nothing else on the row is cleared.
 void WriteDirectoryLine(int row, const std::string& path);
 
 // BackupList entries first, first + 1, ... from row 10, at most 13 of them and

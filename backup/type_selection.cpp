@@ -107,10 +107,12 @@ void ShowDirectoryToDecide(int row, const std::string& path) {
   WriteWindowText(15, 7, " " + PathAfterDrive(shown) + " ");
 }
 
-// Row, column 3: the decided directory with its mark <N> or <A>.
+// Row, column 3: the decided directory with its mark <N> or <A>. A path too
+// long for the row gives way to the mark, which ends at column 80.
 void MarkDirectory(int row, const std::string& path, char mark, int markForeground) {
+  const size_t markLength = 4;  // " <N>"
   MoveCursor(row, 3);
-  WriteWindowText(11, 1, PathAfterDrive(path) + " ");
+  WriteWindowText(11, 1, PathAfterDrive(path).substr(0, RoomToRowEnd(3) - markLength) + " ");
   WriteWindowText(15, 1, "<");
   WriteWindowText(markForeground, 1, std::string(1, mark));
   WriteWindowText(15, 1, ">");
@@ -187,7 +189,7 @@ void SelectBackupTypes() {
         MarkDirectory(row, path, 'A', 11);
       } else if (key == "3") {
         MoveCursor(row, 3);
-        WriteWindowText(5, 1, PathAfterDrive(path) + " ");
+        WriteWindowText(5, 1, (PathAfterDrive(path) + " ").substr(0, RoomToRowEnd(3)));
       } else {
         decided = false;
         if (key == std::string(1, EscapeKey)) {

@@ -144,6 +144,31 @@ TEST(OptionsWindow, DirectoryColumnShowsTheFirstThirteenOnly) {
   }
 }
 
+TEST(OptionsWindow, DirectoryLinesLongerThanARowAreCutAtColumn80) {
+  // 100 characters: deeper than DOS goes, but a FAT volume may hold it.
+  std::string longPath = "C:";
+  while (longPath.size() < 100)
+    longPath += "\\ABCDEFGH";
+  longPath.resize(100);
+  std::vector<std::string> paths = NumberedPaths(13);
+  paths[0] = longPath;
+  paths[12] = longPath;
+  StartBackupTest(paths);
+  SetColour(EarlierForeground, EarlierBackground);
+  ClearScreen();
+  ASSERT_EQ(ShowWindowWithKeys(""), 1);
+  for (const int row : {10, 22}) {
+    EXPECT_TRUE(TextAt(row, 3, longPath.substr(2, 37), 11, 1)) << "row " << row;
+    EXPECT_TRUE(TextAt(row, 80, longPath.substr(79, 1), 11, 1)) << "row " << row;
+  }
+  // The next line keeps the earlier screen after its own path, and the row
+  // under the last line is not written.
+  EXPECT_TRUE(TextAt(11, 1, "C:", 15, 1));
+  EXPECT_TRUE(TextAt(11, 3, "\\DIR02", 11, 1));
+  EXPECT_TRUE(ColoursAt(11, 9, 39, EarlierForeground, EarlierBackground));
+  EXPECT_TRUE(ColoursAt(23, 1, 80, EarlierForeground, EarlierBackground));
+}
+
 TEST(OptionsWindow, DigitMarksTheOptionAndTheTargetKeyChoosesTheDrive) {
   struct Case {
     std::string Keys;

@@ -200,6 +200,40 @@ TEST(BackupTypeWindow, MarkShowsTheFullPath) {
   EXPECT_TRUE(TextAt(10, 38, ">", 15, 1));
 }
 
+TEST(BackupTypeWindow, MarkedLinesLongerThanARowEndAtColumn80) {
+  // 100 characters: deeper than DOS goes, but a FAT volume may hold it.
+  std::string longPath = "C:";
+  while (longPath.size() < 100)
+    longPath += "\\ABCDEFGH";
+  longPath.resize(100);
+  struct Piece {
+    int Column;
+    std::string Text;
+    int Foreground;
+  };
+  struct Case {
+    std::string Key;
+    std::vector<Piece> Pieces;  // row 10 from column 3 to 80
+  };
+  const std::vector<Case> cases = {
+      {"1", {{3, longPath.substr(2, 74) + " ", 11}, {78, "<", 15}, {79, "N", 14}, {80, ">", 15}}},
+      {"2", {{3, longPath.substr(2, 74) + " ", 11}, {78, "<", 15}, {79, "A", 11}, {80, ">", 15}}},
+      {"3", {{3, longPath.substr(2, 78), 5}}},
+  };
+  for (const auto& c : cases) {
+    StartOverEarlierScreen({longPath, "C:\\DIR02"});
+    ASSERT_EQ(SelectWithKeys(c.Key), 1) << c.Key;
+    for (const auto& piece : c.Pieces) {
+      EXPECT_TRUE(TextAt(10, piece.Column, piece.Text, piece.Foreground, 1)) << c.Key;
+    }
+    // The next directory's line is whole, and nothing runs on behind it.
+    EXPECT_TRUE(TextAt(11, 1, "C:", 15, 1)) << c.Key;
+    EXPECT_TRUE(TextAt(11, 3, "\\DIR02", 14, 1)) << c.Key;
+    EXPECT_TRUE(ColoursAt(11, 9, 39, EarlierForeground, EarlierBackground)) << c.Key;
+    ASSERT_EQ(JobCount, c.Key == "3" ? 0 : 1) << c.Key;
+  }
+}
+
 TEST(BackupTypeWindow, TheFourteenthDirectoryStartsANewPage) {
   StartOverEarlierScreen(NumberedPaths(14));
   ASSERT_EQ(SelectWithKeys(std::string(13, '3')), 1);

@@ -20,18 +20,19 @@
 
 namespace {
 
-constexpr int AccessDeniedError = 5;
-constexpr int InsufficientMemoryError = 8;
+// Numbers of the same family as the other platform errors (53 file not found).
+constexpr int PathFileAccessError = 75;
+constexpr int OutOfMemoryError = 7;
 
 // The DOS error for an errno of a failed start.
 int DosErrorOfStart(int error) {
   switch (error) {
     case EACCES:
     case EPERM:
-      return AccessDeniedError;
+      return PathFileAccessError;
     case ENOMEM:
     case EAGAIN:
-      return InsufficientMemoryError;
+      return OutOfMemoryError;
     default:
       return FileNotFoundError;
   }
@@ -102,7 +103,7 @@ void RunCommandLine(std::string_view commandLine) {
 
   int startPipe[2];
   if (pipe2(startPipe, O_CLOEXEC) != 0)
-    RaiseDosError(InsufficientMemoryError, place);
+    RaiseDosError(OutOfMemoryError, place);
 
   SuspendSession();
   const InterruptKeyActions savedActions = IgnoreInterruptKeys();

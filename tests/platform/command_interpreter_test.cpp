@@ -132,13 +132,15 @@ TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {
   struct Case {
     std::optional<std::string> Comspec;
     int Number;
+    std::string Message;  // the error report's text for the number
   };
   const std::vector<Case> cases = {
-      {std::nullopt, 53},               // not in the environment
-      {std::string(), 53},              // empty
-      {folder + "/no-such-shell", 53},  // missing
-      {notExecutable, 5},               // not executable
-      {folder, 5},                      // a folder passes the access check; exec refuses it
+      {std::nullopt, 53, "File not found"},               // not in the environment
+      {std::string(), 53, "File not found"},              // empty
+      {folder + "/no-such-shell", 53, "File not found"},  // missing
+      {notExecutable, 75, "Path/File access error"},      // not executable
+      // A folder passes the access check; exec refuses it.
+      {folder, 75, "Path/File access error"},
   };
   for (const auto& c : cases) {
     const std::string shown = c.Comspec ? *c.Comspec : "(unset)";
@@ -146,6 +148,7 @@ TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {
     const auto error = ErrorOfRun("BACKUP C:\\*.* A: /S /F");
     ASSERT_TRUE(error) << "COMSPEC " << shown;
     EXPECT_EQ(error->Number, c.Number) << "COMSPEC " << shown;
+    EXPECT_EQ(error->Message, c.Message) << "COMSPEC " << shown;
     EXPECT_NE(error->Place.find("RunCommandLine COMSPEC"), std::string::npos) << error->Place;
     if (c.Comspec && !c.Comspec->empty()) {
       EXPECT_EQ(error->Place, "RunCommandLine COMSPEC=" + *c.Comspec);

@@ -4,6 +4,10 @@
 
 std::string DosErrorMessage(int number) {
   switch (number) {
+    case 7:
+      return "Out of memory";
+    case 9:
+      return "Subscript out of range";
     case 24:
       return "Device timeout";
     case 27:

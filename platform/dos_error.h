@@ -5,7 +5,8 @@
 
 // A failed platform operation: a DOS error number and the place it arose.
 // Numbers: 53 file not found, 76 path not found, 68 device unavailable,
-// 71 disk not ready, 57 device I/O error, 27 paper out, 24 device time-out.
+// 71 disk not ready, 57 device I/O error, 27 paper out, 24 device time-out,
+// 75 path/file access error, 9 subscript out of range, 7 out of memory.
 struct DosError {
   int Number = 0;
   std::string Place;    // the operation that failed, e.g. "ChangeDirectory C:\DUMMY"

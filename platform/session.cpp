@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 
 #include "platform/dos_error.h"
 #include "platform/screen.h"
@@ -22,8 +23,11 @@ std::string ScreenLogPath;
 std::uint64_t LoggedGeneration = 0;
 bool LogWritten = false;
 
-constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction PreviousActions[3];
+// Ctrl+\ (SIGQUIT) would otherwise end the run at once with the terminal
+// left raw, so it interrupts like Ctrl+C.
+constexpr int InterruptSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr size_t InterruptSignalCount = std::size(InterruptSignals);
+struct sigaction PreviousActions[InterruptSignalCount];
 bool HandlersInstalled = false;
 
 extern "C" void NoteInterrupt(int) {
@@ -39,7 +43,7 @@ void InstallInterruptHandlers() {
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (size_t i = 0; i < 3; ++i)
+  for (size_t i = 0; i < InterruptSignalCount; ++i)
     sigaction(InterruptSignals[i], &action, &PreviousActions[i]);
   HandlersInstalled = true;
 }
@@ -47,7 +51,7 @@ void InstallInterruptHandlers() {
 void RemoveInterruptHandlers() {
   if (!HandlersInstalled)
     return;
-  for (size_t i = 0; i < 3; ++i)
+  for (size_t i = 0; i < InterruptSignalCount; ++i)
     sigaction(InterruptSignals[i], &PreviousActions[i], nullptr);
   HandlersInstalled = false;
 }

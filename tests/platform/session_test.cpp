@@ -74,7 +74,7 @@ TEST_F(SessionTest, ScreenLogHoldsTheScreenAtEachKeyWaitAndAtTheEnd) {
 }
 
 TEST_F(SessionTest, InterruptSignalsEndTheRunWithStatus130) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     StartSession(SessionOptions{true, ""});
     EXPECT_NO_THROW(CheckInterrupt());
     std::raise(signal);

@@ -19,6 +19,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/codepage.h"
@@ -142,6 +143,32 @@ std::string CursorTo(int row, int column) {
   return text ? text : "";
 }
 
+// Keypad mode turns on the cursor keys' sequences the key table knows, and on
+// many terminals the numeric keypad's application mode too: its Enter, digits
+// and signs then send Esc O and a letter, which the key table may not know
+// (tmux's knows none of them) or may take for Home, End and the page keys.
+// They are read as the characters the PC's keypad gives with Num Lock on, so
+// that the keypad's Enter is Enter and no keypad key comes as an Esc.
+struct KeypadKey {
+  const char* Sequence;
+  char Character;
+};
+constexpr KeypadKey KeypadKeys[] = {
+    {"\x1bOM", '\r'}, {"\x1bOj", '*'}, {"\x1bOk", '+'}, {"\x1bOl", ','}, {"\x1bOm", '-'},
+    {"\x1bOn", '.'},  {"\x1bOo", '/'}, {"\x1bOp", '0'}, {"\x1bOq", '1'}, {"\x1bOr", '2'},
+    {"\x1bOs", '3'},  {"\x1bOt", '4'}, {"\x1bOu", '5'}, {"\x1bOv", '6'}, {"\x1bOw", '7'},
+    {"\x1bOx", '8'},  {"\x1bOy", '9'}, {"\x1bOX", '='},
+};
+// The library's codes for them, above its own.
+constexpr int KeypadKeyCodeBase = KEY_MAX + 1;
+
+void DefineKeypadKeys() {
+  for (size_t index = 0; index < std::size(KeypadKeys); ++index) {
+    define_key(KeypadKeys[index].Sequence, 0);  // forget the key table's meaning
+    define_key(KeypadKeys[index].Sequence, KeypadKeyCodeBase + static_cast<int>(index));
+  }
+}
+
 enum class CursorAfterRepaint { BelowLastText, AtProgramCursor };
 
 // The last frame once more on the normal screen, with plain terminfo strings.
@@ -213,6 +240,7 @@ std::string OpenTerminalDisplay() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  DefineKeypadKeys();
   curs_set(0);
   DefineColourPairs();
   BellCanRing = true;
@@ -288,6 +316,9 @@ int ReadTerminalKey(int waitMilliseconds) {
       DrawFrame();
       return -1;
     }
+    const int keypadIndex = static_cast<int>(key) - KeypadKeyCodeBase;
+    if (keypadIndex >= 0 && keypadIndex < static_cast<int>(std::size(KeypadKeys)))
+      return KeypadKeys[keypadIndex].Character;
     return TerminalFunctionKeyBase + static_cast<int>(key);
   }
   return static_cast<int>(key);

@@ -114,10 +114,35 @@ TEST(TerminalKeys, KeysArriveAsDosCodes) {
     std::string DosCodes;
   };
   const Case cases[] = {
-      {"Up", "0 72"},  {"Down", "0 80"},  {"Left", "0 75"},  {"Right", "0 77"}, {"Home", "0 71"},
-      {"End", "0 79"}, {"PPage", "0 73"}, {"NPage", "0 81"}, {"IC", "0 82"},    {"DC", "0 83"},
-      {"F1", "0 59"},  {"F10", "0 68"},   {"F11", "0 133"},  {"F12", "0 134"},  {"Escape", "27"},
-      {"Enter", "13"}, {"a", "97"},       {"Q", "81"},
+      {"Up", "0 72"},
+      {"Down", "0 80"},
+      {"Left", "0 75"},
+      {"Right", "0 77"},
+      {"Home", "0 71"},
+      {"End", "0 79"},
+      {"PPage", "0 73"},
+      {"NPage", "0 81"},
+      {"IC", "0 82"},
+      {"DC", "0 83"},
+      {"F1", "0 59"},
+      {"F10", "0 68"},
+      {"F11", "0 133"},
+      {"F12", "0 134"},
+      {"Escape", "27"},
+      {"Enter", "13"},
+      {"a", "97"},
+      {"Q", "81"},
+      // The numeric keypad as the PC's with Num Lock on: its Enter is Enter,
+      // its digits and signs are characters, never an Esc and a letter.
+      {"KPEnter", "13"},
+      {"KP1", "49"},
+      {"KP5", "53"},
+      {"KP0", "48"},
+      {"KP-", "45"},
+      {"KP+", "43"},
+      {"KP*", "42"},
+      {"KP/", "47"},
+      {"KP.", "46"},
   };
   Probe probe;
   ASSERT_TRUE(probe.Pane.WaitForText("Probe ready")) << probe.Pane.Dump();
@@ -150,10 +175,12 @@ TEST(TerminalSession, ProgramInTooSmallTerminalEndsWithStatus2) {
   EXPECT_TRUE(pane.WaitForText("stashfix: the terminal is 60 x 20", 2)) << pane.Dump();
 }
 
-TEST(TerminalSession, CtrlCEndsWithStatus130AndRestoresTheTerminal) {
+// An interrupt key typed at the probe's key loop: status 130, the terminal's
+// modes, cursor and normal screen back, the last screen still visible.
+void CheckInterruptKeyRestoresTheTerminal(const std::string& key) {
   Probe probe;
   ASSERT_TRUE(probe.Pane.WaitForText("Probe ready")) << probe.Pane.Dump();
-  probe.Pane.SendKeys({"C-c"});
+  probe.Pane.SendKeys({key});
   EXPECT_EQ(probe.Pane.WaitForExit(), 130) << probe.Pane.Dump();
   // stty -a names a mode that is on plainly and one that is off with a "-".
   std::string stty = " " + ReadWholeFile(probe.SttyFile) + " ";
@@ -168,6 +195,13 @@ TEST(TerminalSession, CtrlCEndsWithStatus130AndRestoresTheTerminal) {
   EXPECT_EQ(probe.Pane.PaneFormat("#{alternate_on}"), "0");
   // The screen as it was when the interrupt came stays visible.
   EXPECT_TRUE(probe.Pane.WaitForText("Probe ready", 2)) << probe.Pane.Dump();
+}
+
+TEST(TerminalSession, InterruptKeysEndWithStatus130AndRestoreTheTerminal) {
+  for (const std::string key : {"C-c", "C-\\"}) {
+    SCOPED_TRACE(key);
+    CheckInterruptKeyRestoresTheTerminal(key);
+  }
 }
 
 TEST(TerminalSession, LastScreenStaysVisibleAfterTheEnd) {

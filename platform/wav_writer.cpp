@@ -33,8 +33,11 @@ bool WriteSquareWaveWav(const std::string& path, const std::vector<WavTone>& ton
       samples[i] = static_cast<char>(high ? 0xC0 : 0x40);
     }
   }
+  // A chunk of odd length is followed by a pad byte, counted in the RIFF size
+  // but not in the data size.
+  const size_t padBytes = samples.size() % 2;
   std::string header = "RIFF";
-  PutLittleEndian(header, static_cast<std::uint32_t>(36 + samples.size()), 4);
+  PutLittleEndian(header, static_cast<std::uint32_t>(36 + samples.size() + padBytes), 4);
   header += "WAVEfmt ";
   PutLittleEndian(header, 16, 4);  // format chunk size
   PutLittleEndian(header, 1, 2);   // PCM
@@ -46,6 +49,6 @@ bool WriteSquareWaveWav(const std::string& path, const std::vector<WavTone>& ton
   header += "data";
   PutLittleEndian(header, static_cast<std::uint32_t>(samples.size()), 4);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << header << samples;
+  out << header << samples << std::string(padBytes, '\0');
   return static_cast<bool>(out.flush());
 }

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/wav_writer.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -152,6 +154,53 @@ TEST_F(SpeakerTest, WavKeepsSilenceBetweenTones) {
   const SoxFigures beep =
       SoxStat(path, "trim 0 " + std::to_string(2 / TicksPerSecond - 0.01) + " sinc -200");
   EXPECT_NEAR(beep.RoughFrequencyHz, 125, 10);
+}
+
+std::uint32_t LittleEndianAt(const std::string& bytes, size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+TEST(WavWriter, HeaderFieldsAndSampleCounts) {
+  struct Case {
+    std::vector<WavTone> Tones;
+    std::uint32_t Samples;
+  };
+  const double sample = 1.0 / WavSampleRate;
+  const Case cases[] = {
+      {{{440, 0, 4 * sample}}, 4},
+      {{{440, 0, 3 * sample}}, 3},                               // an odd count: a pad byte follows
+      {{{440, 0, 2 * sample}, {0, 2 * sample, 5 * sample}}, 7},  // a rest at the end counts
+      {{}, 0},
+  };
+  const std::string path = ScratchFolder() + "/header.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Samples);
+    ASSERT_TRUE(WriteSquareWaveWav(path, c.Tones));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44 + c.Samples + c.Samples % 2);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(LittleEndianAt(bytes, 4, 4), bytes.size() - 8);
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(LittleEndianAt(bytes, 16, 4), 16u);  // format chunk size
+    EXPECT_EQ(LittleEndianAt(bytes, 20, 2), 1u);   // PCM
+    EXPECT_EQ(LittleEndianAt(bytes, 22, 2), 1u);   // mono
+    EXPECT_EQ(LittleEndianAt(bytes, 24, 4), static_cast<std::uint32_t>(WavSampleRate));
+    EXPECT_EQ(LittleEndianAt(bytes, 28, 4), static_cast<std::uint32_t>(WavSampleRate));
+    EXPECT_EQ(LittleEndianAt(bytes, 32, 2), 1u);  // bytes a frame
+    EXPECT_EQ(LittleEndianAt(bytes, 34, 2), 8u);  // bits a sample
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(LittleEndianAt(bytes, 40, 4), c.Samples);
+    // The first half wave of 440 Hz is 25 samples high; a rest is the
+    // silent middle value.
+    for (size_t i = 0; i < c.Samples; ++i) {
+      const bool inRest = c.Tones.size() == 2 && i >= 2;
+      EXPECT_EQ(static_cast<std::uint8_t>(bytes[44 + i]), inRest ? 0x80 : 0xC0) << "sample " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -72,6 +72,27 @@ TEST_F(ScreenTest, WritingPastRow25ScrollsUpOneRow) {
   EXPECT_EQ(ScreenText(23, 1, 6), "row 25");
 }
 
+TEST_F(ScreenTest, MoveCursorKeepsTheCursorOnTheScreen) {
+  struct Case {
+    int Row, Column;
+    int ShownRow, ShownColumn;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 1},    {-7, 40, 1, 40},  {26, 81, 25, 80},           {12, 1000, 12, 80},
+      {25, -1, 25, 1}, {13, 41, 13, 41}, {1 << 30, 1 << 30, 25, 80},
+  };
+  SetColour(14, 1);
+  for (const Case& c : cases) {
+    MoveCursor(c.Row, c.Column);
+    EXPECT_EQ(CursorRow(), c.ShownRow) << c.Row << ", " << c.Column;
+    EXPECT_EQ(CursorColumn(), c.ShownColumn) << c.Row << ", " << c.Column;
+    WriteText("#");
+    // Writing the last cell of row 25 scrolls it up to row 24.
+    const int writtenRow = c.ShownRow == 25 && c.ShownColumn == 80 ? 24 : c.ShownRow;
+    EXPECT_TRUE(TextAt(writtenRow, c.ShownColumn, "#", 14, 1)) << c.Row << ", " << c.Column;
+  }
+}
+
 TEST_F(ScreenTest, ColourAttributeBits) {
   struct Case {
     int Foreground, Background;

@@ -64,6 +64,11 @@ std::string Utf8ToCp437(std::string_view utf8) {
     const auto lead = static_cast<std::uint8_t>(utf8[i]);
     char32_t code = lead;
     size_t length = 1;
+    if (lead >= 0x80 && lead < 0xC0) {  // a continuation byte without its lead
+      out += '?';
+      ++i;
+      continue;
+    }
     if (lead >= 0xF0) {
       code = lead & 0x07u;
       length = 4;

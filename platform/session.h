@@ -23,7 +23,8 @@ void EndSession();
 // True when the session was started headless (or not started at all).
 bool SessionIsHeadless();
 
-// Throws ProgramEnd{130} once Ctrl+C, SIGINT, SIGTERM or SIGHUP has arrived.
+// Throws ProgramEnd{130} once Ctrl+C, Ctrl+Backslash, SIGINT, SIGQUIT, SIGTERM or SIGHUP
+// has arrived.
 // The platform's own operations call it (screen writes, key waits, directory
 // reads), so an interrupt ends even a long mapping promptly.
 void CheckInterrupt();

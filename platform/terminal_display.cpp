@@ -51,21 +51,29 @@ SteadyClock::time_point LastFrame;
 constexpr short TerminalColourOfDos[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                           COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The colour pair that shows a DOS pair. With 16 colours pairs 1 to 128 are
+// used. A terminal of 8 colours often has only 64 pairs (0 to 63), so there
+// pair 0, fixed as white on black (DOS 7 on 0), takes that combination and the
+// other 63 follow it round.
 short PairOf(int foreground, int background) {
-  const int colours = HasBrightColours ? 16 : 8;
-  return static_cast<short>(1 + (foreground % colours) * 8 + background);
+  if (HasBrightColours)
+    return static_cast<short>(1 + foreground * 8 + background);
+  return static_cast<short>(((foreground % 8) * 8 + background + 8) % 64);
 }
 
 void DefineColourPairs() {
   start_color();
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   HasBrightColours = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
   const int foregrounds = HasBrightColours ? 16 : 8;
   for (int foreground = 0; foreground < foregrounds; ++foreground) {
     for (int background = 0; background < 8; ++background) {
+      const short pair = PairOf(foreground, background);
+      if (pair == 0)
+        continue;  // white on black already
       const short terminalForeground =
           static_cast<short>(TerminalColourOfDos[foreground % 8] + (foreground >= 8 ? 8 : 0));
-      init_pair(PairOf(foreground, background), terminalForeground,
-                TerminalColourOfDos[background]);
+      init_pair(pair, terminalForeground, TerminalColourOfDos[background]);
     }
   }
 }

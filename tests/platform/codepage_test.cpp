@@ -21,3 +21,10 @@ TEST(Codepage, EveryByteRoundTripsThroughUtf8) {
     EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(one)), one) << "byte 0x" << std::hex << byte;
   }
 }
+
+TEST(Codepage, BrokenUtf8BecomesQuestionMarks) {
+  EXPECT_EQ(Utf8ToCp437("a\xA2"
+                        "z"),
+            "a?z");
+  EXPECT_EQ(Utf8ToCp437("\xE2\x95\x90\xBF"), "\xCD?");
+}

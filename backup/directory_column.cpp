@@ -1,14 +1,18 @@
-// The directory column and status line shared by the options window and the
-// backup type window.
+// The pieces shared by the options window and the backup type window.
 #include "backup/directory_column.h"
 
+#include "app/program_flow.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/speaker.h"
 #include "scan/directory_table.h"
 
 namespace {
 
 constexpr int FirstColumnRow = 10;
 constexpr int RowsPerPage = 13;
+constexpr int QuitPromptRow = 18;
+constexpr char EnterKey = 13;
 
 }  // namespace
 
@@ -47,4 +51,36 @@ void DrawBackupStatusLine() {
   WriteWindowText(11, 1, "Keepsight");
   WriteWindowText(14, 1, " Automated Backup: ");
   WriteWindowText(11, 1, "Select TYPE of Backup Desired...");
+}
+
+std::string PollWholeKey() {
+  std::string key;
+  do {
+    key = PollKey();
+  } while (key.empty());
+  return ToUpper(key);
+}
+
+void ConfirmQuit(int column, int wordsColour, int keysColour) {
+  Beep();
+  MoveCursor(QuitPromptRow, column);
+  WriteWindowText(wordsColour, 0, "Quit Keepsight II? (");
+  WriteWindowText(keysColour, 0, "Y/N");
+  WriteWindowText(wordsColour, 0, "): ");
+  const int fieldColumn = CursorColumn();
+  WriteWindowText(0, 7, " Y ");
+  MoveCursor(QuitPromptRow, fieldColumn + 1);
+  for (;;) {
+    const std::string key = ToUpper(WaitKey());
+    if (key == std::string(1, EnterKey) || key == "Y") {
+      HideCursor();
+      EndRun();
+    }
+    if (key == "N") {
+      MoveCursor(QuitPromptRow, column);
+      WriteWindowText(0, 0, Blanks(34));
+      return;
+    }
+    Beep();
+  }
 }

@@ -1,5 +1,6 @@
-// The directory column of the automated-backup windows: directories that
-// require backup, one a row from row 10, in the format of the paged listing.
+// What the two automated-backup windows share: the directory column (the
+// directories that require backup, one a row from row 10, in the format of
+// the paged listing), the status line, the whole-key poll and the quit prompt.
 #pragma once
 
 #include <string>
@@ -26,3 +27,14 @@ void ListBackupDirectories(int first);
 
 // Row 24: the automated-backup status line, the rest of the row blank on blue.
 void DrawBackupStatusLine();
+
+// Polls until a key comes and returns it converted with ToUpper: one
+// character, or a zero and the scan code for an extended key.
+std::string PollWholeKey();
+
+// The quit confirmation on row 18 from column: Beep, "Quit Keepsight II? ("
+// and "): " in wordsColour on black with "Y/N" in keysColour on black, then
+// the " Y " field in 0 on 7 with the cursor on the Y. Enter or "Y" hides the
+// cursor and ends the run; "N" blanks the 34 columns from column in 0 on 0
+// and returns; any other character is answered by Beep.
+void ConfirmQuit(int column, int wordsColour, int keysColour);

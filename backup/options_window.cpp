@@ -24,14 +24,6 @@ constexpr int RefusalDurationTicks = 4;
 // Column of the option field's start, taken from the cursor after the prompt.
 int OptionFieldColumn = 0;
 
-std::string WholeKey() {
-  std::string key;
-  do {
-    key = PollKey();
-  } while (key.empty());
-  return ToUpper(key);
-}
-
 void DrawOptionsBox() {
   SetColour(11, 0);
   MoveCursor(10, WindowLeft);
@@ -131,28 +123,8 @@ bool ChooseTargetDrive() {
 // The options window's quit confirmation. Returns after "N"; ends the run
 // after Enter or "Y".
 void ConfirmQuitFromOptions() {
-  Beep();
-  MoveCursor(PromptRow, WindowLeft + 4);
-  WriteWindowText(14, 0, "Quit Keepsight II? (");
-  WriteWindowText(11, 0, "Y/N");
-  WriteWindowText(14, 0, "): ");
-  const int fieldColumn = CursorColumn();
-  WriteWindowText(0, 7, " Y ");
-  MoveCursor(PromptRow, fieldColumn + 1);
-  for (;;) {
-    const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey) || key == "Y") {
-      HideCursor();
-      EndRun();
-    }
-    if (key == "N") {
-      MoveCursor(PromptRow, WindowLeft + 4);
-      WriteWindowText(0, 0, Blanks(34));
-      DrawOptionPromptAndStatus();
-      return;
-    }
-    Beep();
-  }
+  ConfirmQuit(WindowLeft + 4, 14, 11);
+  DrawOptionPromptAndStatus();
 }
 
 }  // namespace
@@ -163,7 +135,7 @@ void ShowBackupOptionsWindow() {
   DrawOptionLines();
   DrawOptionPromptAndStatus();
   for (;;) {
-    const std::string key = WholeKey();
+    const std::string key = PollWholeKey();
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
       BackupOption = key[0];
       WriteOptionNumber(BackupOption, 11);

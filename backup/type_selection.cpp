@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char EscapeKey = 27;
-constexpr char EnterKey = 13;
 constexpr int PromptRow = 18;
 constexpr int NameRow = 12;
 constexpr int FirstColumnRow = 10;
@@ -27,14 +26,6 @@ constexpr size_t DisplayNameLength = 33;
 
 // Column of the type field's start, taken from the cursor after the prompt.
 int TypeFieldColumn = 0;
-
-std::string WholeKey() {
-  std::string key;
-  do {
-    key = PollKey();
-  } while (key.empty());
-  return ToUpper(key);
-}
 
 void DrawTypeBox() {
   for (int row = 10; row <= 19; ++row) {
@@ -129,28 +120,8 @@ void AppendBackupJob(const std::string& path, BackupType type) {
 // The type window's quit confirmation. Returns after "N" with the type
 // prompt back; ends the run after Enter or "Y".
 void ConfirmQuitFromTypes() {
-  Beep();
-  MoveCursor(PromptRow, WindowLeft + 3);
-  WriteWindowText(15, 0, "Quit Keepsight II? (");
-  WriteWindowText(14, 0, "Y/N");
-  WriteWindowText(15, 0, "): ");
-  const int fieldColumn = CursorColumn();
-  WriteWindowText(0, 7, " Y ");
-  MoveCursor(PromptRow, fieldColumn + 1);
-  for (;;) {
-    const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey) || key == "Y") {
-      HideCursor();
-      EndRun();
-    }
-    if (key == "N") {
-      MoveCursor(PromptRow, WindowLeft + 3);
-      WriteWindowText(0, 0, Blanks(34));
-      DrawTypePrompt();
-      return;
-    }
-    Beep();
-  }
+  ConfirmQuit(WindowLeft + 3, 15, 14);
+  DrawTypePrompt();
 }
 
 }  // namespace
@@ -179,7 +150,7 @@ void SelectBackupTypes() {
     ShowCursor();
     bool decided = false;
     while (!decided) {
-      const std::string key = WholeKey();
+      const std::string key = PollWholeKey();
       decided = true;
       if (key == "1") {
         AppendBackupJob(path, BackupType::Master);

@@ -22,11 +22,6 @@ void RemoveErrorHandler() {
 
 namespace {
 
-void WriteInColour(int foreground, int background, const std::string& text) {
-  SetColour(foreground, background);
-  WriteText(text);
-}
-
 // A row of the error box: corner, 60 double lines, corner, in the frame colour.
 void WriteBoxEdge(int row, const char* left, const char* right) {
   MoveCursor(row, 10);

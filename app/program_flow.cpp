@@ -37,11 +37,6 @@ constexpr double SecondsPerTick = 0.05492549321979919;
 
 constexpr char EscapeKey = 27;
 
-void WriteInColour(int foreground, int background, const std::string& text) {
-  SetColour(foreground, background);
-  WriteText(text);
-}
-
 // "Mapping C:\ Drive: " on row 3; the passes write their names after it in 11 on 1.
 void DrawMappingHeader() {
   MoveCursor(3, 1);

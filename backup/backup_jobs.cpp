@@ -38,32 +38,32 @@ void WriteJobNameLine(const std::string& path) {
   // A path that is wider than the screen starts at column 1 and wraps.
   const int column = length < ScreenColumns - 1 ? (ScreenColumns - length) / 2 : 1;
   MoveCursor(11, column);
-  WriteWindowText(14, 7, " " + path.substr(0, 2));
-  WriteWindowText(15, 7, PathAfterDrive(path) + " ");
+  WriteInColour(14, 7, " " + path.substr(0, 2));
+  WriteInColour(15, 7, PathAfterDrive(path) + " ");
 }
 
 void WriteJobPrompt(const BackupJob& job) {
   if (job.Type == BackupType::Master) {
     MoveCursor(9, 18);
-    WriteWindowText(0, 0, Blanks(44));
+    WriteInColour(0, 0, Blanks(44));
     MoveCursor(9, 22);
-    WriteWindowText(3, 0, "Preparing to Create Master Backup of:");
+    WriteInColour(3, 0, "Preparing to Create Master Backup of:");
     MoveCursor(14, 25);
-    WriteWindowText(7, 0, "Insert");
-    WriteWindowText(11, 0, " New Diskette");
+    WriteInColour(7, 0, "Insert");
+    WriteInColour(11, 0, " New Diskette");
   } else {
     MoveCursor(9, 19);
-    WriteWindowText(3, 0, "Preparing to Create Supplemental Backup of:");
+    WriteInColour(3, 0, "Preparing to Create Supplemental Backup of:");
     MoveCursor(14, 21);
-    WriteWindowText(7, 0, "Insert");
-    WriteWindowText(11, 0, " Last Backup Diskette");
+    WriteInColour(7, 0, "Insert");
+    WriteInColour(11, 0, " Last Backup Diskette");
   }
-  WriteWindowText(7, 0, " in Drive ");
-  WriteWindowText(15, 0, TargetDrive);
+  WriteInColour(7, 0, " in Drive ");
+  WriteInColour(15, 0, TargetDrive);
   MoveCursor(15, 25);
-  WriteWindowText(7, 0, " and Press <");
-  WriteWindowText(15, 0, "Enter");
-  WriteWindowText(7, 0, "> to Proceed..");
+  WriteInColour(7, 0, " and Press <");
+  WriteInColour(15, 0, "Enter");
+  WriteInColour(7, 0, "> to Proceed..");
 }
 
 // The blue screen the command interpreter writes on: the job's path on row 1,
@@ -71,11 +71,11 @@ void WriteJobPrompt(const BackupJob& job) {
 void ClearScreenForJob(const BackupJob& job) {
   SetColour(15, 1);
   ClearScreen();
-  WriteWindowText(15, 7, " * ");
-  WriteWindowText(0, 7, job.Path);
-  WriteWindowText(15, 7, " * ");
+  WriteInColour(15, 7, " * ");
+  WriteInColour(0, 7, job.Path);
+  WriteInColour(15, 7, " * ");
   EndLine();
-  WriteWindowText(15, 1, " ");
+  WriteInColour(15, 1, " ");
   EndLine();
 }
 
@@ -154,7 +154,7 @@ void RunBackupJobs() {
       previousJobSkipped = true;
       for (const int row : {11, 14}) {
         MoveCursor(row, InnerBoxLeft + 1);
-        WriteWindowText(0, 0, Blanks(InnerBoxWidth));
+        WriteInColour(0, 0, Blanks(InnerBoxWidth));
       }
     }
   }
@@ -167,12 +167,12 @@ void DrawBackupRunFrame() {
   WriteText("\xD5" + Repeat(77, '\xCD') + "\xB8");
   for (int row = 2; row <= 23; ++row) {
     MoveCursor(row, 1);
-    WriteWindowText(6, 0, "\xB3");
-    WriteWindowText(7, 3, Repeat(77, '\xB0'));
-    WriteWindowText(6, 0, "\xB3");
+    WriteInColour(6, 0, "\xB3");
+    WriteInColour(7, 3, Repeat(77, '\xB0'));
+    WriteInColour(6, 0, "\xB3");
   }
   MoveCursor(24, 1);
-  WriteWindowText(6, 0, "\xD4" + Repeat(77, '\xCD') + "\xBE");
+  WriteInColour(6, 0, "\xD4" + Repeat(77, '\xCD') + "\xBE");
 
   SetColour(11, 0);
   MoveCursor(7, InnerBoxLeft);
@@ -184,9 +184,9 @@ void DrawBackupRunFrame() {
   MoveCursor(18, InnerBoxLeft);
   WriteText("\xD4" + Repeat(InnerBoxWidth, '\xCD') + "\xBE");
   MoveCursor(7, 26);
-  WriteWindowText(15, 0, " Marlowtek Stashfix ");
+  WriteInColour(15, 0, " Marlowtek Stashfix ");
   MoveCursor(17, 19);
-  WriteWindowText(0, 7, " Press <");
-  WriteWindowText(4, 7, "Esc");
-  WriteWindowText(0, 7, "> to Abort this Backup Selection ");
+  WriteInColour(0, 7, " Press <");
+  WriteInColour(4, 7, "Esc");
+  WriteInColour(0, 7, "> to Abort this Backup Selection ");
 }

@@ -16,11 +16,6 @@ constexpr char EnterKey = 13;
 
 }  // namespace
 
-void WriteWindowText(int foreground, int background, const std::string& text) {
-  SetColour(foreground, background);
-  WriteText(text);
-}
-
 std::string PathAfterDrive(const std::string& path) {
   return path.size() > 2 ? path.substr(2) : std::string();
 }
@@ -32,8 +27,8 @@ size_t RoomToRowEnd(int column) {
 void WriteDirectoryLine(int row, const std::string& path) {
   const std::string shown = path.substr(0, RoomToRowEnd(1));
   MoveCursor(row, 1);
-  WriteWindowText(15, 1, shown.substr(0, 2));
-  WriteWindowText(11, 1, PathAfterDrive(shown));
+  WriteInColour(15, 1, shown.substr(0, 2));
+  WriteInColour(11, 1, PathAfterDrive(shown));
   EndLine();
 }
 
@@ -45,12 +40,12 @@ void ListBackupDirectories(int first) {
 
 void DrawBackupStatusLine() {
   MoveCursor(24, 1);
-  WriteWindowText(15, 1, Blanks(ScreenColumns));
+  WriteInColour(15, 1, Blanks(ScreenColumns));
   MoveCursor(24, 1);
-  WriteWindowText(14, 1, "Marlowtek ");
-  WriteWindowText(11, 1, "Keepsight");
-  WriteWindowText(14, 1, " Automated Backup: ");
-  WriteWindowText(11, 1, "Select TYPE of Backup Desired...");
+  WriteInColour(14, 1, "Marlowtek ");
+  WriteInColour(11, 1, "Keepsight");
+  WriteInColour(14, 1, " Automated Backup: ");
+  WriteInColour(11, 1, "Select TYPE of Backup Desired...");
 }
 
 std::string PollWholeKey() {
@@ -64,11 +59,11 @@ std::string PollWholeKey() {
 void ConfirmQuit(int column, int wordsColour, int keysColour) {
   Beep();
   MoveCursor(QuitPromptRow, column);
-  WriteWindowText(wordsColour, 0, "Quit Keepsight II? (");
-  WriteWindowText(keysColour, 0, "Y/N");
-  WriteWindowText(wordsColour, 0, "): ");
+  WriteInColour(wordsColour, 0, "Quit Keepsight II? (");
+  WriteInColour(keysColour, 0, "Y/N");
+  WriteInColour(wordsColour, 0, "): ");
   const int fieldColumn = CursorColumn();
-  WriteWindowText(0, 7, " Y ");
+  WriteInColour(0, 7, " Y ");
   MoveCursor(QuitPromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
@@ -78,7 +73,7 @@ void ConfirmQuit(int column, int wordsColour, int keysColour) {
     }
     if (key == "N") {
       MoveCursor(QuitPromptRow, column);
-      WriteWindowText(0, 0, Blanks(34));
+      WriteInColour(0, 0, Blanks(34));
       return;
     }
     Beep();

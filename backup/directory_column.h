@@ -5,9 +5,6 @@
 
 #include <string>
 
-// Sets the colour pair and writes text at the cursor.
-void WriteWindowText(int foreground, int background, const std::string& text);
-
 // The path without its drive letter and colon ("\UTIL\NEW" for "C:\UTIL\NEW").
 std::string PathAfterDrive(const std::string& path);
 

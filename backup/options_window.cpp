@@ -35,39 +35,39 @@ void DrawOptionsBox() {
   MoveCursor(19, WindowLeft);
   WriteText("\xD4" + Repeat(38, '\xCD') + "\xBE");
   MoveCursor(10, WindowLeft + 9);
-  WriteWindowText(7, 0, " Backup Options Window ");
+  WriteInColour(7, 0, " Backup Options Window ");
 }
 
 void WriteOptionNumber(char option, int foreground) {
   MoveCursor(11 + (option - '0'), WindowLeft + 3);
-  WriteWindowText(foreground, 0, std::string(1, option) + ".");
+  WriteInColour(foreground, 0, std::string(1, option) + ".");
 }
 
 void DrawOptionLines() {
   for (char option = '1'; option <= '5'; ++option) {
     MoveCursor(11 + (option - '0'), WindowLeft + 3);
-    WriteWindowText(14, 0, std::string(1, option) + ". ");
+    WriteInColour(14, 0, std::string(1, option) + ". ");
     switch (option) {
       case '1':
-        WriteWindowText(15, 0, "Select Directorie(s) for Backup");
+        WriteInColour(15, 0, "Select Directorie(s) for Backup");
         break;
       case '2':
-        WriteWindowText(15, 0, "Backup ALL Dirs *");
-        WriteWindowText(11, 0, " Add File(s) ");
-        WriteWindowText(15, 0, "*");
+        WriteInColour(15, 0, "Backup ALL Dirs *");
+        WriteInColour(11, 0, " Add File(s) ");
+        WriteInColour(15, 0, "*");
         break;
       case '3':
-        WriteWindowText(15, 0, "Backup ALL Dirs *");
-        WriteWindowText(11, 0, " New Masters ");
-        WriteWindowText(15, 0, "*");
+        WriteInColour(15, 0, "Backup ALL Dirs *");
+        WriteInColour(11, 0, " New Masters ");
+        WriteInColour(15, 0, "*");
         break;
       case '4':
-        WriteWindowText(15, 0, "Backup Entire Drive - ");
-        WriteWindowText(11, 0, "Add Files");
+        WriteInColour(15, 0, "Backup Entire Drive - ");
+        WriteInColour(11, 0, "Add Files");
         break;
       default:
-        WriteWindowText(15, 0, "Backup Entire Drive - ");
-        WriteWindowText(11, 0, "New Master");
+        WriteInColour(15, 0, "Backup Entire Drive - ");
+        WriteInColour(11, 0, "New Master");
         break;
     }
   }
@@ -75,9 +75,9 @@ void DrawOptionLines() {
 
 void DrawOptionPrompt() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteWindowText(11, 0, "Enter Backup Option: ");
+  WriteInColour(11, 0, "Enter Backup Option: ");
   OptionFieldColumn = CursorColumn();
-  WriteWindowText(0, 7, Blanks(3));
+  WriteInColour(0, 7, Blanks(3));
 }
 
 void PlaceCursorInOptionField() {
@@ -96,9 +96,9 @@ void DrawOptionPromptAndStatus() {
 // set; false after Esc, with the mark removed and the option prompt back.
 bool ChooseTargetDrive() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteWindowText(14, 0, "Enter Target Drive: ");
+  WriteInColour(14, 0, "Enter Target Drive: ");
   const int fieldColumn = CursorColumn();
-  WriteWindowText(0, 7, " A: ");
+  WriteInColour(0, 7, " A: ");
   MoveCursor(PromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());

@@ -30,7 +30,7 @@ int TypeFieldColumn = 0;
 void DrawTypeBox() {
   for (int row = 10; row <= 19; ++row) {
     MoveCursor(row, WindowLeft);
-    WriteWindowText(11, 1, Blanks(40));
+    WriteInColour(11, 1, Blanks(40));
   }
   SetColour(11, 0);
   MoveCursor(10, WindowLeft);
@@ -42,31 +42,31 @@ void DrawTypeBox() {
   MoveCursor(19, WindowLeft);
   WriteText("\xD4" + Repeat(37, '\xCD') + "\xBE");
   MoveCursor(10, WindowLeft + 10);
-  WriteWindowText(7, 0, " Select Backup Type ");
+  WriteInColour(7, 0, " Select Backup Type ");
 }
 
 void DrawTypeChoices() {
   MoveCursor(14, WindowLeft + 3);
-  WriteWindowText(15, 0, "1. ");
-  WriteWindowText(14, 0, "Create ");
-  WriteWindowText(11, 0, "New Master");
-  WriteWindowText(14, 0, " Diskette(s)");
+  WriteInColour(15, 0, "1. ");
+  WriteInColour(14, 0, "Create ");
+  WriteInColour(11, 0, "New Master");
+  WriteInColour(14, 0, " Diskette(s)");
   MoveCursor(15, WindowLeft + 3);
-  WriteWindowText(15, 0, "2. ");
-  WriteWindowText(11, 0, "Add File(s)");
-  WriteWindowText(14, 0, " to Existing Master");
+  WriteInColour(15, 0, "2. ");
+  WriteInColour(11, 0, "Add File(s)");
+  WriteInColour(14, 0, " to Existing Master");
   MoveCursor(16, WindowLeft + 3);
-  WriteWindowText(15, 0, "3. ");
-  WriteWindowText(11, 0, "Skip");
-  WriteWindowText(14, 0, " this Directory for Backup");
+  WriteInColour(15, 0, "3. ");
+  WriteInColour(11, 0, "Skip");
+  WriteInColour(14, 0, " this Directory for Backup");
 }
 
 // The type prompt and its field; the cursor is left on the field's middle.
 void DrawTypePrompt() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteWindowText(11, 0, "Enter Backup Type: ");
+  WriteInColour(11, 0, "Enter Backup Type: ");
   TypeFieldColumn = CursorColumn();
-  WriteWindowText(0, 7, Blanks(3));
+  WriteInColour(0, 7, Blanks(3));
   MoveCursor(PromptRow, TypeFieldColumn + 1);
 }
 
@@ -82,7 +82,7 @@ std::string DisplayNameOf(const std::string& path) {
 void StartColumnPage(int d) {
   for (int row = FirstColumnRow; row < PastLastColumnRow; ++row) {
     MoveCursor(row, 1);
-    WriteWindowText(15, 1, Blanks(39));
+    WriteInColour(15, 1, Blanks(39));
   }
   ListBackupDirectories(d);
 }
@@ -90,12 +90,12 @@ void StartColumnPage(int d) {
 void ShowDirectoryToDecide(int row, const std::string& path) {
   const std::string shown = DisplayNameOf(path);
   MoveCursor(row, 3);
-  WriteWindowText(14, 1, PathAfterDrive(shown));
+  WriteInColour(14, 1, PathAfterDrive(shown));
   MoveCursor(NameRow, WindowLeft + 1);
-  WriteWindowText(7, 0, Blanks(37));
+  WriteInColour(7, 0, Blanks(37));
   const int length = static_cast<int>(shown.size());
   MoveCursor(NameRow, WindowLeft + 1 + (39 - length) / 2);
-  WriteWindowText(15, 7, " " + PathAfterDrive(shown) + " ");
+  WriteInColour(15, 7, " " + PathAfterDrive(shown) + " ");
 }
 
 // Row, column 3: the decided directory with its mark <N> or <A>. A path too
@@ -103,10 +103,10 @@ void ShowDirectoryToDecide(int row, const std::string& path) {
 void MarkDirectory(int row, const std::string& path, char mark, int markForeground) {
   const size_t markLength = 4;  // " <N>"
   MoveCursor(row, 3);
-  WriteWindowText(11, 1, PathAfterDrive(path).substr(0, RoomToRowEnd(3) - markLength) + " ");
-  WriteWindowText(15, 1, "<");
-  WriteWindowText(markForeground, 1, std::string(1, mark));
-  WriteWindowText(15, 1, ">");
+  WriteInColour(11, 1, PathAfterDrive(path).substr(0, RoomToRowEnd(3) - markLength) + " ");
+  WriteInColour(15, 1, "<");
+  WriteInColour(markForeground, 1, std::string(1, mark));
+  WriteInColour(15, 1, ">");
 }
 
 void AppendBackupJob(const std::string& path, BackupType type) {
@@ -160,7 +160,7 @@ void SelectBackupTypes() {
         MarkDirectory(row, path, 'A', 11);
       } else if (key == "3") {
         MoveCursor(row, 3);
-        WriteWindowText(5, 1, (PathAfterDrive(path) + " ").substr(0, RoomToRowEnd(3)));
+        WriteInColour(5, 1, (PathAfterDrive(path) + " ").substr(0, RoomToRowEnd(3)));
       } else {
         decided = false;
         if (key == std::string(1, EscapeKey)) {

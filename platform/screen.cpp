@@ -79,6 +79,11 @@ void WriteText(std::string_view text) {
   NoteScreenChanged();
 }
 
+void WriteInColour(int foreground, int background, std::string_view text) {
+  SetColour(foreground, background);
+  WriteText(text);
+}
+
 void EndLine() {
   NextRow();
   NoteScreenChanged();

@@ -18,6 +18,8 @@ void MoveCursor(int row, int column);
 // moves the cursor to column 1 of the next row; past row 25 the screen
 // scrolls up one row.
 void WriteText(std::string_view text);
+// SetColour, then WriteText: the pair stays set afterwards.
+void WriteInColour(int foreground, int background, std::string_view text);
 // Cursor to column 1 of the next row (scrolling past row 25).
 void EndLine();
 // All 25 rows blank in the current colour, cursor at row 1, column 1.

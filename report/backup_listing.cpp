@@ -15,11 +15,6 @@ constexpr int PromptRow = 24;
 constexpr int ClosingLineLastColumn = 78;
 const std::string EscapeKey = "\x1b";
 
-void WriteInColour(int foreground, int background, const std::string& text) {
-  SetColour(foreground, background);
-  WriteText(text);
-}
-
 // Entry `path` on row `row`: the drive and colon in bright white, the rest in
 // light cyan. A path longer than the row (deeper than DOS itself goes, but a
 // FAT volume may hold it) is cut at column 80, so that it never runs into the

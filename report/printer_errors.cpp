@@ -15,11 +15,6 @@ namespace {
 constexpr int StatusRow = 24;
 const std::string EscapeKey = "\x1b";
 
-void WriteInColour(int foreground, int background, const std::string& text) {
-  SetColour(foreground, background);
-  WriteText(text);
-}
-
 void BlankStatusRow() {
   MoveCursor(StatusRow, 1);
   WriteInColour(15, 1, Blanks(78));

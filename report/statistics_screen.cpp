@@ -12,11 +12,6 @@
 
 namespace {
 
-void WriteInColour(int foreground, int background, const std::string& text) {
-  SetColour(foreground, background);
-  WriteText(text);
-}
-
 void DrawCompletedHeader() {
   // Wipes the search progress up to column 60; columns 61 to 80 stay.
   MoveCursor(3, 1);

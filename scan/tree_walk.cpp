@@ -51,8 +51,10 @@ void MapSubdirectories(int k, const std::string& directory) {
 }  // namespace
 
 void ShowProgressText(const std::string& text) {
+  // Made once: the walk and the search show a name for every entry they look at.
+  static const std::string ProgressBlanks = Blanks(50);
   MoveCursor(3, ProgressColumn);
-  WriteText(Blanks(50));
+  WriteText(ProgressBlanks);
   MoveCursor(3, ProgressColumn);
   WriteText(text);
 }

@@ -33,15 +33,6 @@ std::optional<int> RunJobsWithKeys(const std::string& keys) {
   return EndStatusOf([] { RunBackupJobs(); });
 }
 
-int Beeps() {
-  int count = 0;
-  for (const auto& tone : ToneLog()) {
-    if (tone.FrequencyHz == 125 && tone.DurationTicks == 2)
-      ++count;
-  }
-  return count;
-}
-
 TEST(BackupCommand, FourFormsByTypeAndScope) {
   struct Case {
     std::string Path;
@@ -166,7 +157,7 @@ TEST(BackupRunLoop, DrawsTheFrameAndTheMasterPrompt) {
   EXPECT_TRUE(TextAt(15, 25, " and Press <", 7, 0));
   EXPECT_TRUE(TextAt(15, 37, "Enter", 15, 0));
   EXPECT_TRUE(TextAt(15, 42, "> to Proceed..", 7, 0));
-  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(CountBeeps(), 1);
   EXPECT_EQ(ToneLog().size(), 1u);
 }
 
@@ -192,7 +183,7 @@ TEST(BackupRunLoop, NoJobsGiveOnlyTheOpeningBeep) {
   SetJobs({}, "A:");
   RecordingInterpreter interpreter;
   EXPECT_EQ(RunJobsWithKeys(""), std::nullopt);
-  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(CountBeeps(), 1);
   EXPECT_EQ(ToneLog().size(), 1u);
   EXPECT_TRUE(TextAt(1, 1, std::string(80, ' '), 15, 1));  // no frame drawn
   EXPECT_TRUE(interpreter.Starts().empty());
@@ -227,7 +218,7 @@ TEST(BackupRunLoop, SkippedJobsKeepTheFrameForTheNextJob) {
   EXPECT_TRUE(TextAt(14, 25, "Insert", 7, 0));
   EXPECT_TRUE(TextAt(14, 56, std::string(9, ' '), 0, 0));
   EXPECT_TRUE(interpreter.Starts().empty());
-  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(CountBeeps(), 1);
 }
 
 TEST(BackupRunLoop, EnterRunsTheCommandOnABlueScreenAndTheNextJobGetsAFreshFrame) {
@@ -239,7 +230,7 @@ TEST(BackupRunLoop, EnterRunsTheCommandOnABlueScreenAndTheNextJobGetsAFreshFrame
   RecordingInterpreter interpreter;
   ASSERT_EQ(RunJobsWithKeys("{F1}x\\r"), 1);
   EXPECT_EQ(interpreter.Starts(), (Starts{{"/C", "BACKUP " + longPath + "\\*.* A: /M /A /F"}}));
-  EXPECT_EQ(Beeps(), 3);
+  EXPECT_EQ(CountBeeps(), 3);
   EXPECT_TRUE(TextAt(11, 10, std::string(6, '\xB0'), 7, 3));  // drawn from scratch
   EXPECT_TRUE(TextAt(11, 37, " C:", 14, 7));
 

@@ -16,8 +16,35 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/screen.h"
+#include "platform/speaker.h"
 #include "scan/directory_table.h"
 #include "tests/support/test_support.h"
+
+// The argument lists a recording command interpreter wrote to recordFile: for
+// each start, its argument count on a line, then each argument on a line.
+inline std::vector<std::vector<std::string>> ReadRecordedStarts(const std::string& recordFile) {
+  std::vector<std::vector<std::string>> starts;
+  std::ifstream in(recordFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    const int count = std::stoi(line);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count && std::getline(in, line); ++i)
+      arguments.push_back(line);
+    starts.push_back(arguments);
+  }
+  return starts;
+}
+
+// How many standard beeps (125 Hz, 2 ticks) were queued.
+inline int CountBeeps() {
+  int count = 0;
+  for (const auto& tone : ToneLog()) {
+    if (tone.FrequencyHz == 125 && tone.DurationTicks == 2)
+      ++count;
+  }
+  return count;
+}
 
 // The PC in its start state with C: mapped to a small floppy, the page
 // colour on a cleared screen, no jobs, BackupList holding paths.
@@ -85,19 +112,8 @@ class RecordingInterpreter {
   RecordingInterpreter& operator=(const RecordingInterpreter&) = delete;
 
   // The argument lists of every start, in order.
-  std::vector<std::vector<std::string>> Starts() const {
-    std::vector<std::vector<std::string>> starts;
-    std::ifstream in(record_);
-    std::string line;
-    while (std::getline(in, line)) {
-      const int count = std::stoi(line);
-      std::vector<std::string> arguments;
-      for (int i = 0; i < count && std::getline(in, line); ++i)
-        arguments.push_back(line);
-      starts.push_back(arguments);
-    }
-    return starts;
-  }
+  std::vector<std::vector<std::string>> Starts() const { return ReadRecordedStarts(record_); }
+
   const std::string& Script() const { return script_; }
 
  private:

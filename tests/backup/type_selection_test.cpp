@@ -31,15 +31,6 @@ std::optional<int> SelectWithKeys(const std::string& keys) {
   return EndStatusOf([] { SelectBackupTypes(); });
 }
 
-int Beeps() {
-  int count = 0;
-  for (const auto& tone : ToneLog()) {
-    if (tone.FrequencyHz == 125 && tone.DurationTicks == 2)
-      ++count;
-  }
-  return count;
-}
-
 void ExpectTypePrompt() {
   EXPECT_TRUE(TextAt(18, 49, "Enter Backup Type: ", 11, 0));
   EXPECT_TRUE(TextAt(18, 68, "   ", 0, 7));
@@ -154,7 +145,7 @@ TEST(BackupTypeWindow, SkippingEveryDirectoryLeavesNoJob) {
 TEST(BackupTypeWindow, OtherKeysBeepAndKeepTheSameDirectory) {
   StartOverEarlierScreen(NumberedPaths(2));
   EXPECT_EQ(SelectWithKeys("{F1}4{Up}\\r2x1"), std::nullopt);
-  EXPECT_EQ(Beeps(), 5);
+  EXPECT_EQ(CountBeeps(), 5);
   ASSERT_EQ(JobCount, 2);
   EXPECT_EQ(BackupJobList[1].Type, BackupType::AddOn);
   EXPECT_EQ(BackupJobList[2].Type, BackupType::Master);
@@ -263,13 +254,13 @@ TEST(BackupTypeWindow, EscAsksWhetherToQuit) {
   EXPECT_TRUE(TextAt(18, 69, " Y ", 0, 7));
   EXPECT_EQ(CursorColumn(), 70);
   EXPECT_TRUE(CursorIsVisible());
-  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(CountBeeps(), 1);
 }
 
 TEST(BackupTypeWindow, NAtTheQuitPromptReturnsToTheSameDirectory) {
   StartOverEarlierScreen(NumberedPaths(2));
   ASSERT_EQ(SelectWithKeys("1\\ex{F2}n"), 1);
-  EXPECT_EQ(Beeps(), 3);
+  EXPECT_EQ(CountBeeps(), 3);
   EXPECT_TRUE(TextAt(18, 43, std::string(6, ' '), 0, 0));
   EXPECT_TRUE(TextAt(18, 72, std::string(5, ' '), 0, 0));
   ExpectTypePrompt();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/backup/backup_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 
@@ -45,17 +46,7 @@ StandIn WriteStandIn(bool pause) {
 }
 
 Starts RecordedStarts(const StandIn& standIn) {
-  Starts starts;
-  std::ifstream in(standIn.Record);
-  std::string line;
-  while (std::getline(in, line)) {
-    const int count = std::stoi(line);
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count && std::getline(in, line); ++i)
-      arguments.push_back(line);
-    starts.push_back(arguments);
-  }
-  return starts;
+  return ReadRecordedStarts(standIn.Record);
 }
 
 std::string LineOf(TmuxSession& pane, int row) {

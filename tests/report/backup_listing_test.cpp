@@ -54,26 +54,19 @@ int RunListing(const std::string& keys) {
 
 // The closing line on row 24 in its colours, blanks through column 78.
 ::testing::AssertionResult ClosingLineShown(bool stopped) {
-  const int pressColumn = stopped ? 36 : 37;
+  std::vector<ScreenPiece> pieces;
   if (stopped) {
-    if (auto head = TextAt(24, 1, "Directory Listing Aborted by User: ", 14, 1); !head)
-      return head;
+    pieces = {{"Directory Listing Aborted by User: ", 14, 1}};
   } else {
-    if (auto a = TextAt(24, 1, "End of ", 14, 1); !a)
-      return a;
-    if (auto b = TextAt(24, 8, "Keepsight", 15, 1); !b)
-      return b;
-    if (auto c = TextAt(24, 17, " Directory Listing: ", 14, 1); !c)
-      return c;
+    pieces = {{"End of ", 14, 1}, {"Keepsight", 15, 1}, {" Directory Listing: ", 14, 1}};
   }
-  if (auto a = TextAt(24, pressColumn, "Press <", 11, 1); !a)
-    return a;
-  if (auto b = TextAt(24, pressColumn + 7, "Any Key", 15, 1); !b)
-    return b;
-  const int tail = pressColumn + 14;
-  if (auto c = TextAt(24, tail, "> to Continue....", 11, 1); !c)
-    return c;
-  return TextAt(24, tail + 17, Blanks(78 - (tail + 17) + 1), 11, 1);
+  pieces.insert(pieces.end(),
+                {{"Press <", 11, 1}, {"Any Key", 15, 1}, {"> to Continue....", 11, 1}});
+  int end = 0;
+  for (const auto& piece : pieces)
+    end += static_cast<int>(piece.Text.size());
+  pieces.push_back({Blanks(78 - end), 11, 1});
+  return PiecesAt(24, 1, pieces);
 }
 
 // The colour the listing leaves set: 14 on 1, seen in a mark written after it.
@@ -84,23 +77,18 @@ int RunListing(const std::string& keys) {
 }
 
 ::testing::AssertionResult PromptShown(const std::string& indicator, int indicatorColumn) {
-  if (auto a = TextAt(24, 1, "More... ", 14, 1); !a)
-    return a;
-  if (auto b = TextAt(24, 9, "Press <", 11, 1); !b)
-    return b;
-  if (auto c = TextAt(24, 16, "Any Key", 15, 1); !c)
-    return c;
-  if (auto d = TextAt(24, 23, "> to View Additional ", 11, 1); !d)
-    return d;
-  if (auto e = TextAt(24, 44, "Backup Directories....", 14, 1); !e)
-    return e;
+  if (auto prompt = PiecesAt(24, 1,
+                             {{"More... ", 14, 1},
+                              {"Press <", 11, 1},
+                              {"Any Key", 15, 1},
+                              {"> to View Additional ", 11, 1},
+                              {"Backup Directories....", 14, 1}});
+      !prompt)
+    return prompt;
   const size_t of = indicator.find(" of");
-  if (auto f = TextAt(24, indicatorColumn, indicator.substr(0, of), 11, 1); !f)
-    return f;
-  const int ofColumn = indicatorColumn + static_cast<int>(of);
-  if (auto g = TextAt(24, ofColumn, " of", 15, 1); !g)
-    return g;
-  return TextAt(24, ofColumn + 3, indicator.substr(of + 3), 11, 1);
+  return PiecesAt(
+      24, indicatorColumn,
+      {{indicator.substr(0, of), 11, 1}, {" of", 15, 1}, {indicator.substr(of + 3), 11, 1}});
 }
 
 TEST(ShowBackupListing, ThirteenEntriesMakeOnePageWithoutPrompt) {

@@ -97,6 +97,15 @@ std::string ScreenDump() {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult PiecesAt(int row, int column, const std::vector<ScreenPiece>& pieces) {
+  for (const auto& piece : pieces) {
+    if (auto shown = TextAt(row, column, piece.Text, piece.Foreground, piece.Background); !shown)
+      return shown;
+    column += static_cast<int>(piece.Text.size());
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ColoursAt(int row, int firstColumn, int lastColumn, int foreground,
                                      int background) {
   for (int at = firstColumn; at <= lastColumn; ++at) {

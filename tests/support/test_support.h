@@ -35,6 +35,14 @@ std::string ScreenText(int row, int firstColumn, int lastColumn);
 // Returns a gtest result that names the first differing cell.
 ::testing::AssertionResult TextAt(int row, int column, std::string_view cp437Text, int foreground,
                                   int background);
+// One piece of a screen row: text (cp437) in foreground on background.
+struct ScreenPiece {
+  std::string Text;
+  int Foreground = 15;
+  int Background = 1;
+};
+// Checks that the pieces stand one after another from row, column.
+::testing::AssertionResult PiecesAt(int row, int column, const std::vector<ScreenPiece>& pieces);
 // Checks that every cell of row, columns first..last has these colours.
 ::testing::AssertionResult ColoursAt(int row, int firstColumn, int lastColumn, int foreground,
                                      int background);

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Numbers of the same family as the other platform errors (53 file not found).
-constexpr int PathFileAccessError = 75;
-constexpr int OutOfMemoryError = 7;
-
 // The DOS error for an errno of a failed start.
 int DosErrorOfStart(int error) {
   switch (error) {

@@ -2,26 +2,66 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // A failed platform operation: a DOS error number and the place it arose.
-// Numbers: 53 file not found, 76 path not found, 68 device unavailable,
-// 71 disk not ready, 57 device I/O error, 27 paper out, 24 device time-out,
-// 75 path/file access error, 9 subscript out of range, 7 out of memory.
 struct DosError {
   int Number = 0;
   std::string Place;    // the operation that failed, e.g. "ChangeDirectory C:\DUMMY"
   std::string Message;  // a short English text for the number
 };
 
-constexpr int FileNotFoundError = 53;
-constexpr int PathNotFoundError = 76;
-constexpr int DeviceUnavailableError = 68;
-constexpr int DiskNotReadyError = 71;
-constexpr int DeviceIoError = 57;
-constexpr int PaperOutError = 27;
+// The error numbers, one family for every service (the printer's 27, 57 and
+// 24 among them), each with the text DOS gives for it.
+constexpr int OutOfMemoryError = 7;
+constexpr int SubscriptOutOfRangeError = 9;
 constexpr int DeviceTimeoutError = 24;
+constexpr int PaperOutError = 27;
+constexpr int BadFileNumberError = 52;
+constexpr int FileNotFoundError = 53;
+constexpr int BadFileModeError = 54;
+constexpr int FileAlreadyOpenError = 55;
+constexpr int DeviceIoError = 57;
+constexpr int FileExistsError = 58;
+constexpr int DiskFullError = 61;
+constexpr int InputPastEndError = 62;
+constexpr int BadFileNameError = 64;
+constexpr int TooManyFilesError = 67;
+constexpr int DeviceUnavailableError = 68;
+constexpr int PermissionDeniedError = 70;
+constexpr int DiskNotReadyError = 71;
+constexpr int PathFileAccessError = 75;
+constexpr int PathNotFoundError = 76;
 
-// The text DOS would give for an error number ("Path not found" for 76).
+struct DosErrorText {
+  int Number;
+  std::string_view Message;
+};
+
+constexpr DosErrorText DosErrorTexts[] = {
+    {OutOfMemoryError, "Out of memory"},
+    {SubscriptOutOfRangeError, "Subscript out of range"},
+    {DeviceTimeoutError, "Device timeout"},
+    {PaperOutError, "Out of paper"},
+    {BadFileNumberError, "Bad file name or number"},
+    {FileNotFoundError, "File not found"},
+    {BadFileModeError, "Bad file mode"},
+    {FileAlreadyOpenError, "File already open"},
+    {DeviceIoError, "Device I/O error"},
+    {FileExistsError, "File already exists"},
+    {DiskFullError, "Disk full"},
+    {InputPastEndError, "Input past end of file"},
+    {BadFileNameError, "Bad file name"},
+    {TooManyFilesError, "Too many files"},
+    {DeviceUnavailableError, "Device unavailable"},
+    {PermissionDeniedError, "Permission denied"},
+    {DiskNotReadyError, "Disk not ready"},
+    {PathFileAccessError, "Path/File access error"},
+    {PathNotFoundError, "Path not found"},
+};
+
+// The text of an error number ("Path not found" for 76; "Error N" for a
+// number outside the table).
 std::string DosErrorMessage(int number);
 
 // Throws DosError{number, place, DosErrorMessage(number)}.

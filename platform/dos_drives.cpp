@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/fat_volume.h"
+#include "platform/partition_table.h"
 #include "platform/session.h"
 
 namespace {

@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/fat_layout.h"
 
 namespace {
 
 // The largest directory DOS can hold: 65536 entries of 32 bytes.
 constexpr std::uint64_t MaxDirectoryBytes = 65536 * 32;
-constexpr std::uint32_t EntryBytes = 32;
+constexpr std::uint32_t EntryBytes = DirectoryEntry::Bytes;
 constexpr std::uint64_t FatBlockBytes = 65536;
 // Directories up to this many entries are searched from end to end, which
 // costs less than keeping an index for them.
@@ -146,83 +147,141 @@ const FatDirectoryEntry* FindDirectoryEntry(const FatDirectory& directory, const
   return label;
 }
 
+namespace {
+
+// The fields of a boot sector's parameter block that the layout is built from.
+struct BootParameters {
+  std::uint32_t BytesPerSector = 0;
+  std::uint32_t SectorsPerCluster = 0;
+  std::uint32_t ReservedSectors = 0;
+  std::uint32_t FatCount = 0;
+  std::uint32_t RootEntryCount = 0;
+  std::uint32_t TotalSectors = 0;
+  std::uint32_t FatSectors = 0;
+  std::uint32_t RootCluster = 0;  // FAT32 only
+  bool Fat32Layout = false;       // the 16-bit FAT size is 0
+};
+
+BootParameters ReadBootParameters(const std::uint8_t* boot) {
+  BootParameters bpb;
+  bpb.BytesPerSector = Load16(boot + BootSector::BytesPerSector);
+  bpb.SectorsPerCluster = boot[BootSector::SectorsPerCluster];
+  bpb.ReservedSectors = Load16(boot + BootSector::ReservedSectors);
+  bpb.FatCount = boot[BootSector::FatCount];
+  bpb.RootEntryCount = Load16(boot + BootSector::RootEntryCount);
+  bpb.TotalSectors = Load16(boot + BootSector::TotalSectors16);
+  if (bpb.TotalSectors == 0)
+    bpb.TotalSectors = Load32(boot + BootSector::TotalSectors32);
+  bpb.FatSectors = Load16(boot + BootSector::FatSectors16);
+  bpb.Fat32Layout = bpb.FatSectors == 0;
+  if (bpb.Fat32Layout) {
+    bpb.FatSectors = Load32(boot + BootSector::FatSectors32);
+    bpb.RootCluster = Load32(boot + BootSector::RootCluster);
+  }
+  return bpb;
+}
+
+// The layout that a checked parameter block gives, or the reason it is not
+// one of a FAT volume.
+struct CheckedLayout {
+  std::string Problem;  // empty when the parameter block checks out
+  int FatBits = 0;
+  std::uint64_t ClusterCount = 0;
+  std::uint64_t RootSectors = 0;
+};
+
+CheckedLayout CheckBootParameters(const BootParameters& bpb) {
+  CheckedLayout layout;
+  const auto fail = [&layout](std::string problem) {
+    layout.Problem = std::move(problem);
+    return layout;
+  };
+  if (bpb.BytesPerSector < 512 || bpb.BytesPerSector > 4096 || !IsPowerOfTwo(bpb.BytesPerSector)) {
+    return fail("bytes per sector " + std::to_string(bpb.BytesPerSector));
+  }
+  if (bpb.SectorsPerCluster > 128 || !IsPowerOfTwo(bpb.SectorsPerCluster))
+    return fail("sectors per cluster " + std::to_string(bpb.SectorsPerCluster));
+  if (bpb.ReservedSectors == 0)
+    return fail("no reserved sectors");
+  if (bpb.FatCount == 0)
+    return fail("no FAT");
+  if (bpb.FatSectors == 0)
+    return fail("FAT size 0");
+  if (bpb.TotalSectors == 0)
+    return fail("total sectors 0");
+  if (bpb.Fat32Layout && bpb.RootEntryCount != 0)
+    return fail("root entries on a FAT32 layout");
+  if (!bpb.Fat32Layout && bpb.RootEntryCount == 0)
+    return fail("no root directory");
+
+  const std::uint64_t sectorBytes = bpb.BytesPerSector;
+  layout.RootSectors =
+      (std::uint64_t{bpb.RootEntryCount} * EntryBytes + sectorBytes - 1) / sectorBytes;
+  const std::uint64_t metaSectors = std::uint64_t{bpb.ReservedSectors} +
+                                    std::uint64_t{bpb.FatCount} * bpb.FatSectors +
+                                    layout.RootSectors;
+  if (metaSectors >= bpb.TotalSectors)
+    return fail("FAT and root fill the volume");
+  layout.ClusterCount = (bpb.TotalSectors - metaSectors) / bpb.SectorsPerCluster;
+  if (layout.ClusterCount == 0)
+    return fail("no data clusters");
+  if (layout.ClusterCount > 0x0FFFFFF5)
+    return fail("too many clusters");
+
+  // The type follows from the count of clusters alone.
+  layout.FatBits = layout.ClusterCount < 4085 ? 12 : layout.ClusterCount < 65525 ? 16 : 32;
+  if ((layout.FatBits == 32) != bpb.Fat32Layout)
+    return fail("FAT type and layout disagree");
+  const std::uint64_t fatBytes = std::uint64_t{bpb.FatSectors} * sectorBytes;
+  if ((layout.ClusterCount + 2) * static_cast<std::uint64_t>(layout.FatBits) > fatBytes * 8)
+    return fail("FAT too small for the clusters");
+  if (layout.FatBits == 32 && (bpb.RootCluster < 2 || bpb.RootCluster - 2 >= layout.ClusterCount)) {
+    return fail("root cluster out of range");
+  }
+  return layout;
+}
+
+// The problem of a boot sector's signature and parameter block; "" when it
+// is the boot sector of a FAT volume.
+std::string BootSectorProblemOf(const std::uint8_t* boot) {
+  if (boot[BootSector::Signature] != BootSector::SignatureByte0 ||
+      boot[BootSector::Signature + 1] != BootSector::SignatureByte1) {
+    return "bad boot sector signature";
+  }
+  return CheckBootParameters(ReadBootParameters(boot)).Problem;
+}
+
+void LayOutVolume(FatVolume& volume, const BootParameters& bpb, const CheckedLayout& layout) {
+  const std::uint64_t sectorBytes = bpb.BytesPerSector;
+  volume.FatBits = layout.FatBits;
+  volume.BytesPerSector = bpb.BytesPerSector;
+  volume.SectorsPerCluster = bpb.SectorsPerCluster;
+  volume.ClusterBytes = bpb.BytesPerSector * bpb.SectorsPerCluster;
+  volume.ClusterCount = static_cast<std::uint32_t>(layout.ClusterCount);
+  volume.RootEntryCount = bpb.RootEntryCount;
+  volume.FatOffset = std::uint64_t{bpb.ReservedSectors} * sectorBytes;
+  volume.FatBytes = std::uint64_t{bpb.FatSectors} * sectorBytes;
+  volume.FatCount = bpb.FatCount;
+  volume.RootOffset = volume.FatOffset + std::uint64_t{bpb.FatCount} * volume.FatBytes;
+  volume.DataOffset = volume.RootOffset + layout.RootSectors * sectorBytes;
+  volume.RootCluster = layout.FatBits == 32 ? bpb.RootCluster : 0;
+}
+
+}  // namespace
+
+bool IsFatBootSector(const std::uint8_t* sector) {
+  return BootSectorProblemOf(sector).empty();
+}
+
 void OpenFatVolume(FatVolume& volume) {
-  std::array<std::uint8_t, 512> boot{};
+  std::array<std::uint8_t, BootSector::Bytes> boot{};
   if (volume.File.Size < boot.size())
     RaiseBadVolume("shorter than a boot sector");
   ReadVolumeBytes(volume.File, 0, boot.size(), boot.data());
-  if (boot[510] != 0x55 || boot[511] != 0xAA)
-    RaiseBadVolume("bad boot sector signature");
-
-  std::uint32_t bytesPerSector = Load16(&boot[11]);
-  std::uint32_t sectorsPerCluster = boot[13];
-  std::uint32_t reservedSectors = Load16(&boot[14]);
-  std::uint32_t fatCount = boot[16];
-  std::uint32_t rootEntryCount = Load16(&boot[17]);
-  std::uint32_t totalSectors = Load16(&boot[19]);
-  std::uint32_t fatSectors = Load16(&boot[22]);
-  if (totalSectors == 0)
-    totalSectors = Load32(&boot[32]);
-  bool fat32Layout = fatSectors == 0;
-  if (fat32Layout)
-    fatSectors = Load32(&boot[36]);
-
-  if (bytesPerSector < 512 || bytesPerSector > 4096 || !IsPowerOfTwo(bytesPerSector)) {
-    RaiseBadVolume("bytes per sector " + std::to_string(bytesPerSector));
-  }
-  if (sectorsPerCluster > 128 || !IsPowerOfTwo(sectorsPerCluster)) {
-    RaiseBadVolume("sectors per cluster " + std::to_string(sectorsPerCluster));
-  }
-  if (reservedSectors == 0)
-    RaiseBadVolume("no reserved sectors");
-  if (fatCount == 0)
-    RaiseBadVolume("no FAT");
-  if (fatSectors == 0)
-    RaiseBadVolume("FAT size 0");
-  if (totalSectors == 0)
-    RaiseBadVolume("total sectors 0");
-  if (fat32Layout && rootEntryCount != 0)
-    RaiseBadVolume("root entries on a FAT32 layout");
-  if (!fat32Layout && rootEntryCount == 0)
-    RaiseBadVolume("no root directory");
-
-  std::uint64_t sectorBytes = bytesPerSector;
-  std::uint64_t rootSectors =
-      (std::uint64_t{rootEntryCount} * EntryBytes + sectorBytes - 1) / sectorBytes;
-  std::uint64_t metaSectors =
-      std::uint64_t{reservedSectors} + std::uint64_t{fatCount} * fatSectors + rootSectors;
-  if (metaSectors >= totalSectors)
-    RaiseBadVolume("FAT and root fill the volume");
-  std::uint64_t clusterCount = (totalSectors - metaSectors) / sectorsPerCluster;
-  if (clusterCount == 0)
-    RaiseBadVolume("no data clusters");
-  if (clusterCount > 0x0FFFFFF5)
-    RaiseBadVolume("too many clusters");
-
-  int fatBits = clusterCount < 4085 ? 12 : clusterCount < 65525 ? 16 : 32;
-  if ((fatBits == 32) != fat32Layout)
-    RaiseBadVolume("FAT type and layout disagree");
-  std::uint64_t fatBytes = std::uint64_t{fatSectors} * sectorBytes;
-  if ((clusterCount + 2) * static_cast<std::uint64_t>(fatBits) > fatBytes * 8) {
-    RaiseBadVolume("FAT too small for the clusters");
-  }
-
-  volume.FatBits = fatBits;
-  volume.BytesPerSector = bytesPerSector;
-  volume.SectorsPerCluster = sectorsPerCluster;
-  volume.ClusterBytes = bytesPerSector * sectorsPerCluster;
-  volume.ClusterCount = static_cast<std::uint32_t>(clusterCount);
-  volume.RootEntryCount = rootEntryCount;
-  volume.FatOffset = std::uint64_t{reservedSectors} * sectorBytes;
-  volume.FatBytes = fatBytes;
-  volume.RootOffset = volume.FatOffset + std::uint64_t{fatCount} * fatBytes;
-  volume.DataOffset = volume.RootOffset + rootSectors * sectorBytes;
-  volume.RootCluster = 0;
-  if (fatBits == 32) {
-    volume.RootCluster = Load32(&boot[44]);
-    if (!IsDataCluster(volume, volume.RootCluster))
-      RaiseBadVolume("root cluster out of range");
-  }
+  if (const std::string problem = BootSectorProblemOf(boot.data()); !problem.empty())
+    RaiseBadVolume(problem);
+  const BootParameters bpb = ReadBootParameters(boot.data());
+  LayOutVolume(volume, bpb, CheckBootParameters(bpb));
   // The FAT and the fixed root must lie in the image; the data clusters are
   // checked as they are read.
   if (volume.DataOffset > volume.File.Size)
@@ -243,29 +302,31 @@ const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
   FatDirectory directory;
   for (std::size_t at = 0; at + EntryBytes <= bytes.size(); at += EntryBytes) {
     const std::uint8_t* raw = bytes.data() + at;
-    if (raw[0] == 0x00)
-      break;  // end of the directory
-    if (raw[0] == 0xE5)
-      continue;  // deleted
-    std::uint8_t attributes = raw[11];
-    if ((attributes & 0x3F) == 0x0F)
+    // Only a first byte of 0x00 ends a directory; any other is an entry,
+    // one of eleven blanks included.
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
+      break;
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::DeletedMark)
+      continue;
+    std::uint8_t attributes = raw[DirectoryEntry::Attributes];
+    if ((attributes & DirectoryEntry::LongNameAttributeMask) == DirectoryEntry::LongNameAttributes)
       continue;  // a piece of a long name
-    if (raw[0] == '.')
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::DotMark)
       continue;  // "." and ".."
     FatDirectoryEntry entry;
     for (std::size_t i = 0; i < entry.StoredName.size(); ++i) {
-      entry.StoredName[i] = static_cast<char>(raw[i]);
+      entry.StoredName[i] = static_cast<char>(raw[DirectoryEntry::Name + i]);
     }
-    if (raw[0] == 0x05)
-      entry.StoredName[0] = static_cast<char>(0xE5);
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::KanjiE5Mark)
+      entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
     for (std::size_t i = 0; i < entry.MatchName.size(); ++i) {
       char c = entry.StoredName[i];
       entry.MatchName[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     entry.Attributes = attributes;
-    entry.FirstCluster = Load16(raw + 26);
+    entry.FirstCluster = Load16(raw + DirectoryEntry::FirstClusterLow);
     if (volume.FatBits == 32)
-      entry.FirstCluster |= Load16(raw + 20) << 16;
+      entry.FirstCluster |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
     directory.Entries.push_back(entry);
   }
   if (directory.Entries.size() > LinearSearchEntries) {

@@ -39,7 +39,8 @@ struct FatVolume {
   std::uint32_t RootEntryCount = 0;  // entries of the fixed root (FAT12/16), 0 on FAT32
   std::uint32_t RootCluster = 0;     // first cluster of the root (FAT32), 0 otherwise
   std::uint64_t FatOffset = 0;       // byte offsets within the volume
-  std::uint64_t FatBytes = 0;
+  std::uint64_t FatBytes = 0;        // of one FAT
+  std::uint32_t FatCount = 0;        // copies of the FAT
   std::uint64_t RootOffset = 0;
   std::uint64_t DataOffset = 0;
   std::map<std::uint32_t, FatDirectory> Directories;  // by first cluster; 0 is the fixed root
@@ -52,12 +53,6 @@ struct FatVolume {
   };
   std::array<FatBlock, 16> FatCache;
 };
-
-// The byte offset of the FAT volume in a disk image: 0 for a bare volume
-// (partition 0 and a boot sector at the start), else the start of MBR entry
-// partition (1-4) or of the first FAT entry (0). Sets the volume's size from
-// the partition entry. Throws DosError 57 whose Message says what is wrong.
-void ChooseFatPartition(VolumeFile& file, int partition);
 
 // Reads and checks the boot sector at the volume's start and fills the
 // layout fields. Throws DosError 57 whose Message names the bad field.
@@ -76,10 +71,6 @@ const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key);
 // nullptr when there is none.
 const FatDirectoryEntry* FindDirectoryEntry(const FatDirectory& directory, const PaddedName& name);
 
-// Little-endian loaders for on-disk fields.
-inline std::uint32_t Load16(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
-}
-inline std::uint32_t Load32(const std::uint8_t* bytes) {
-  return Load16(bytes) | Load16(bytes + 2) << 16;
-}
+// True when sector (512 bytes) is the boot sector of a FAT volume: its
+// signature and its parameter block check out.
+bool IsFatBootSector(const std::uint8_t* sector);

@@ -1,4 +1,5 @@
-// Finding the FAT volume in a disk image: a bare volume or an MBR partition.
+#include "platform/partition_table.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -6,11 +7,10 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/fat_layout.h"
 #include "platform/fat_volume.h"
 
 namespace {
-
-constexpr std::uint64_t MbrSectorBytes = 512;
 
 [[noreturn]] void RaisePartitionError(std::string message) {
   throw DosError{DeviceIoError, "", std::move(message)};
@@ -30,12 +30,6 @@ bool IsFatPartitionType(std::uint8_t type) {
   }
 }
 
-// True when the sector starts with the jump of a boot sector, as a bare FAT
-// volume does; a partition table's sector starts with code or zeros.
-bool StartsWithBootJump(const std::uint8_t* sector) {
-  return (sector[0] == 0xEB && sector[2] == 0x90) || sector[0] == 0xE9;
-}
-
 std::string HexByte(std::uint8_t value) {
   std::array<char, 8> text{};
   std::snprintf(text.data(), text.size(), "0x%02X", value);
@@ -45,29 +39,37 @@ std::string HexByte(std::uint8_t value) {
 }  // namespace
 
 void ChooseFatPartition(VolumeFile& file, int partition) {
-  std::array<std::uint8_t, MbrSectorBytes> sector{};
-  if (file.ImageSize < MbrSectorBytes)
+  std::array<std::uint8_t, PartitionTable::SectorBytes> sector{};
+  if (file.ImageSize < sector.size())
     RaisePartitionError("not a FAT volume (too short)");
   ReadImageBytes(file, 0, sector.size(), sector.data());
-  if (StartsWithBootJump(sector.data())) {
+  // A bare volume is told from a partitioned disk by its parameter block,
+  // not by its first bytes: the boot code of a disk's MBR may start with a
+  // jump too.
+  if (IsFatBootSector(sector.data())) {
     if (partition == 0)
       return;
     RaisePartitionError("no partition table (the image is a bare volume)");
   }
-  if (sector[510] != 0x55 || sector[511] != 0xAA) {
+  if (sector[BootSector::Signature] != BootSector::SignatureByte0 ||
+      sector[BootSector::Signature + 1] != BootSector::SignatureByte1) {
     RaisePartitionError(partition == 0 ? "not a FAT volume (bad boot sector signature)"
                                        : "no partition table");
   }
+  const auto entryFields = [&sector](int entry) {
+    return sector.data() + PartitionTable::FirstEntry +
+           PartitionTable::EntryBytes * static_cast<std::size_t>(entry - 1);
+  };
   int chosen = 0;
-  for (int entry = 1; entry <= 4 && chosen == 0; ++entry) {
-    const std::uint8_t* fields = sector.data() + 446 + 16 * (entry - 1);
+  for (int entry = 1; entry <= PartitionTable::EntryCount && chosen == 0; ++entry) {
+    const std::uint8_t type = entryFields(entry)[PartitionTable::Type];
     if (partition == entry) {
-      if (!IsFatPartitionType(fields[4])) {
+      if (!IsFatPartitionType(type)) {
         RaisePartitionError("partition " + std::to_string(entry) +
-                            " is not a FAT partition (type " + HexByte(fields[4]) + ")");
+                            " is not a FAT partition (type " + HexByte(type) + ")");
       }
       chosen = entry;
-    } else if (partition == 0 && IsFatPartitionType(fields[4])) {
+    } else if (partition == 0 && IsFatPartitionType(type)) {
       chosen = entry;
     }
   }
@@ -75,9 +77,11 @@ void ChooseFatPartition(VolumeFile& file, int partition) {
     RaisePartitionError(partition == 0 ? "no FAT partition in the partition table"
                                        : "no partition " + std::to_string(partition));
   }
-  const std::uint8_t* fields = sector.data() + 446 + 16 * (chosen - 1);
-  std::uint64_t start = static_cast<std::uint64_t>(Load32(fields + 8)) * MbrSectorBytes;
-  std::uint64_t length = static_cast<std::uint64_t>(Load32(fields + 12)) * MbrSectorBytes;
+  const std::uint8_t* fields = entryFields(chosen);
+  const std::uint64_t start =
+      std::uint64_t{Load32(fields + PartitionTable::FirstSector)} * PartitionTable::SectorBytes;
+  const std::uint64_t length =
+      std::uint64_t{Load32(fields + PartitionTable::SectorCount)} * PartitionTable::SectorBytes;
   if (length == 0 || start == 0 || start >= file.ImageSize) {
     RaisePartitionError("partition " + std::to_string(chosen) + " lies outside the image");
   }

@@ -46,6 +46,11 @@ std::string DisplayNameOf(const PaddedName& stored) {
   std::size_t extensionLength = 3;
   while (extensionLength > 0 && stored[8 + extensionLength - 1] == ' ')
     --extensionLength;
+  // A name of eleven blanks is a name too: it is given as one blank, which
+  // names the same entry again in a path, so that it is never taken for the
+  // end of a listing.
+  if (baseLength == 0 && extensionLength == 0)
+    return " ";
   std::string name(stored.data(), baseLength);
   if (extensionLength > 0) {
     name += '.';

@@ -18,5 +18,6 @@ PaddedName PaddedFormOf(std::string_view name);
 // entry's character, ASCII letters compared without case.
 bool PaddedNameMatches(const PaddedName& pattern, const PaddedName& entry);
 
-// "NAME.EXT", or "NAME" when the extension field is blank.
+// "NAME.EXT", or "NAME" when the extension field is blank; " " for a name of
+// eleven blanks.
 std::string DisplayNameOf(const PaddedName& stored);

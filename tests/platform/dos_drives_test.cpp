@@ -201,6 +201,41 @@ TEST_F(FindFirst, LeadingByte05ReadsAsE5) {
   }
 }
 
+// A name of eleven blanks is an entry like any other: it is listed (as one
+// blank), it can be named in a path, and the entries after it are listed
+// too. Only a first byte of 0x00 ends a directory.
+TEST_F(FindFirst, BlankNameIsAnEntryNotTheEnd) {
+  for (const FatTestImage& image : FatTestImages()) {
+    SCOPED_TRACE(ImageName(image));
+    ResetDrives();
+    MapTestImage('C', image);
+    std::vector<std::string> root = ListAll("C:\\*.*", 0x3F);
+    const std::vector<std::string> util = ListAll("C:\\UTIL\\*.*", 0x3F);
+    const std::uint8_t fileAttributes = GetAttributes("C:\\UTIL\\A.TXT");
+
+    std::string bytes = FileBytes(FixtureImage(image.Fixture));
+    for (const char* name : {"UTIL       ", "A       TXT"}) {
+      const std::size_t at = bytes.find(name);
+      ASSERT_NE(at, std::string::npos) << name;
+      ASSERT_EQ(bytes.find(name, at + 1), std::string::npos) << name;
+      bytes.replace(at, 11, std::string(11, ' '));
+    }
+    ResetDrives();
+    MapDriveImage('C', bytes);
+    std::replace(root.begin(), root.end(), std::string("UTIL"), std::string(" "));
+    EXPECT_EQ(ListAll("C:\\*.*", 0x3F), root);
+    std::vector<std::string> blankUtil = util;
+    std::replace(blankUtil.begin(), blankUtil.end(), std::string("A.TXT"), std::string(" "));
+    EXPECT_EQ(ListAll("C:\\ \\*.*", 0x3F), blankUtil);
+    EXPECT_EQ(GetAttributes("C:\\ \\ "), fileAttributes);
+    EXPECT_EQ(int{GetAttributes("C:\\ ")}, 0x10);
+    SelectDrive('C');
+    ChangeDirectory("C:\\ ");
+    EXPECT_EQ(CurrentDirectory('C'), "C:\\ ");
+    EXPECT_EQ(ListAll("*.*", 0x3F), blankUtil);
+  }
+}
+
 TEST_F(FindFirst, AttributeQueryDoesNotDisturbTheSearch) {
   MapTestImage('C', FatTestImages()[2]);
   SelectDrive('C');
@@ -415,6 +450,46 @@ TEST_F(MapDriveCheck, PartitionedImageFirstFatPartitionOrNamed) {
   EXPECT_TRUE(DriveIsMapped('c'));
   ResetDrives();
   EXPECT_FALSE(DriveIsMapped('C'));
+}
+
+// A disk whose MBR boot code starts with a jump, as GRUB's does (EB 63 90),
+// with zeros where a boot sector's parameter block would be: it is a
+// partitioned disk, not a bare volume, since its parameter block does not
+// check out. Its FAT partition maps as the first FAT partition and by number.
+TEST_F(MapDriveCheck, DiskWhoseBootCodeStartsWithAJump) {
+  const std::string volume = FileBytes(FixtureImage("fat_16"));
+  MapDrive('C', FixtureImage("fat_16"));
+  const std::vector<std::string> expected = ListAll("C:\\*.*", 0x3F);
+  ASSERT_FALSE(expected.empty());
+
+  constexpr std::size_t startSector = 2048;
+  std::string disk(startSector * 512, '\0');
+  const unsigned char code[] = {0xEB, 0x63, 0x90};
+  disk.replace(0, 3, reinterpret_cast<const char*>(code), 3);
+  // Boot code after the jump's target, as an MBR has it.
+  const unsigned char moreCode[] = {0xFA, 0x90, 0x90, 0xF6, 0xC2, 0x80, 0x74, 0x05, 0xF6, 0xC2};
+  disk.replace(0x65, sizeof moreCode, reinterpret_cast<const char*>(moreCode), sizeof moreCode);
+  const auto put32 = [&disk](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      disk[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  disk[446 + 0] = static_cast<char>(0x80);  // active
+  disk[446 + 4] = 0x06;                     // FAT16
+  put32(446 + 8, startSector);
+  put32(446 + 12, static_cast<std::uint32_t>(volume.size() / 512));
+  disk[510] = 0x55;
+  disk[511] = static_cast<char>(0xAA);
+  const std::string path = ScratchFolder() + "/grub-like.img";
+  std::ofstream(path, std::ios::binary) << disk << volume;
+
+  for (int partition : {0, 1}) {
+    ResetDrives();
+    MapDrive('C', path, partition);
+    EXPECT_EQ(ListAll("C:\\*.*", 0x3F), expected) << partition;
+  }
+  ResetDrives();
+  MapDriveImage('C', disk + volume);
+  EXPECT_EQ(ListAll("C:\\*.*", 0x3F), expected);
 }
 
 std::uint64_t Checksum(const std::string& path) {

@@ -25,13 +25,14 @@ constexpr int PollRestMilliseconds = 20;
 // How long one turn of a key wait rests before it looks for an interrupt again.
 constexpr int WaitTurnMilliseconds = 200;
 
-size_t FirstKeyLength(const std::string& keys) {
-  return (keys.size() >= 2 && keys[0] == '\0') ? 2 : 1;
+// The length of the key at `at`: 2 for a zero and a scan code, else 1.
+size_t KeyLengthAt(std::string_view keys, size_t at) {
+  return (keys[at] == '\0' && at + 1 < keys.size()) ? 2 : 1;
 }
 
-size_t KeyCount(const std::string& keys) {
+size_t KeyCount(std::string_view keys) {
   size_t count = 0;
-  for (size_t at = 0; at < keys.size(); at += (keys[at] == '\0' && at + 1 < keys.size()) ? 2 : 1)
+  for (size_t at = 0; at < keys.size(); at += KeyLengthAt(keys, at))
     ++count;
   return count;
 }
@@ -39,7 +40,7 @@ size_t KeyCount(const std::string& keys) {
 // Takes the first key waiting: typed-ahead keys come first.
 std::string TakeKey() {
   std::string& keys = TypedAheadKeys.empty() ? BufferedKeys : TypedAheadKeys;
-  const size_t length = FirstKeyLength(keys);
+  const size_t length = KeyLengthAt(keys, 0);
   std::string key = keys.substr(0, length);
   keys.erase(0, length);
   return key;
@@ -159,7 +160,7 @@ void TypeAhead(std::string_view dosKeys) {
 
 void KeysArrive(std::string_view dosKeys) {
   for (size_t at = 0; at < dosKeys.size();) {
-    const size_t length = (dosKeys[at] == '\0' && at + 1 < dosKeys.size()) ? 2 : 1;
+    const size_t length = KeyLengthAt(dosKeys, at);
     if (KeyCount(BufferedKeys) < BufferCapacityKeys) {
       BufferedKeys += dosKeys.substr(at, length);
     } else if (!TonesAreSounding()) {

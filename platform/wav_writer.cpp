@@ -49,8 +49,9 @@ std::uint64_t SampleAt(double seconds) {
   return static_cast<std::uint64_t>(std::max(0LL, std::llround(seconds * WavSampleRate)));
 }
 
-// Writes samples first..last of a tone that starts at sample start.
-std::string WriteToneSamples(WavStream& wav, int frequencyHz, std::uint64_t start,
+// Writes samples first up to last of a tone that starts at sample start (a
+// frequency of 0 or less: silence).
+std::string WriteToneSamples(const WavStream& wav, int frequencyHz, std::uint64_t start,
                              std::uint64_t first, std::uint64_t last) {
   std::string chunk;
   for (std::uint64_t at = first; at < last;) {
@@ -67,6 +68,20 @@ std::string WriteToneSamples(WavStream& wav, int frequencyHz, std::uint64_t star
     at += count;
   }
   return "";
+}
+
+// The pad byte after an odd count of samples, and the header's two sizes.
+std::string WriteSizes(const WavStream& wav, std::uint64_t samples) {
+  std::string problem;
+  if (PadBytes(samples) != 0)
+    problem = WriteOutputAt(wav.File, HeaderBytes + samples, std::string(1, '\0'));
+  if (problem.empty()) {
+    const auto riffBytes = static_cast<std::uint32_t>(36 + samples + PadBytes(samples));
+    problem = WriteOutputAt(wav.File, 4, LittleEndian(riffBytes));
+  }
+  if (problem.empty())
+    problem = WriteOutputAt(wav.File, 40, LittleEndian(static_cast<std::uint32_t>(samples)));
+  return problem;
 }
 
 }  // namespace
@@ -87,26 +102,15 @@ std::string AppendWavTone(WavStream& wav, const WavTone& tone) {
   const std::uint64_t end = SampleAt(tone.StartSeconds + tone.DurationSeconds);
   if (end <= wav.SampleCount)
     return "";
-  if (std::string problem =
-          WriteToneSamples(wav, 0, 0, wav.SampleCount, std::max(start, wav.SampleCount));
-      !problem.empty())
-    return problem;
-  if (std::string problem =
-          WriteToneSamples(wav, tone.FrequencyHz, start, std::max(start, wav.SampleCount), end);
-      !problem.empty())
-    return problem;
-  wav.SampleCount = end;
-  // The pad byte after an odd count, and the sizes.
-  if (PadBytes(end) != 0) {
-    if (std::string problem = WriteOutputAt(wav.File, HeaderBytes + end, std::string(1, '\0'));
-        !problem.empty())
-      return problem;
-  }
-  if (std::string problem = WriteOutputAt(
-          wav.File, 4, LittleEndian(static_cast<std::uint32_t>(36 + end + PadBytes(end))));
-      !problem.empty())
-    return problem;
-  return WriteOutputAt(wav.File, 40, LittleEndian(static_cast<std::uint32_t>(end)));
+  const std::uint64_t first = std::max(start, wav.SampleCount);
+  std::string problem = WriteToneSamples(wav, 0, 0, wav.SampleCount, first);  // the silence
+  if (problem.empty())
+    problem = WriteToneSamples(wav, tone.FrequencyHz, start, first, end);
+  if (problem.empty())
+    problem = WriteSizes(wav, end);
+  if (problem.empty())
+    wav.SampleCount = end;
+  return problem;
 }
 
 void CloseWavStream(WavStream& wav) {

@@ -12,6 +12,7 @@
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/file_type.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/session.h"
@@ -29,8 +30,8 @@ constexpr std::string_view UsageText =
     "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk image or a\n"
     "                     block device; PATH:N takes MBR partition N (1-4) of a disk image\n"
     "  --cd L:\\DIR        start drive L in that directory instead of its root\n"
-    "  --printer SINK     LPT1: a file (appended to), a character device, or |COMMAND\n"
-    "                     (default: the file LPT1.PRN in the current folder)\n"
+    "  --printer SINK     LPT1: a file (appended to), a character device, a named pipe,\n"
+    "                     or |COMMAND (default: the file LPT1.PRN in the current folder)\n"
     "  --sound MODE       speaker (default), off, or wav:FILE\n"
     "  --headless         keep the screen in memory and read keys only from --keys\n"
     "  --keys KEYS        type keys ahead: characters, \\e Esc, \\r Enter, {Up}, {F1}, ...\n"
@@ -49,6 +50,7 @@ struct CommandLine {
   std::string PrinterSink = "LPT1.PRN";
   std::string SoundMode = "speaker";
   SessionOptions Session;
+  std::string ScreenLog;
   std::string Keys;
   std::vector<std::string> Tail;
   bool Help = false;
@@ -68,17 +70,29 @@ bool IsDriveLetter(char c) {
   return UpperLetter(c) >= 'A' && UpperLetter(c) <= 'Z';
 }
 
-// "C=disk.img" or "C=disk.img:2" (partition 2 of the MBR).
+// True for a number as a partition suffix may be written: digits, with a sign or not.
+bool IsNumberText(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+    text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "C=disk.img" or "C=disk.img:2" (partition 2 of the MBR). A trailing ":N"
+// whose N is not 1 to 4 is a bad partition number, unless a file of that
+// whole name exists (it is then the path).
 DriveMapping DriveMappingOf(const std::string& value) {
   if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
     throw BadOption{"--drive wants L=PATH (a drive letter, '=' and a path), not '" + value + "'"};
   }
   DriveMapping mapping{UpperLetter(value[0]), value.substr(2), 0};
   const auto colon = mapping.Path.rfind(':');
-  if (colon != std::string::npos && colon + 2 == mapping.Path.size() &&
-      mapping.Path[colon + 1] >= '1' && mapping.Path[colon + 1] <= '4') {
-    mapping.Partition = mapping.Path[colon + 1] - '0';
+  const std::string suffix = colon == std::string::npos ? "" : mapping.Path.substr(colon + 1);
+  if (suffix.size() == 1 && suffix[0] >= '1' && suffix[0] <= '4') {
+    mapping.Partition = suffix[0] - '0';
     mapping.Path.resize(colon);
+  } else if (IsNumberText(suffix) && !PathExists(mapping.Path)) {
+    throw BadOption{"--drive " + value + ": bad partition number " + suffix +
+                    " (a partition is 1 to 4)"};
   }
   if (mapping.Path.empty())
     throw BadOption{"--drive " + value + ": the path is empty"};
@@ -135,8 +149,8 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
     } else if (argument == "--keys") {
       line.Keys = valueOf();
     } else if (argument == "--screen-log") {
-      line.Session.ScreenLog = valueOf();
-      if (line.Session.ScreenLog.empty())
+      line.ScreenLog = valueOf();
+      if (line.ScreenLog.empty())
         throw BadOption{"--screen-log wants a file name"};
     } else if (argument == "--help") {
       noValue();
@@ -161,14 +175,48 @@ std::string JoinedTail(const std::vector<std::string>& tail) {
   return joined;
 }
 
+// A letter may be mapped once: the second mapping of it is refused.
+void RefuseDoubledLetters(const std::vector<DriveMapping>& drives) {
+  for (size_t later = 1; later < drives.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (drives[earlier].Letter == drives[later].Letter) {
+        throw BadOption{"--drive " + std::string(1, drives[later].Letter) + "=" +
+                        drives[later].Path + ": drive " + drives[later].Letter +
+                        ": is mapped already (to " + drives[earlier].Path + ")"};
+      }
+    }
+  }
+}
+
+// LPT1 is opened on the first byte; what it names is checked now, once the
+// drives are mapped, so that no report lands on a block device or a mapped volume.
+void RefuseUnusablePrinter(const std::string& sink) {
+  if (const std::string why = PrinterSinkRefusal(sink); !why.empty())
+    throw BadOption{"--printer " + sink + ": " + why};
+}
+
+void OpenSoundOutput(const std::string& mode) {
+  if (const std::string why = SetSoundMode(mode); !why.empty())
+    throw BadOption{"--sound " + mode + ": " + why};
+}
+
+void OpenScreenLogFile(const std::string& path) {
+  if (path.empty())
+    return;
+  if (const std::string why = OpenScreenLog(path); !why.empty())
+    throw BadOption{"--screen-log " + path + ": " + why};
+}
+
 // Maps the drives, selects the start drive and its directory, and hands the
-// other settings to the platform. Throws BadOption.
+// other settings to the platform. The output files come last: they are
+// created (or emptied) only when everything else is sound. Throws BadOption.
 void SetUpPc(const CommandLine& line) {
   if (line.Drives.empty()) {
     throw BadOption{
         "no drive is mapped: give one with --drive L=PATH, for example "
         "--drive C=disk.img (see --help)"};
   }
+  RefuseDoubledLetters(line.Drives);
   for (const auto& drive : line.Drives) {
     try {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
@@ -191,9 +239,7 @@ void SetUpPc(const CommandLine& line) {
       throw BadOption{"--cd " + line.StartDirectory + ": " + error.Message};
     }
   }
-  if (!SetSoundMode(line.SoundMode)) {
-    throw BadOption{"--sound wants speaker, off or wav:FILE, not '" + line.SoundMode + "'"};
-  }
+  RefuseUnusablePrinter(line.PrinterSink);
   SetPrinterSink(line.PrinterSink);
   SetCommandTail(JoinedTail(line.Tail));
   try {
@@ -201,6 +247,8 @@ void SetUpPc(const CommandLine& line) {
   } catch (const ProgramEnd& end) {
     throw BadOption{"--keys: " + end.Message};
   }
+  OpenSoundOutput(line.SoundMode);
+  OpenScreenLogFile(line.ScreenLog);
 }
 
 }  // namespace
@@ -219,6 +267,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     }
     SetUpPc(line);
   } catch (const BadOption& bad) {
+    EndSession();  // closes a screen log opened for the session
     std::cerr << "stashfix: " << bad.Message << "\n";
     return 2;
   }
@@ -244,10 +293,22 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     message = std::string("internal error: ") + error.what();
     exitStatus = 1;
   }
+  // The end waits for the tones and the printer's command while the last
+  // screen still stands; an interrupt cuts both waits short and is the status.
   FinishTones();
-  EndSession();
-  ClosePrinter();
+  const std::string printerFailure = ClosePrinter();
+  if (InterruptHasArrived())
+    exitStatus = 130;
+  const std::string screenLogFailure = EndSession();
   if (!message.empty())
     std::cerr << "stashfix: " << message << "\n";
+  // A printer command or a screen log that failed at the end fails the run.
+  for (const std::string& failure : {printerFailure, screenLogFailure}) {
+    if (failure.empty())
+      continue;
+    std::cerr << "stashfix: " << failure << "\n";
+    if (exitStatus == 0)
+      exitStatus = 1;
+  }
   return exitStatus;
 }

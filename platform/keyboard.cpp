@@ -1,5 +1,5 @@
 // The PC keyboard buffer: keys typed ahead (from --keys and the tests) first,
-// then the terminal's keys, decoded into the PC's key codes.
+// then the keys typed at the terminal, decoded into the PC's key codes.
 #include "platform/keyboard.h"
 
 #include <utility>
@@ -8,33 +8,62 @@
 #include "platform/key_decoder.h"
 #include "platform/session.h"
 #include "platform/session_internal.h"
+#include "platform/speaker.h"
 #include "platform/terminal_display.h"
 
 namespace {
 
-// The keyboard buffer, in DOS key codes: one character, or zero and a scan code.
+// Keys in DOS key codes: one character, or zero and a scan code. Keys typed
+// ahead are all kept; the keys typed at the keyboard go to a buffer of the
+// BIOS's size, and a key that finds it full is refused with a beep.
+std::string TypedAheadKeys;
 std::string BufferedKeys;
+constexpr size_t BufferCapacityKeys = 15;
 
 // How long one idle poll of the terminal rests in the kernel.
 constexpr int PollRestMilliseconds = 20;
 // How long one turn of a key wait rests before it looks for an interrupt again.
 constexpr int WaitTurnMilliseconds = 200;
 
-size_t FirstKeyLength() {
-  return (BufferedKeys.size() >= 2 && BufferedKeys[0] == '\0') ? 2 : 1;
+// The length of the key at `at`: 2 for a zero and a scan code, else 1.
+size_t KeyLengthAt(std::string_view keys, size_t at) {
+  return (keys[at] == '\0' && at + 1 < keys.size()) ? 2 : 1;
 }
 
-// Reads what the terminal has within waitMilliseconds into the buffer. In
-// headless mode (or with no session) there is nothing more to come.
+size_t KeyCount(std::string_view keys) {
+  size_t count = 0;
+  for (size_t at = 0; at < keys.size(); at += KeyLengthAt(keys, at))
+    ++count;
+  return count;
+}
+
+// Takes the first key waiting: typed-ahead keys come first.
+std::string TakeKey() {
+  std::string& keys = TypedAheadKeys.empty() ? BufferedKeys : TypedAheadKeys;
+  const size_t length = KeyLengthAt(keys, 0);
+  std::string key = keys.substr(0, length);
+  keys.erase(0, length);
+  return key;
+}
+
+bool KeyWaits() {
+  return !TypedAheadKeys.empty() || !BufferedKeys.empty();
+}
+
+// Reads what the terminal has into the buffer: waiting up to waitMilliseconds
+// when no key waits yet, otherwise only what has come. In headless mode (or
+// with no session) there is nothing more to come.
 void FillKeyBuffer(int waitMilliseconds) {
-  if (!BufferedKeys.empty())
-    return;
-  if (!TerminalDisplayIsOpen())
+  if (!TerminalDisplayIsOpen()) {
+    if (KeyWaits())
+      return;
     throw ProgramEnd{1, "no more typed-ahead keys"};
-  for (int code = ReadTerminalKey(waitMilliseconds); code != -1; code = ReadTerminalKey(0)) {
+  }
+  for (int code = ReadTerminalKey(KeyWaits() ? 0 : waitMilliseconds); code != -1;
+       code = ReadTerminalKey(0)) {
     const bool isFunctionKey = code >= TerminalFunctionKeyBase;
-    BufferedKeys +=
-        DecodeTerminalKey(isFunctionKey, isFunctionKey ? code - TerminalFunctionKeyBase : code);
+    KeysArrive(
+        DecodeTerminalKey(isFunctionKey, isFunctionKey ? code - TerminalFunctionKeyBase : code));
   }
   CheckInterrupt();
 }
@@ -62,23 +91,18 @@ constexpr KeyName KeyNames[] = {
 std::string PollKey() {
   PrepareForKeyWait();
   FillKeyBuffer(PollRestMilliseconds);
-  if (BufferedKeys.empty())
+  if (!KeyWaits())
     return "";
-  const size_t length = FirstKeyLength();
-  std::string key = BufferedKeys.substr(0, length);
-  BufferedKeys.erase(0, length);
-  return key;
+  return TakeKey();
 }
 
 std::string WaitKey() {
   PrepareForKeyWait();
-  while (BufferedKeys.empty())
+  FillKeyBuffer(WaitTurnMilliseconds);
+  while (!KeyWaits())
     FillKeyBuffer(WaitTurnMilliseconds);
   // An extended key gives only its zero; the scan code goes with it.
-  const size_t length = FirstKeyLength();
-  std::string key = BufferedKeys.substr(0, 1);
-  BufferedKeys.erase(0, length);
-  return key;
+  return TakeKey().substr(0, 1);
 }
 
 std::string ToUpper(std::string_view text) {
@@ -131,13 +155,28 @@ std::string ParseKeyNotation(std::string_view notation) {
 }
 
 void TypeAhead(std::string_view dosKeys) {
-  BufferedKeys += dosKeys;
+  TypedAheadKeys += dosKeys;
+}
+
+void KeysArrive(std::string_view dosKeys) {
+  for (size_t at = 0; at < dosKeys.size();) {
+    const size_t length = KeyLengthAt(dosKeys, at);
+    if (KeyCount(BufferedKeys) < BufferCapacityKeys) {
+      BufferedKeys += dosKeys.substr(at, length);
+    } else if (!TonesAreSounding()) {
+      // One beep at a time however many keys are refused, so that a held
+      // key cannot queue a long run of them.
+      Beep();
+    }
+    at += length;
+  }
 }
 
 std::string PendingKeys() {
-  return BufferedKeys;
+  return TypedAheadKeys + BufferedKeys;
 }
 
 void ResetKeyboard() {
+  TypedAheadKeys.clear();
   BufferedKeys.clear();
 }

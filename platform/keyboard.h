@@ -1,6 +1,7 @@
 // The PC keyboard as DOS reports it: one character for an ordinary key, a
 // zero character and the scan code for an extended key. Keys typed ahead
-// wait in order; nothing discards them.
+// wait in order and nothing discards them; the keys typed at the keyboard
+// wait behind them in a buffer that holds 15, as the BIOS's does.
 #pragma once
 
 #include <string>
@@ -30,7 +31,12 @@ std::string ParseKeyNotation(std::string_view notation);
 // Test hook and --keys: appends DOS key codes (as ParseKeyNotation gives) to
 // the typed-ahead keys.
 void TypeAhead(std::string_view dosKeys);
-// Keys typed ahead and not yet read.
+// Keys typed at the keyboard (the terminal's keys come this way, and tests
+// use it as a hook): each goes into the buffer while it holds fewer than 15
+// keys; a key that finds it full is dropped with a beep, and no second beep
+// is queued while one still sounds.
+void KeysArrive(std::string_view dosKeys);
+// Keys typed ahead and at the keyboard, not yet read.
 std::string PendingKeys();
 // In headless mode (and in tests) a key wait with nothing typed ahead ends the
 // run with ProgramEnd{1, "no more typed-ahead keys"} instead of waiting.

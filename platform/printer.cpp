@@ -15,11 +15,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <thread>
+#include <utility>
 
+#include "platform/file_type.h"
+#include "platform/output_file.h"
 #include "platform/session.h"
 
 extern char** environ;
@@ -31,10 +36,15 @@ constexpr std::uint8_t PrinterReadyStatus = PrinterNotBusyBit | PrinterSelectedB
 
 // How long one byte may take before LPT1 reports a time-out.
 constexpr int WriteTimeoutMilliseconds = 5000;
-// How long the end of the run waits for a pipe's command to finish, and how
-// long a failed write waits for a command that is ending.
-constexpr int CommandExitWaitMilliseconds = 10000;
+// How long a pipe's command may take to end once its input is closed: at the
+// end of the run, and after a write failed (when it has usually ended already).
+constexpr int CommandExitWaitMilliseconds = 3000;
 constexpr int FailedCommandWaitMilliseconds = 200;
+// How long a command stopped with SIGTERM has before SIGKILL.
+constexpr int CommandStopWaitMilliseconds = 500;
+// The longest rests of the waits here, so that an interrupt is seen at once.
+constexpr int ReapSliceMilliseconds = 10;
+constexpr int PollSliceMilliseconds = 100;
 
 enum class SinkKind { Memory, Path, Command };
 
@@ -43,7 +53,8 @@ struct PrinterState {
   std::string Target;  // the path, or the command line after '|'
   int Descriptor = -1;
   bool IsCharacterDevice = false;
-  pid_t CommandProcess = -1;
+  pid_t CommandProcess = -1;   // also its process group
+  std::string CommandFailure;  // how the last command to end failed, or ""
   long AttemptCount = 0;
   std::map<long, std::uint8_t> ScriptedStatus;
   std::string Record;
@@ -51,21 +62,72 @@ struct PrinterState {
 
 PrinterState Printer;
 
-// A pipe's command: reaped at once when it has ended, otherwise waited for
-// up to waitMilliseconds and then left to finish on its own.
-void ReapCommand(int waitMilliseconds) {
-  if (Printer.CommandProcess < 0)
-    return;
+// The command's status once it has ended, waiting up to waitMilliseconds
+// (less when an interrupt arrives); false when it is still running.
+bool CommandEnded(int waitMilliseconds, int& status) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   for (;;) {
-    int status = 0;
     const pid_t done = waitpid(Printer.CommandProcess, &status, WNOHANG);
-    if (done == Printer.CommandProcess || (done < 0 && errno != EINTR))
-      break;
-    if (std::chrono::steady_clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == Printer.CommandProcess)
+      return true;
+    if (done < 0 && errno != EINTR) {
+      status = 0;  // not our child any more: nothing to wait for
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline || InterruptHasArrived())
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ReapSliceMilliseconds));
+  }
+}
+
+std::string CommandText() {
+  return "the printer command '" + Printer.Target + "'";
+}
+
+// "3 seconds", "0.2 seconds".
+std::string SecondsText(int milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  if (milliseconds % 1000 != 0)
+    text += "." + std::to_string(milliseconds % 1000 / 100);
+  return text + (milliseconds == 1000 ? " second" : " seconds");
+}
+
+// How a command that ended by itself failed, or "" when it succeeded.
+std::string FailureOfStatus(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return CommandText() + " ended with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int signalNumber = WTERMSIG(status);
+    return CommandText() + " was ended by signal " + std::to_string(signalNumber) + " (" +
+           strsignal(signalNumber) + ")";
+  }
+  return "";
+}
+
+// A pipe's command, whose input is closed: waited for up to waitMilliseconds,
+// then its whole process group is ended (SIGTERM, then SIGKILL) and reaped.
+// How it ended is kept in CommandFailure, except after an interrupt, which
+// ends the run anyway.
+void EndCommand(int waitMilliseconds) {
+  if (Printer.CommandProcess < 0)
+    return;
+  int status = 0;
+  if (CommandEnded(waitMilliseconds, status)) {
+    Printer.CommandFailure = FailureOfStatus(status);
+  } else {
+    const bool interrupted = InterruptHasArrived();
+    kill(-Printer.CommandProcess, SIGTERM);
+    if (!CommandEnded(interrupted ? 0 : CommandStopWaitMilliseconds, status)) {
+      kill(-Printer.CommandProcess, SIGKILL);
+      while (waitpid(Printer.CommandProcess, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (!interrupted) {
+      Printer.CommandFailure = CommandText() + " did not end within " +
+                               SecondsText(waitMilliseconds) +
+                               " of the end of its input and was stopped";
+    }
   }
   Printer.CommandProcess = -1;
 }
@@ -74,10 +136,11 @@ void CloseSink(int commandWaitMilliseconds) {
   if (Printer.Descriptor >= 0)
     close(Printer.Descriptor);
   Printer.Descriptor = -1;
-  ReapCommand(commandWaitMilliseconds);
+  EndCommand(commandWaitMilliseconds);
 }
 
-// Starts /bin/sh -c COMMAND with its standard input on a new pipe. The
+// Starts /bin/sh -c COMMAND with its standard input on a new pipe, in a
+// process group of its own (so that ending it ends whatever it started). The
 // command's output goes to /dev/null: the terminal belongs to the screen.
 bool OpenCommandSink() {
   int ends[2];
@@ -93,13 +156,15 @@ bool OpenCommandSink() {
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+  for (int signalNumber : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
     sigaddset(&defaults, signalNumber);
   sigset_t noneBlocked;
   sigemptyset(&noneBlocked);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   std::string shell = "/bin/sh", flag = "-c";
   char* arguments[] = {shell.data(), flag.data(), Printer.Target.data(), nullptr};
   pid_t process = -1;
@@ -123,7 +188,16 @@ bool OpenPathSink() {
   const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                     (Printer.IsCharacterDevice ? 0 : O_APPEND | O_CREAT);
   Printer.Descriptor = open(Printer.Target.c_str(), flags, 0666);
-  return Printer.Descriptor >= 0;
+  if (Printer.Descriptor < 0)
+    return false;
+  // What was opened may have changed since the start (a folder or a mapped
+  // volume put in its place): it still takes no byte.
+  if (!OutputRefusalFor(FileFactsOf(Printer.Descriptor), OutputUse::Printer).empty()) {
+    close(Printer.Descriptor);
+    Printer.Descriptor = -1;
+    return false;
+  }
+  return true;
 }
 
 bool OpenSink() {
@@ -191,7 +265,7 @@ std::uint8_t WriteToSink(std::uint8_t byte) {
     if (left.count() <= 0)
       return PrinterTimeoutBit;
     pollfd writable{Printer.Descriptor, POLLOUT, 0};
-    poll(&writable, 1, static_cast<int>(left.count()));
+    poll(&writable, 1, static_cast<int>(std::min<long>(left.count(), PollSliceMilliseconds)));
     // Ctrl+C ends the run even while a printer is stuck.
     CheckInterrupt();
   }
@@ -235,8 +309,17 @@ void SetPrinterSink(const std::string& sink) {
   }
 }
 
-void ClosePrinter() {
+std::string PrinterSinkRefusal(const std::string& sink) {
+  if (!sink.empty() && sink.front() == '|')
+    return "";
+  return OutputRefusal(sink, OutputUse::Printer);
+}
+
+std::string ClosePrinter() {
   CloseSink(CommandExitWaitMilliseconds);
+  std::string failure = std::move(Printer.CommandFailure);
+  Printer.CommandFailure.clear();
+  return failure;
 }
 
 void ScriptPrinterStatus(long attempt, std::uint8_t status) {
@@ -248,6 +331,6 @@ std::string PrintedBytes() {
 }
 
 void ResetPrinter() {
-  CloseSink(CommandExitWaitMilliseconds);
+  CloseSink(0);
   Printer = PrinterState{};
 }

@@ -20,13 +20,22 @@ std::uint8_t SendPrinterByte(std::uint8_t byte);
 // acknowledge lines. A ready printer's 0xD8 gives 0x90.
 std::uint8_t PcPrinterStatusOf(int portStatus);
 
-// --printer SINK: a file path (appended to), a character device, or "|COMMAND"
-// (a pipe to the standard input of COMMAND, run by /bin/sh). The sink is
-// opened on the first byte, and again on the next byte after a failure.
-// Default: the file LPT1.PRN in the current folder.
+// --printer SINK: a file path (appended to), a character device, a named
+// pipe, or "|COMMAND" (a pipe to the standard input of COMMAND, run by
+// /bin/sh in a process group of its own). The sink is opened on the first
+// byte, and again on the next byte after a failure. Default: the file
+// LPT1.PRN in the current folder.
 void SetPrinterSink(const std::string& sink);
-// Closes the sink (a pipe's command is waited for).
-void ClosePrinter();
+// Why SINK cannot be LPT1, or "" when it can: a block device, a socket, a
+// folder or a mapped volume is refused; a path where nothing stands yet is
+// accepted (the file is created on the first byte).
+std::string PrinterSinkRefusal(const std::string& sink);
+// Closes the sink. A pipe's command is given a few seconds to end after its
+// input is closed, then its process group is ended; after an interrupt it is
+// ended at once. Returns "" or one line saying how the last command failed
+// (it exited with a status other than 0, was ended by a signal, or had to be
+// stopped), which makes the run end with status 1.
+std::string ClosePrinter();
 
 // Test hooks. Attempt number `attempt` (1 = the first SendPrinterByte of the
 // run, counting every call) answers `status` without sending the byte.

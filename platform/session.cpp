@@ -5,10 +5,10 @@
 #include <signal.h>
 
 #include <csignal>
-#include <fstream>
 #include <iterator>
 
 #include "platform/dos_error.h"
+#include "platform/output_file.h"
 #include "platform/screen.h"
 #include "platform/screen_cells.h"
 #include "platform/session_internal.h"
@@ -19,7 +19,7 @@ namespace {
 volatile std::sig_atomic_t InterruptArrived = 0;
 bool Started = false;
 bool Headless = true;
-std::string ScreenLogPath;
+OutputFile ScreenLog;  // closed when there is none
 std::uint64_t LoggedGeneration = 0;
 bool LogWritten = false;
 
@@ -56,24 +56,57 @@ void RemoveInterruptHandlers() {
   HandlersInstalled = false;
 }
 
-void WriteScreenLog() {
-  if (ScreenLogPath.empty())
-    return;
-  std::ofstream log(ScreenLogPath, std::ios::binary | std::ios::trunc);
+// Writes the screen over the log's last contents; "" or why it could not
+// be ("No space left on device"). After a failure the log is closed:
+// nothing more is written to it.
+std::string WriteScreenLogFile() {
+  if (ScreenLog.Descriptor < 0)
+    return "";
+  std::string text;
   for (const std::string& line : ScreenLines())
-    log << line << '\n';
+    text += line + '\n';
+  std::string problem = WriteOutputAt(ScreenLog, 0, text);
+  if (problem.empty())
+    problem = CutOutputFile(ScreenLog, text.size());
+  if (!problem.empty()) {
+    CloseOutputFile(ScreenLog);
+    return problem;
+  }
   LoggedGeneration = ScreenGeneration();
   LogWritten = true;
+  return "";
+}
+
+// The same; "" or the line that tells the failure.
+std::string WriteScreenLog() {
+  const std::string path = ScreenLog.Path;
+  const std::string problem = WriteScreenLogFile();
+  if (problem.empty())
+    return "";
+  return "the screen log " + path + " could not be written (" + problem + ")";
 }
 
 }  // namespace
 
+std::string OpenScreenLog(const std::string& path) {
+  LogWritten = false;
+  if (std::string problem = OpenOutputFile(ScreenLog, path); !problem.empty())
+    return problem;
+  // The screen as it stands, so that a file that takes no bytes shows now.
+  if (std::string problem = WriteScreenLogFile(); !problem.empty())
+    return "cannot be written (" + problem + ")";
+  return "";
+}
+
 void StartSession(const SessionOptions& options) {
-  EndSession();
+  // A session still open (in tests) ends first; the log opened for this one stays.
+  if (Started) {
+    CloseTerminalDisplay();
+    RemoveInterruptHandlers();
+    Started = false;
+  }
   InterruptArrived = 0;
   Headless = options.Headless;
-  ScreenLogPath = options.ScreenLog;
-  LogWritten = false;
   ResetScreen();
   Started = true;
   InstallInterruptHandlers();
@@ -92,15 +125,18 @@ void FlushScreen() {
   RefreshTerminalDisplay(true);
 }
 
-void EndSession() {
-  if (!Started)
-    return;
-  WriteScreenLog();
-  CloseTerminalDisplay();
-  RemoveInterruptHandlers();
-  InterruptArrived = 0;
-  Started = false;
-  Headless = true;
+std::string EndSession() {
+  std::string problem;
+  if (Started) {
+    problem = WriteScreenLog();
+    CloseTerminalDisplay();
+    RemoveInterruptHandlers();
+    InterruptArrived = 0;
+    Started = false;
+    Headless = true;
+  }
+  CloseOutputFile(ScreenLog);
+  return problem;
 }
 
 bool SessionIsHeadless() {
@@ -110,6 +146,10 @@ bool SessionIsHeadless() {
 void CheckInterrupt() {
   if (InterruptArrived != 0)
     throw ProgramEnd{130, {}};
+}
+
+bool InterruptHasArrived() {
+  return InterruptArrived != 0;
 }
 
 void SuspendSession() {
@@ -122,9 +162,10 @@ void ResumeSession() {
 }
 
 void WriteScreenLogIfChanged() {
-  if (ScreenLogPath.empty())
+  if (ScreenLog.Descriptor < 0)
     return;
   if (LogWritten && LoggedGeneration == ScreenGeneration())
     return;
-  WriteScreenLog();
+  if (std::string problem = WriteScreenLog(); !problem.empty())
+    throw ProgramEnd{1, problem};
 }

@@ -2,5 +2,6 @@
 #pragma once
 
 // Writes the screen log, when one is asked for and the screen changed since
-// it was last written.
+// it was last written. A log that cannot be written ends the run:
+// ProgramEnd{1, a line that says why}.
 void WriteScreenLogIfChanged();

@@ -1,8 +1,11 @@
 // The PC speaker's tone queue. Each tone is scheduled to start when the one
 // before it ends (or now, if the queue has run dry); a player thread sounds
 // them on the speaker device while the program goes on. With --sound wav:FILE
-// the whole run's tones are written as a square wave instead.
+// the tones are written to the WAV as they are queued instead.
 #include "platform/speaker.h"
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/session.h"
 #include "platform/speaker_device.h"
 #include "platform/wav_writer.h"
 
@@ -19,6 +24,14 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
+
+// How many tones may wait behind the one sounding. Like the PC's background
+// music queue, a full queue makes the program wait; it is kept short, so
+// that a held key can queue no more than about half a second of beeps and
+// the end of the run never waits long for them.
+constexpr size_t MaxWaitingTones = 4;
+// The longest rest of a wait for the queue, so that an interrupt is seen at once.
+constexpr auto QueueWaitSlice = std::chrono::milliseconds(50);
 
 struct QueuedTone {
   int FrequencyHz = 0;
@@ -34,7 +47,7 @@ bool PlayerStopping = false;
 std::uint64_t QueueGeneration = 0;  // goes up when the queue is emptied by force
 
 SoundMode Mode = SoundMode::Off;
-std::string WavPath;
+WavStream Wav;
 std::vector<ToneRecord> Log;
 SteadyClock::time_point FirstToneStart;
 SteadyClock::time_point QueueEnd;
@@ -55,6 +68,7 @@ void PlayQueuedTones() {
     const QueuedTone tone = Queue.front();
     Queue.pop_front();
     PlayerBusy = true;
+    QueueChanged.notify_all();  // a place in the queue is free
     const std::uint64_t generation = QueueGeneration;
     bool cutShort = RestUntil(lock, tone.Start, generation);
     if (!cutShort) {
@@ -85,23 +99,38 @@ struct TonePlayer {
 };
 TonePlayer Player;
 
-void WriteWavIfAsked() {
-  if (Mode != SoundMode::Wav || WavPath.empty())
-    return;
-  std::vector<WavTone> tones;
-  for (const ToneRecord& record : Log) {
-    tones.push_back(
-        WavTone{record.FrequencyHz, record.StartSeconds, record.DurationTicks / TicksPerSecond});
-  }
-  WriteSquareWaveWav(WavPath, tones);
+// The player thread never takes the interrupt signals: they go to the
+// program's own thread, whose waits they cut short.
+void StartPlayer() {
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    sigaddset(&interrupts, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  Player.Thread = std::thread(PlayQueuedTones);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Empties the queue and cuts the sounding tone short.
+void DropQueuedTones(std::unique_lock<std::mutex>& lock) {
+  Queue.clear();
+  ++QueueGeneration;
+  QueueChanged.notify_all();
+  QueueChanged.wait(lock, [] { return !PlayerBusy; });
 }
 
 }  // namespace
 
 void PlayTone(int frequencyHz, int durationTicks) {
-  const auto now = SteadyClock::now();
   const int ticks = std::max(durationTicks, 0);
-  std::lock_guard<std::mutex> lock(QueueMutex);
+  std::unique_lock<std::mutex> lock(QueueMutex);
+  if (Mode == SoundMode::Speaker) {
+    while (Queue.size() >= MaxWaitingTones) {
+      QueueChanged.wait_for(lock, QueueWaitSlice);
+      CheckInterrupt();
+    }
+  }
+  const auto now = SteadyClock::now();
   if (Log.empty()) {
     FirstToneStart = now;
     QueueEnd = now;
@@ -110,12 +139,24 @@ void PlayTone(int frequencyHz, int durationTicks) {
   const auto end =
       start + std::chrono::duration_cast<SteadyClock::duration>(Seconds(ticks / TicksPerSecond));
   QueueEnd = end;
-  Log.push_back(ToneRecord{frequencyHz, ticks, Seconds(start - FirstToneStart).count()});
+  const ToneRecord record{frequencyHz, ticks, Seconds(start - FirstToneStart).count()};
+  Log.push_back(record);
+  if (Mode == SoundMode::Wav) {
+    const std::string problem = AppendWavTone(
+        Wav, WavTone{frequencyHz, record.StartSeconds, record.DurationTicks / TicksPerSecond});
+    if (!problem.empty()) {
+      const std::string line =
+          "the WAV file " + Wav.File.Path + " could not be written (" + problem + ")";
+      CloseWavStream(Wav);
+      Mode = SoundMode::Off;
+      throw ProgramEnd{1, line};
+    }
+  }
   if (Mode != SoundMode::Speaker)
     return;
   Queue.push_back(QueuedTone{frequencyHz, start, end});
   if (!Player.Thread.joinable())
-    Player.Thread = std::thread(PlayQueuedTones);
+    StartPlayer();
   QueueChanged.notify_all();
 }
 
@@ -126,24 +167,38 @@ void Beep() {
 void FinishTones() {
   {
     std::unique_lock<std::mutex> lock(QueueMutex);
-    QueueChanged.wait(lock, [] { return Queue.empty() && !PlayerBusy; });
+    while (!(Queue.empty() && !PlayerBusy)) {
+      if (InterruptHasArrived()) {
+        DropQueuedTones(lock);
+        break;
+      }
+      QueueChanged.wait_for(lock, QueueWaitSlice);
+    }
   }
   StopDeviceTone();
-  WriteWavIfAsked();
 }
 
-bool SetSoundMode(const std::string& mode) {
+bool TonesAreSounding() {
+  std::lock_guard<std::mutex> lock(QueueMutex);
+  return !Log.empty() && SteadyClock::now() < QueueEnd;
+}
+
+std::string SetSoundMode(const std::string& mode) {
+  std::lock_guard<std::mutex> lock(QueueMutex);
+  CloseWavStream(Wav);
   if (mode == "speaker") {
     Mode = SoundMode::Speaker;
   } else if (mode == "off") {
     Mode = SoundMode::Off;
   } else if (mode.rfind("wav:", 0) == 0 && mode.size() > 4) {
+    Mode = SoundMode::Off;
+    if (std::string problem = OpenWavStream(Wav, mode.substr(4)); !problem.empty())
+      return problem;
     Mode = SoundMode::Wav;
-    WavPath = mode.substr(4);
   } else {
-    return false;
+    return "not a sound mode (speaker, off or wav:FILE)";
   }
-  return true;
+  return "";
 }
 
 std::vector<ToneRecord> ToneLog() {
@@ -152,15 +207,9 @@ std::vector<ToneRecord> ToneLog() {
 }
 
 void ResetSpeaker() {
-  {
-    std::lock_guard<std::mutex> lock(QueueMutex);
-    Queue.clear();
-    ++QueueGeneration;
-    Log.clear();
-    Mode = SoundMode::Off;
-    WavPath.clear();
-  }
-  QueueChanged.notify_all();
   std::unique_lock<std::mutex> lock(QueueMutex);
-  QueueChanged.wait(lock, [] { return !PlayerBusy; });
+  DropQueuedTones(lock);
+  Log.clear();
+  Mode = SoundMode::Off;
+  CloseWavStream(Wav);
 }

@@ -4,7 +4,14 @@
 // ncurses puts the terminal in its alternate screen where it has one, and
 // gives the old screen back at the end; a DOS program's last screen stays up
 // after it ends, so when the display closes the last frame is drawn once more
-// on the normal screen, and the cursor left on the line below it.
+// on the normal screen, and the cursor left on the line below it. That
+// repaint goes through tputs like everything ncurses sends, so a terminal's
+// padding is delays and never text.
+//
+// What the terminal lacks is made up for: a locale that cannot encode a
+// glyph gets the line-drawing set or an ASCII stand-in, a terminal without
+// colours the looks of a monochrome adapter, one that cannot hide its
+// cursor has it parked in the bottom right corner.
 #include "platform/terminal_display.h"
 
 #define NCURSES_WIDECHAR 1
@@ -19,11 +26,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <iterator>
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/screen_cells.h"
+#include "platform/terminal_looks.h"
 
 namespace {
 
@@ -38,7 +47,11 @@ SCREEN* Terminal = nullptr;
 // Read by the speaker's player thread, which may ring the bell.
 std::atomic<bool> BellCanRing{false};
 bool Suspended = false;
+bool HasColours = false;
 bool HasBrightColours = false;
+bool CanHideCursor = false;
+// For each cp437 character, whether the locale can encode its Unicode glyph.
+std::array<bool, 256> LocaleShowsGlyph{};
 std::array<ScreenCell, ScreenRows * ScreenColumns> Shown{};
 bool ShownIsValid = false;
 bool ShownCursorVisible = false;
@@ -78,16 +91,64 @@ void DefineColourPairs() {
   }
 }
 
-void DrawCell(int row, int column, const ScreenCell& cell) {
-  attr_t attributes = A_NORMAL;
+// The attributes and colour pair that show a cell's PC attribute.
+struct CellLook {
+  attr_t Attributes = A_NORMAL;
+  short Pair = 0;
+};
+
+CellLook LookOf(const ScreenCell& cell) {
+  CellLook look;
+  if (!HasColours) {
+    const MonochromeLook mono = MonochromeLookOf(cell.Attribute);
+    look.Attributes = (mono.Reverse ? A_REVERSE : A_NORMAL) | (mono.Bold ? A_BOLD : A_NORMAL) |
+                      (mono.Blink ? A_BLINK : A_NORMAL);
+    return look;
+  }
   // With only 8 colours a bright foreground is shown bold.
   if (!HasBrightColours && cell.Foreground() >= 8)
-    attributes |= A_BOLD;
+    look.Attributes |= A_BOLD;
   if (cell.Blinking())
-    attributes |= A_BLINK;
-  wchar_t glyph[2] = {static_cast<wchar_t>(Cp437CodePoint(cell.Character)), L'\0'};
+    look.Attributes |= A_BLINK;
+  look.Pair = PairOf(cell.Foreground(), cell.Background());
+  return look;
+}
+
+// What a cell's character is drawn as: its Unicode glyph where the locale
+// can encode it, else the line-drawing character (in the alternate
+// character set, or the ASCII that ncurses puts in for a terminal without
+// one), else an ASCII stand-in.
+struct CellGlyph {
+  wchar_t Character = L' ';
+  attr_t Attributes = A_NORMAL;  // A_ALTCHARSET for a line-drawing character
+};
+
+CellGlyph GlyphOf(std::uint8_t character) {
+  if (LocaleShowsGlyph[character])
+    return CellGlyph{static_cast<wchar_t>(Cp437CodePoint(character)), A_NORMAL};
+  if (const char letter = LineDrawingLetterOf(character); letter != 0) {
+    const chtype drawing = NCURSES_ACS(letter);
+    return CellGlyph{static_cast<wchar_t>(drawing & A_CHARTEXT), drawing & A_ATTRIBUTES};
+  }
+  return CellGlyph{static_cast<wchar_t>(AsciiStandInOf(character)), A_NORMAL};
+}
+
+void FindGlyphsTheLocaleShows() {
+  for (int character = 0; character < 256; ++character) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const auto code = static_cast<wchar_t>(Cp437CodePoint(static_cast<std::uint8_t>(character)));
+    LocaleShowsGlyph[static_cast<size_t>(character)] =
+        std::wcrtomb(bytes, code, &state) != static_cast<size_t>(-1);
+  }
+}
+
+void DrawCell(int row, int column, const ScreenCell& cell) {
+  const CellLook look = LookOf(cell);
+  const CellGlyph glyph = GlyphOf(cell.Character);
+  wchar_t text[2] = {glyph.Character, L'\0'};
   cchar_t wide{};
-  setcchar(&wide, glyph, attributes, PairOf(cell.Foreground(), cell.Background()), nullptr);
+  setcchar(&wide, text, look.Attributes | glyph.Attributes, look.Pair, nullptr);
   mvadd_wch(row - 1, column - 1, &wide);
 }
 
@@ -113,7 +174,12 @@ void DrawFrame() {
   }
   ShownCursorRow = CursorRow();
   ShownCursorColumn = CursorColumn();
-  move(ShownCursorRow - 1, ShownCursorColumn - 1);
+  // A cursor that cannot be hidden waits where it is least in the way.
+  if (!visible && !CanHideCursor) {
+    move(ScreenRows - 1, ScreenColumns - 1);
+  } else {
+    move(ShownCursorRow - 1, ShownCursorColumn - 1);
+  }
   refresh();
   ShownGeneration = ScreenGeneration();
   LastFrame = SteadyClock::now();
@@ -139,16 +205,46 @@ void WriteAll(const std::string& bytes) {
   }
 }
 
-std::string Capability(const char* name) {
-  char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<char*>(-1))
-    return "";
-  return text;
+// The bytes of a repaint, gathered by tputs (which turns padding into delay
+// characters or waits, as the terminal needs) and written at once.
+std::string Repaint;
+
+int AppendToRepaint(int character) {
+  Repaint += static_cast<char>(character);
+  return character;
 }
 
-std::string CursorTo(int row, int column) {
-  char* text = tiparm(tigetstr("cup"), row - 1, column - 1);
-  return text ? text : "";
+// Adds a terminfo string through tputs; nothing when the terminal lacks it.
+void PutCapability(const char* text) {
+  if (text != nullptr && text != reinterpret_cast<const char*>(-1))
+    tputs(text, 1, AppendToRepaint);
+}
+
+void PutCursorTo(int row, int column) {
+  PutCapability(tiparm(cursor_address, row - 1, column - 1));
+}
+
+// Why the terminal TERM names cannot show the screen, or "" when it can.
+// Looked at before ncurses takes the terminal, so that a refusal leaves it
+// untouched.
+std::string TerminalTypeProblem() {
+  const char* type = std::getenv("TERM");
+  const std::string name = type != nullptr && *type != '\0' ? type : "(not set)";
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    if (status == 1)
+      return "the terminal type " + name + " is a hardcopy terminal; Stashfix needs a screen";
+    return "the terminal type " + name + " (TERM) is not known";
+  }
+  const char* moveCursor = tigetstr("cup");
+  const bool canMove = moveCursor != nullptr && moveCursor != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!canMove) {
+    return "the terminal type " + name +
+           " cannot move the cursor (its terminfo entry has no cup); Stashfix needs a terminal "
+           "with cursor addressing";
+  }
+  return "";
 }
 
 // Keypad mode turns on the cursor keys' sequences the key table knows, and on
@@ -179,49 +275,50 @@ void DefineKeypadKeys() {
 
 enum class CursorAfterRepaint { BelowLastText, AtProgramCursor };
 
-// The last frame once more on the normal screen, with plain terminfo strings.
+// The last frame once more on the normal screen, in the terminal's own
+// terms: the attributes and glyphs of DrawCell, sent through tputs.
 void RepaintOnNormalScreen(CursorAfterRepaint cursorAfter) {
   const ScreenCell* cells = ScreenCellData();
-  std::string out = Capability("clear");
+  Repaint.clear();
+  PutCapability(clear_screen);
   for (int row = 1; row <= ScreenRows; ++row) {
-    out += CursorTo(row, 1);
-    std::uint8_t attribute = 0xFF;
+    PutCursorTo(row, 1);
+    attr_t shownAttributes = A_NORMAL;
+    short shownPair = 0;
+    bool started = false;
     for (int column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell& cell = cells[(row - 1) * ScreenColumns + column - 1];
-      if (cell.Attribute != attribute) {
-        attribute = cell.Attribute;
-        out += Capability("sgr0");
-        const int foreground = cell.Foreground();
-        if (cell.Blinking())
-          out += Capability("blink");
-        if (!HasBrightColours && foreground >= 8)
-          out += Capability("bold");
-        const int terminalForeground =
-            TerminalColourOfDos[foreground % 8] + (HasBrightColours && foreground >= 8 ? 8 : 0);
-        if (char* text = tiparm(tigetstr("setaf"), terminalForeground))
-          out += text;
-        if (char* text = tiparm(tigetstr("setab"), TerminalColourOfDos[cell.Background()])) {
-          out += text;
-        }
+      const CellLook look = LookOf(cell);
+      const CellGlyph glyph = GlyphOf(cell.Character);
+      const attr_t attributes = look.Attributes | glyph.Attributes;
+      if (!started || attributes != shownAttributes || look.Pair != shownPair) {
+        vid_puts(attributes, look.Pair, nullptr, AppendToRepaint);
+        shownAttributes = attributes;
+        shownPair = look.Pair;
+        started = true;
       }
-      out += Cp437ToUtf8(
-          std::string(1, static_cast<char>(cell.Character == 0 ? ' ' : cell.Character)));
+      char bytes[MB_LEN_MAX];
+      std::mbstate_t state{};
+      const size_t length = std::wcrtomb(bytes, glyph.Character, &state);
+      if (length != static_cast<size_t>(-1))
+        Repaint.append(bytes, length);
     }
+    vid_puts(A_NORMAL, 0, nullptr, AppendToRepaint);
   }
-  out += Capability("sgr0");
   if (cursorAfter == CursorAfterRepaint::AtProgramCursor) {
     // Another program writes on from where this one's cursor stood.
-    out += CursorTo(CursorRow(), CursorColumn());
+    PutCursorTo(CursorRow(), CursorColumn());
   } else {
     // The shell's prompt comes where a DOS prompt would: at the start of the
     // cursor's line, or of the next line when the cursor stands inside one.
     const int promptRow = CursorColumn() == 1 ? CursorRow() : CursorRow() + 1;
-    out += CursorTo(std::min(promptRow, ScreenRows), 1);
+    PutCursorTo(std::min(promptRow, ScreenRows), 1);
     if (promptRow > ScreenRows)
-      out += "\r\n";
+      Repaint += "\r\n";
   }
-  out += Capability("cnorm");
-  WriteAll(out);
+  PutCapability(cursor_normal);
+  WriteAll(Repaint);
+  Repaint.clear();
 }
 
 }  // namespace
@@ -239,18 +336,36 @@ std::string OpenTerminalDisplay() {
            "; Stashfix needs at least 80 x 25";
   }
   std::setlocale(LC_ALL, "");
+  if (std::string problem = TerminalTypeProblem(); !problem.empty())
+    return problem;
+  // The size comes from the terminal itself: LINES and COLUMNS in the
+  // environment would make ncurses draw a cut screen.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   set_escdelay(EscapeDelayMilliseconds);
   Terminal = newterm(nullptr, stdout, stdin);
   if (Terminal == nullptr)
-    return "the terminal type is not known (TERM)";
+    return "the terminal type (TERM) is not known";
+  if (COLS < ScreenColumns || LINES < ScreenRows) {
+    const std::string problem = "the terminal library sees the terminal as " +
+                                std::to_string(COLS) + " x " + std::to_string(LINES) +
+                                "; Stashfix needs at least 80 x 25";
+    endwin();
+    delscreen(Terminal);
+    Terminal = nullptr;
+    return problem;
+  }
   cbreak();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   DefineKeypadKeys();
-  curs_set(0);
-  DefineColourPairs();
+  CanHideCursor = curs_set(0) != ERR;
+  HasColours = has_colors();
+  if (HasColours)
+    DefineColourPairs();
+  FindGlyphsTheLocaleShows();
   BellCanRing = true;
   ShownIsValid = false;
   ShownCursorVisible = false;

@@ -1,3 +1,6 @@
+// The volume files of the mapped drives: opened read-only after a check of
+// their type that cannot block, and kept in a list so that no output of the
+// run can be one of them.
 #include "platform/volume_file.h"
 
 #include <fcntl.h>
@@ -6,13 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_error.h"
 
 namespace {
+
+// Every VolumeFile open on a file or device, until it is destroyed. Never
+// freed itself: the drives, which hold VolumeFiles, may be destroyed after
+// it at the program's exit.
+std::vector<const VolumeFile*>& OpenVolumeFiles() {
+  static auto* files = new std::vector<const VolumeFile*>;
+  return *files;
+}
 
 [[noreturn]] void RaiseOpenError(int number, std::string message) {
   throw DosError{number, "", std::move(message)};
@@ -37,40 +50,59 @@ std::string OpenFailureText(int error) {
 }  // namespace
 
 VolumeFile::~VolumeFile() {
+  auto& files = OpenVolumeFiles();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
   if (Descriptor >= 0)
     close(Descriptor);
 }
 
 void OpenVolumeFile(VolumeFile& file, const std::string& path) {
-  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0)
-    RaiseOpenError(DiskNotReadyError, OpenFailureText(errno));
-  file.Descriptor = descriptor;
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0) {
-    RaiseOpenError(DiskNotReadyError, OpenFailureText(errno));
+  // O_NONBLOCK: opening a named pipe for reading then returns at once
+  // instead of waiting for a writer; fstat tells what was opened.
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all.
+    if (FileFactsAt(path).Type == FileType::Socket)
+      RaiseOpenError(DiskNotReadyError, "is a socket, not a volume image");
+    RaiseOpenError(DiskNotReadyError, OpenFailureText(error));
   }
-  if (S_ISDIR(status.st_mode))
-    RaiseOpenError(DiskNotReadyError, "is a folder, not a volume image");
+  file.Descriptor = descriptor;
+  file.Path = path;
+  const FileFacts facts = FileFactsOf(descriptor);
+  if (facts.Type != FileType::RegularFile && facts.Type != FileType::BlockDevice) {
+    RaiseOpenError(DiskNotReadyError, "is " + FileTypeText(facts.Type) + ", not a volume image");
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   std::uint64_t size = 0;
-  if (S_ISREG(status.st_mode)) {
+  if (facts.Type == FileType::RegularFile) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+      RaiseOpenError(DiskNotReadyError, OpenFailureText(errno));
     size = static_cast<std::uint64_t>(status.st_size);
-  } else if (S_ISBLK(status.st_mode)) {
-    if (ioctl(descriptor, BLKGETSIZE64, &size) != 0) {
-      off_t end = lseek(descriptor, 0, SEEK_END);
-      if (end < 0)
-        RaiseOpenError(DiskNotReadyError, "the size of the device cannot be read");
-      size = static_cast<std::uint64_t>(end);
-    }
-  } else {
+  } else if (ioctl(descriptor, BLKGETSIZE64, &size) != 0) {
     off_t end = lseek(descriptor, 0, SEEK_END);
     if (end < 0)
-      RaiseOpenError(DiskNotReadyError, "is neither a file nor a block device");
+      RaiseOpenError(DiskNotReadyError, "the size of the device cannot be read");
     size = static_cast<std::uint64_t>(end);
   }
   file.ImageSize = size;
   file.BaseOffset = 0;
   file.Size = size;
+  file.Identity = facts;
+  auto& files = OpenVolumeFiles();
+  if (std::find(files.begin(), files.end(), &file) == files.end())
+    files.push_back(&file);
+}
+
+std::string OpenVolumeFileAt(const FileFacts& facts) {
+  if (facts.Type == FileType::Missing || facts.Type == FileType::Unknown)
+    return "";
+  for (const VolumeFile* file : OpenVolumeFiles()) {
+    if (file->Identity.Device == facts.Device && file->Identity.Inode == facts.Inode)
+      return file->Path;
+  }
+  return "";
 }
 
 void OpenVolumeMemory(VolumeFile& file, std::string bytes) {

@@ -25,10 +25,11 @@ struct Probe {
   std::string KeyFile = Folder + "/keys.txt";
   std::string SttyFile = Folder + "/stty.txt";
   TmuxSession Pane;
-  explicit Probe(const std::string& mode = "", int columns = 80, int rows = 25)
+  explicit Probe(const std::string& mode = "", int columns = 80, int rows = 25,
+                 const std::vector<std::string>& environment = {})
       : Pane("bash -c '\"$0\" \"$1\" $2; status=$?; stty -a > \"$3\"; exit $status' " +
                  std::string(STASHFIX_SCREEN_PROBE) + " " + KeyFile + " '" + mode + "' " + SttyFile,
-             {}, columns, rows) {}
+             environment, columns, rows) {}
 
   // Waits until the key file holds `count` lines; returns them.
   std::vector<std::string> KeysRead(size_t count) {
@@ -245,6 +246,92 @@ TEST(TerminalSession, ErrorMessageComesBelowTheLastScreen) {
   }
   EXPECT_GT(blinkRow, 0u) << probe.Pane.Dump();
   EXPECT_GT(messageRow, blinkRow) << probe.Pane.Dump();
+}
+
+// Terminals that lack something still show the whole screen, or are refused.
+
+// A VT100's terminfo strings carry padding ($<5>): sent through tputs it is
+// a delay, so the last screen stands as it was, with its box, and no "$<".
+TEST(TerminalKinds, Vt100KeepsTheLastScreenReadable) {
+  Probe probe("--error", 80, 25, {"TERM=vt100"});
+  ASSERT_TRUE(probe.Pane.WaitForText("Probe ready")) << probe.Pane.Dump();
+  probe.Pane.SendKeys({"x"});
+  EXPECT_EQ(probe.Pane.WaitForExit(), 1) << probe.Pane.Dump();
+  const auto lines = probe.Pane.Lines();
+  ASSERT_GE(lines.size(), 9u) << probe.Pane.Dump();
+  EXPECT_EQ(lines[0].rfind(" Marlowtek Stashfix", 0), 0u) << probe.Pane.Dump();
+  EXPECT_EQ(lines[2].rfind("Probe ready", 0), 0u) << probe.Pane.Dump();
+  EXPECT_EQ(lines[4].substr(9), "╒══════╕") << probe.Pane.Dump();
+  EXPECT_EQ(lines[8].substr(9), "BLINK") << probe.Pane.Dump();
+  for (const auto& line : lines)
+    EXPECT_EQ(line.find("$<"), std::string::npos) << "padding shown as text\n" << probe.Pane.Dump();
+  // A VT100 has no colours: the title bar's light background is reversed.
+  const auto cells = probe.Pane.Cells();
+  ASSERT_GE(cells.size(), 3u);
+  EXPECT_TRUE(cells[0][1].Reverse) << probe.Pane.Dump();
+  EXPECT_FALSE(cells[2][1].Reverse);
+}
+
+TEST(TerminalKinds, TerminalWithoutCursorAddressingIsRefused) {
+  TmuxSession pane(
+      std::string(STASHFIX_BINARY) + " --sound off --drive C=" + FixtureImage("fat_16"),
+      {"TERM=dumb"});
+  EXPECT_EQ(pane.WaitForExit(), 2) << pane.Dump();
+  EXPECT_TRUE(pane.WaitForText("stashfix: the terminal type dumb cannot move the cursor", 2))
+      << pane.Dump();
+}
+
+// In a locale that cannot encode the box and shade characters they come from
+// the terminal's line-drawing set: every frame still shows.
+TEST(TerminalKinds, AsciiLocaleDrawsFramesFromTheLineDrawingSet) {
+  Probe probe("", 80, 25, {"LC_ALL=C"});
+  ASSERT_TRUE(probe.Pane.WaitForText("BLINK")) << probe.Pane.Dump();
+  const auto cells = probe.Pane.Cells();
+  ASSERT_GE(cells.size(), 7u);
+  const std::string expected[] = {"lqqqqqqk", "xaaaaaax", "mqqqqqqj"};
+  for (int row = 5; row <= 7; ++row) {
+    EXPECT_EQ(Glyphs(cells[static_cast<size_t>(row - 1)], 10, 8), expected[row - 5]) << row;
+    for (int column = 10; column <= 17; ++column) {
+      EXPECT_TRUE(cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)].LineDrawing)
+          << "row " << row << ", column " << column;
+    }
+  }
+  EXPECT_TRUE(PaneColoursAre(cells, 5, 10, 17, 11, 0));
+  EXPECT_FALSE(cells[2][0].LineDrawing) << "text stays text";
+  EXPECT_EQ(Glyphs(cells[0], 1, 20), " Marlowtek Stashfix ");
+}
+
+// LINES and COLUMNS in the environment do not cut the screen: its size
+// comes from the terminal.
+TEST(TerminalKinds, SizeInTheEnvironmentKeepsTheWholeScreen) {
+  Probe probe("", 80, 25, {"LINES=10", "COLUMNS=40"});
+  ASSERT_TRUE(probe.Pane.WaitForText("Probe ready")) << probe.Pane.Dump();
+  const auto cells = probe.Pane.Cells();
+  ASSERT_GE(cells.size(), 25u) << probe.Pane.Dump();
+  EXPECT_EQ(Glyphs(cells[0], 1, 20), " Marlowtek Stashfix ");
+  EXPECT_TRUE(PaneColoursAre(cells, 1, 21, 80, 0, 7));
+  EXPECT_TRUE(PaneColoursAre(cells, 25, 1, 80, 15, 1));
+  EXPECT_EQ(Glyphs(cells[4], 10, 8), "╒══════╕");
+}
+
+// A monochrome terminal shows the PC attributes as a monochrome adapter
+// would, and keeps the cursor out of the way (xterm-mono cannot hide it).
+TEST(TerminalKinds, MonochromeTerminalReversesLightBackgrounds) {
+  Probe probe("", 80, 25, {"TERM=xterm-mono"});
+  ASSERT_TRUE(probe.Pane.WaitForText("Probe ready")) << probe.Pane.Dump();
+  const auto cells = probe.Pane.Cells();
+  ASSERT_GE(cells.size(), 25u) << probe.Pane.Dump();
+  // The title bar: 0 on 7 and 14 on 7, reversed; the bright one bold.
+  for (int column = 1; column <= 80; ++column)
+    EXPECT_TRUE(cells[0][static_cast<size_t>(column - 1)].Reverse) << "column " << column;
+  EXPECT_GE(cells[0][12].Foreground, 8) << "Stashfix in bold";
+  EXPECT_LT(cells[0][2].Foreground, 8) << "Marlowtek not bold";
+  // Text on blue stays light on dark; bright white and light cyan are bold.
+  EXPECT_FALSE(cells[2][0].Reverse);
+  EXPECT_GE(cells[2][0].Foreground, 8);
+  EXPECT_EQ(Glyphs(cells[8], 10, 5), "BLINK");  // xterm-mono has no blink: shown plain
+  EXPECT_FALSE(cells[8][9].Reverse);
+  EXPECT_EQ(probe.Pane.PaneFormat("#{cursor_x},#{cursor_y}"), "79,24");
 }
 
 }  // namespace

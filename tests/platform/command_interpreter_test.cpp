@@ -112,7 +112,7 @@ TEST(CommandInterpreter, InterruptKeysWhileItRunsStopTheInterpreterAndNotTheRun)
     const std::string survived = folder + "/survived.txt";
     ComspecSetting comspec(WriteScript(folder, std::string("kill -") + c.Name + " $PPID\nkill -" +
                                                    c.Name + " $$\necho yes >'" + survived + "'\n"));
-    StartSession(SessionOptions{true, ""});
+    StartSession(SessionOptions{true});
     EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S /F")) << c.Name;
     EXPECT_NO_THROW(CheckInterrupt()) << c.Name;
     EXPECT_FALSE(std::filesystem::exists(survived)) << c.Name << " was ignored by the interpreter";

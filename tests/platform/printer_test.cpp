@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,36 @@
 #include <string>
 #include <thread>
 
+#include "platform/session.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double SecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// The number a command wrote to `path` (a process id), or 0.
+int NumberIn(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ifstream in(path);
+    int number = 0;
+    if (in >> number)
+      return number;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+// Waits up to a second for a process to be gone (its parent may still be
+// reaping it); true when it is.
+bool ProcessEnds(int pid) {
+  for (int attempt = 0; attempt < 50 && ProcessIsRunning(pid); ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !ProcessIsRunning(pid);
+}
 
 constexpr std::uint8_t FailureBits = PrinterPaperOutBit | PrinterIoErrorBit | PrinterTimeoutBit;
 
@@ -102,6 +130,8 @@ TEST(Printer, MissingFolderIsOffLineUntilItExists) {
   ResetPrinter();
 }
 
+// What the start refuses (see PrinterSinkRefusal) can still turn up later,
+// when the sink is opened on a byte: it is then off line.
 TEST(Printer, SinksThatCannotTakeAByteAreOffLine) {
   const std::string folder = ScratchFolder();
   const std::string fifo = folder + "/no-reader";
@@ -110,7 +140,7 @@ TEST(Printer, SinksThatCannotTakeAByteAreOffLine) {
     std::string Sink;
     const char* What;
   } cases[] = {
-      {folder, "a folder"},
+      {folder, "a folder (put where the file was after the start)"},
       {fifo, "a named pipe nobody reads"},
       {"", "an empty name"},
       {"|", "an empty command"},
@@ -166,6 +196,68 @@ TEST(Printer, CommandThatNeverReadsTimesOut) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(failure, PrinterTimeoutBit) << "after " << sent << " bytes";
   EXPECT_GE(waited, std::chrono::seconds(2)) << "a full pipe is waited for before the time-out";
+  ResetPrinter();
+}
+
+// The end of the run closes a pipe's input and waits a few seconds for its
+// command: a command that failed, or did not end and was stopped, is said
+// so in one line (the run then ends with status 1); whatever it started in
+// the background goes with it.
+TEST(Printer, PipeCommandsAreWaitedForAndTheirFailuresTold) {
+  const std::string folder = ScratchFolder();
+  const std::string child = folder + "/child.pid";
+  const struct {
+    std::string Command;
+    std::string Failure;  // "" when the command succeeds
+    double MaxSeconds;
+  } cases[] = {
+      {"cat > /dev/null", "", 1},
+      {"false", "the printer command 'false' ended with status 1", 1},
+      {"exit 3", "the printer command 'exit 3' ended with status 3", 1},
+      {"no-such-command-here", "the printer command 'no-such-command-here' ended with status 127",
+       1},
+      {"kill -9 $$", "the printer command 'kill -9 $$' was ended by signal 9 (Killed)", 1},
+      // Does not read and does not end: stopped after three seconds, with the
+      // background child it started.
+      {"sleep 30 & echo $! > '" + child + "'; wait",
+       "the printer command 'sleep 30 & echo $! > '" + child +
+           "'; wait' did not end within 3 seconds of the end of its input and was stopped",
+       4},
+  };
+  for (const auto& c : cases) {
+    ResetPrinter();
+    SetPrinterSink("|" + c.Command);
+    // A command that has ended already refuses the bytes (the printer is off
+    // line); its failure is told all the same.
+    const std::string failures = SendText("report\r\n");
+    if (c.Failure.empty()) {
+      EXPECT_EQ(failures, "") << c.Command;
+    }
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(ClosePrinter(), c.Failure) << c.Command;
+    EXPECT_LT(SecondsSince(start), c.MaxSeconds) << c.Command;
+    EXPECT_EQ(ClosePrinter(), "") << "told once";
+  }
+  const int sleeper = NumberIn(child);
+  ASSERT_GT(sleeper, 0);
+  EXPECT_TRUE(ProcessEnds(sleeper)) << "the command's child " << sleeper << " is left running";
+  ResetPrinter();
+}
+
+TEST(Printer, InterruptEndsThePipeCommandAtOnce) {
+  const std::string child = ScratchFolder() + "/child.pid";
+  StartSession(SessionOptions{true});
+  ResetPrinter();
+  SetPrinterSink("|sleep 30 & echo $! > '" + child + "'; wait");
+  EXPECT_EQ(SendText("report\r\n"), "");
+  const int sleeper = NumberIn(child);
+  std::raise(SIGTERM);
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(ClosePrinter(), "") << "an interrupted run says nothing of the command";
+  EXPECT_LT(SecondsSince(start), 0.5);
+  ASSERT_GT(sleeper, 0);
+  EXPECT_TRUE(ProcessEnds(sleeper)) << "the command's child " << sleeper << " is left running";
+  EndSession();
   ResetPrinter();
 }
 

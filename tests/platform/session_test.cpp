@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +38,7 @@ TEST_F(SessionTest, HeadlessSessionStartsOnABlankScreen) {
   SetColour(15, 1);
   WriteText("left over");
   ShowCursor();
-  StartSession(SessionOptions{true, ""});
+  StartSession(SessionOptions{true});
   EXPECT_TRUE(SessionIsHeadless());
   EXPECT_TRUE(TextAt(1, 1, Blanks(80), 7, 0));
   EXPECT_FALSE(CursorIsVisible());
@@ -48,7 +49,10 @@ TEST_F(SessionTest, HeadlessSessionStartsOnABlankScreen) {
 
 TEST_F(SessionTest, ScreenLogHoldsTheScreenAtEachKeyWaitAndAtTheEnd) {
   const std::string log = ScratchFolder() + "/screen.txt";
-  StartSession(SessionOptions{true, log});
+  std::ofstream(log) << std::string(5000, 'x');  // an older, longer log
+  ASSERT_EQ(OpenScreenLog(log), "");
+  EXPECT_EQ(FileLines(log), std::vector<std::string>(25, "")) << "the blank screen from the start";
+  StartSession(SessionOptions{true});
   DrawTitleScreen();
   WriteText(Cp437("Waiting ░"));
   TypeAhead("xy");
@@ -67,15 +71,46 @@ TEST_F(SessionTest, ScreenLogHoldsTheScreenAtEachKeyWaitAndAtTheEnd) {
   EXPECT_EQ(lines[2], "Second");
   MoveCursor(10, 5);
   WriteText("Done");
-  EndSession();
+  EXPECT_EQ(EndSession(), "");
   lines = FileLines(log);
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[9], "    Done");
 }
 
+TEST_F(SessionTest, ScreenLogThatCannotBeWrittenEndsTheRunWithAMessage) {
+  for (const bool atTheEnd : {false, true}) {
+    SCOPED_TRACE(atTheEnd ? "at the end" : "at a key wait");
+    const std::string log = ScratchFolder() + "/screen.txt";
+    ASSERT_EQ(OpenScreenLog(log), "");
+    StartSession(SessionOptions{true});
+    DrawTitleScreen();
+    std::string problem;
+    {
+      FileSizeLimit limit(20);  // the title screen's log is longer
+      if (atTheEnd) {
+        problem = EndSession();
+      } else {
+        TypeAhead("x");
+        try {
+          WaitKey();
+          ADD_FAILURE() << "the key wait went on";
+        } catch (const ProgramEnd& end) {
+          EXPECT_EQ(end.ExitStatus, 1);
+          problem = end.Message;
+        }
+      }
+    }
+    EXPECT_NE(problem.find("the screen log " + log + " could not be written"), std::string::npos)
+        << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
+    EXPECT_EQ(EndSession(), "") << "nothing more is written to it";
+    ResetKeyboard();
+  }
+}
+
 TEST_F(SessionTest, InterruptSignalsEndTheRunWithStatus130) {
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    StartSession(SessionOptions{true, ""});
+    StartSession(SessionOptions{true});
     EXPECT_NO_THROW(CheckInterrupt());
     std::raise(signal);
     try {
@@ -99,7 +134,7 @@ TEST_F(SessionTest, NoTerminalEndsWithStatus2AndAMessage) {
   if (std::system("test -t 0 || test -t 1") == 0)
     GTEST_SKIP() << "run from a terminal";
   try {
-    StartSession(SessionOptions{false, ""});
+    StartSession(SessionOptions{false});
     ADD_FAILURE() << "a session started without a terminal";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.ExitStatus, 2);
@@ -112,7 +147,7 @@ TEST_F(SessionTest, NoTerminalEndsWithStatus2AndAMessage) {
 }
 
 TEST_F(SessionTest, SuspendAndResumeWithoutTerminalKeepTheCells) {
-  StartSession(SessionOptions{true, ""});
+  StartSession(SessionOptions{true});
   DrawTitleScreen();
   SuspendSession();
   ResumeSession();

@@ -4,12 +4,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <thread>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/session.h"
 #include "platform/wav_writer.h"
 #include "tests/support/test_support.h"
 
@@ -53,7 +59,7 @@ TEST_F(SpeakerTest, ToneAfterQuietGapStartsWhenAskedFor) {
 }
 
 TEST_F(SpeakerTest, PlayToneReturnsAtOnceAndFinishTonesWaits) {
-  ASSERT_TRUE(SetSoundMode("speaker"));
+  ASSERT_EQ(SetSoundMode("speaker"), "");
   const auto start = SteadyClock::now();
   PlayTone(440, 4);
   PlayTone(660, 4);
@@ -66,7 +72,7 @@ TEST_F(SpeakerTest, PlayToneReturnsAtOnceAndFinishTonesWaits) {
 }
 
 TEST_F(SpeakerTest, ResetEmptiesQueueAndLog) {
-  ASSERT_TRUE(SetSoundMode("speaker"));
+  ASSERT_EQ(SetSoundMode("speaker"), "");
   PlayTone(300, 180);  // ten seconds, cut short
   const auto start = SteadyClock::now();
   ResetSpeaker();
@@ -75,13 +81,116 @@ TEST_F(SpeakerTest, ResetEmptiesQueueAndLog) {
   EXPECT_TRUE(ToneLog().empty());
 }
 
-TEST_F(SpeakerTest, SoundModes) {
-  EXPECT_TRUE(SetSoundMode("off"));
-  EXPECT_TRUE(SetSoundMode("speaker"));
-  EXPECT_TRUE(SetSoundMode("wav:/tmp/x.wav"));
-  for (const std::string bad : {"", "loud", "wav:", "Speaker", "wav"}) {
-    EXPECT_FALSE(SetSoundMode(bad)) << "'" << bad << "'";
+// A tone queue that is full makes PlayTone wait for a place, so a long run
+// of beeps (a held key's) cannot leave more than a few to sound at the end.
+TEST_F(SpeakerTest, FullQueueMakesPlayToneWait) {
+  ASSERT_EQ(SetSoundMode("speaker"), "");
+  const double beepSeconds = 2 / TicksPerSecond;
+  const int beeps = 12;
+  const auto start = SteadyClock::now();
+  for (int i = 0; i < beeps; ++i)
+    Beep();
+  const double queueing = SecondsSince(start);
+  const auto finishing = SteadyClock::now();
+  FinishTones();
+  const double finish = SecondsSince(finishing);
+  // At most four wait behind the one sounding: queueing the others waited.
+  EXPECT_GE(queueing, (beeps - 5) * beepSeconds - 0.05);
+  EXPECT_LE(finish, 5 * beepSeconds + 0.1);
+  EXPECT_EQ(ToneLog().size(), static_cast<size_t>(beeps));
+}
+
+// Sends SIGTERM to the process after `delay`, as `kill` from another shell would.
+std::thread SignalLater(std::chrono::milliseconds delay, int signalNumber) {
+  return std::thread([=] {
+    std::this_thread::sleep_for(delay);
+    kill(getpid(), signalNumber);
+  });
+}
+
+TEST_F(SpeakerTest, InterruptEndsEveryToneWaitAtOnce) {
+  StartSession(SessionOptions{true});
+  ASSERT_EQ(SetSoundMode("speaker"), "");
+  // A ten-second tone and a full queue behind it.
+  PlayTone(300, 180);
+  for (int i = 0; i < 4; ++i)
+    Beep();
+  // PlayTone waiting for a place in the queue ends the run.
+  std::thread signal = SignalLater(std::chrono::milliseconds(200), SIGTERM);
+  auto start = SteadyClock::now();
+  try {
+    Beep();
+    ADD_FAILURE() << "PlayTone went on after the interrupt";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.ExitStatus, 130);
   }
+  signal.join();
+  EXPECT_LT(SecondsSince(start), 0.2 + 0.5);
+  // The end's wait for the tones stops at once and drops the rest.
+  start = SteadyClock::now();
+  FinishTones();
+  EXPECT_LT(SecondsSince(start), 0.5);
+  EXPECT_FALSE(TonesAreSounding() && SecondsSince(start) > 10);
+  EndSession();
+  // A signal that comes while FinishTones waits.
+  StartSession(SessionOptions{true});
+  PlayTone(300, 180);
+  signal = SignalLater(std::chrono::milliseconds(200), SIGINT);
+  start = SteadyClock::now();
+  FinishTones();
+  signal.join();
+  EXPECT_LT(SecondsSince(start), 0.2 + 0.5);
+  EXPECT_TRUE(InterruptHasArrived());
+  EndSession();
+}
+
+TEST_F(SpeakerTest, SoundModes) {
+  EXPECT_EQ(SetSoundMode("off"), "");
+  EXPECT_EQ(SetSoundMode("speaker"), "");
+  EXPECT_EQ(SetSoundMode("wav:" + ScratchFolder() + "/x.wav"), "");
+  for (const std::string bad : {"", "loud", "wav:", "Speaker", "wav"}) {
+    EXPECT_NE(SetSoundMode(bad), "") << "'" << bad << "'";
+  }
+}
+
+// The WAV is opened when the mode is set, so a file that cannot be one is
+// refused at the start of the run, never left unwritten without a word.
+TEST_F(SpeakerTest, WavThatCannotBeOpenedIsRefusedWhenTheModeIsSet) {
+  const std::string folder = ScratchFolder();
+  const struct {
+    std::string Path;
+    std::string Reason;
+  } cases[] = {
+      {folder, "is a folder, not a file"},
+      {folder + "/missing/tones.wav", "its folder does not exist"},
+      {"/dev/full", "is a character device, not a file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetSoundMode("wav:" + c.Path), c.Reason) << c.Path;
+    PlayTone(440, 2);  // the mode is not WAV: nothing is written, nothing fails
+  }
+}
+
+TEST_F(SpeakerTest, WavThatCannotBeWrittenEndsTheRunWithAMessage) {
+  const std::string path = ScratchFolder() + "/tones.wav";
+  ASSERT_EQ(SetSoundMode("wav:" + path), "");
+  try {
+    FileSizeLimit limit(1000);  // 44 bytes of header, then about 45 ms of sound
+    PlayTone(440, 18);
+    ADD_FAILURE() << "a tone that could not be written was taken";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.ExitStatus, 1);
+    EXPECT_NE(end.Message.find("the WAV file " + path + " could not be written"), std::string::npos)
+        << end.Message;
+  }
+  EXPECT_NO_THROW(PlayTone(440, 18)) << "nothing more is written to it";
+}
+
+std::uint32_t LittleEndianAt(const std::string& bytes, size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return value;
 }
 
 // sox's statistics of a stretch of a sound file: "Length (seconds)" and
@@ -115,7 +224,7 @@ SoxFigures SoxStat(const std::string& path, const std::string& trim) {
 
 TEST_F(SpeakerTest, WavHoldsEveryToneWithItsFrequencyAndLength) {
   const std::string path = ScratchFolder() + "/tones.wav";
-  ASSERT_TRUE(SetSoundMode("wav:" + path));
+  ASSERT_EQ(SetSoundMode("wav:" + path), "");
   PlayTone(440, 18);
   PlayTone(880, 18);
   FinishTones();
@@ -130,9 +239,30 @@ TEST_F(SpeakerTest, WavHoldsEveryToneWithItsFrequencyAndLength) {
   EXPECT_NEAR(second.RoughFrequencyHz, 880, 25);
 }
 
+// The WAV is written as the tones come, a whole file after each: its sizes
+// always match what it holds, so memory need not hold a run's worth of sound.
+TEST_F(SpeakerTest, WavIsWholeAfterEveryTone) {
+  const std::string path = ScratchFolder() + "/growing.wav";
+  ASSERT_EQ(SetSoundMode("wav:" + path), "");
+  EXPECT_EQ(std::filesystem::file_size(path), 44u) << "an empty WAV from the start";
+  std::uintmax_t previousSize = 44;
+  for (int tone = 1; tone <= 3; ++tone) {
+    PlayTone(440 * tone, 9);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_GT(bytes.size(), previousSize) << "tone " << tone;
+    EXPECT_EQ(LittleEndianAt(bytes, 4, 4), bytes.size() - 8) << "tone " << tone;
+    const std::uint32_t samples = LittleEndianAt(bytes, 40, 4);
+    EXPECT_EQ(44 + samples + samples % 2, bytes.size()) << "tone " << tone;
+    EXPECT_NEAR(SoxStat(path, "").LengthSeconds, tone * 9 / TicksPerSecond, 0.01);
+    previousSize = bytes.size();
+  }
+}
+
 TEST_F(SpeakerTest, WavKeepsSilenceBetweenTones) {
   const std::string path = ScratchFolder() + "/beeps.wav";
-  ASSERT_TRUE(SetSoundMode("wav:" + path));
+  ASSERT_EQ(SetSoundMode("wav:" + path), "");
   Beep();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Beep();
@@ -156,13 +286,6 @@ TEST_F(SpeakerTest, WavKeepsSilenceBetweenTones) {
   EXPECT_NEAR(beep.RoughFrequencyHz, 125, 10);
 }
 
-std::uint32_t LittleEndianAt(const std::string& bytes, size_t at, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return value;
-}
-
 TEST(WavWriter, HeaderFieldsAndSampleCounts) {
   struct Case {
     std::vector<WavTone> Tones;
@@ -178,7 +301,12 @@ TEST(WavWriter, HeaderFieldsAndSampleCounts) {
   const std::string path = ScratchFolder() + "/header.wav";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Samples);
-    ASSERT_TRUE(WriteSquareWaveWav(path, c.Tones));
+    {
+      WavStream wav;
+      ASSERT_EQ(OpenWavStream(wav, path), "");
+      for (const WavTone& tone : c.Tones)
+        ASSERT_EQ(AppendWavTone(wav, tone), "");
+    }
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 44 + c.Samples + c.Samples % 2);

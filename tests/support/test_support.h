@@ -24,6 +24,23 @@ std::string FixtureFile(std::string_view name);
 // A fresh, empty scratch folder for this test (removed by nobody; under the build tree).
 std::string ScratchFolder();
 
+// While it lives, files cannot grow past `bytes`: writes beyond fail with
+// EFBIG, as they would on a full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long previousBytes_ = 0;
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// True while process `pid` runs (a zombie counts as ended).
+bool ProcessIsRunning(int pid);
+
 // Converts UTF-8 text with box characters into cp437 bytes, so that expected
 // screen rows can be written readably: Cp437("╒══╕").
 std::string Cp437(std::string_view utf8);

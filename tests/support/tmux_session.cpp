@@ -65,6 +65,10 @@ void ApplySgr(const std::string& parameters, PaneCell& state, bool& bold) {
       state.Blinking = true;
     } else if (v == 25) {
       state.Blinking = false;
+    } else if (v == 7) {
+      state.Reverse = true;
+    } else if (v == 27) {
+      state.Reverse = false;
     } else if (v >= 30 && v <= 37) {
       state.Foreground = DosColourOf256(v - 30);
     } else if (v >= 90 && v <= 97) {
@@ -149,9 +153,15 @@ std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
   std::string line;
   PaneCell state;
   bool bold = false;
+  bool lineDrawing = false;  // between Shift Out and Shift In
   while (std::getline(in, line)) {
     std::vector<PaneCell> row;
     for (size_t i = 0; i < line.size();) {
+      if (line[i] == '\x0e' || line[i] == '\x0f') {
+        lineDrawing = line[i] == '\x0e';
+        ++i;
+        continue;
+      }
       if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
         size_t end = i + 2;
         while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E))
@@ -175,6 +185,7 @@ std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
       if (bold && cell.Foreground < 8)
         cell.Foreground += 8;
       cell.Glyph = line.substr(i, length);
+      cell.LineDrawing = lineDrawing;
       row.push_back(cell);
       i += length;
     }

@@ -11,6 +11,8 @@ struct PaneCell {
   int Foreground = 7;       // 0-15 as the DOS colours
   int Background = 0;       // 0-7 (or up to 15 when the terminal shows bright backgrounds)
   bool Blinking = false;
+  bool Reverse = false;
+  bool LineDrawing = false;  // shown from the terminal's line-drawing set (Glyph is its letter)
 };
 
 class TmuxSession {

@@ -8,7 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "platform/title_screen.h"
+#include "run/title_screen.h"
 
 bool DiskErrorHandlerInstalled = false;
 

@@ -14,21 +14,17 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "platform/title_screen.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "report/printed_report.h"
 #include "report/statistics_screen.h"
+#include "run/end_run.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
+#include "run/title_screen.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
-
-char StartDrive = 'C';
-std::string SavedDirectory;
-std::string RootPath;
-int ProgressColumn = 20;
-float MapSeconds = 0;
-float SearchSeconds = 0;
 
 namespace {
 
@@ -39,7 +35,7 @@ constexpr char EscapeKey = 27;
 
 // "Mapping C:\ Drive: " on row 3; the passes write their names after it in 11 on 1.
 void DrawMappingHeader() {
-  MoveCursor(3, 1);
+  MoveCursor(ProgressRow, 1);
   WriteInColour(14, 1, "Mapping ");
   WriteInColour(11, 1, RootPath);
   WriteInColour(14, 1, " Drive: ");
@@ -48,8 +44,8 @@ void DrawMappingHeader() {
 }
 
 // Start-up and the first-level pass, under the disk-error handler (the drive
-// check has its own trap inside ChooseStartDrive). MapFirstLevel switches the
-// handler off when its listing is done.
+// check has its own trap inside ChooseStartDrive). The handler is switched
+// off once the first level is mapped.
 void StartAndMapFirstLevel() {
   try {
     InstallDiskErrorHandler();
@@ -61,6 +57,7 @@ void StartAndMapFirstLevel() {
     DrawTitleScreen();
     DrawMappingHeader();
     MapFirstLevel();
+    RemoveErrorHandler();
   } catch (const DosError&) {
     if (!DiskErrorHandlerInstalled)
       throw;
@@ -139,21 +136,9 @@ void ShowMainMenu() {
   }
 }
 
-void EndRun() {
-  SelectDrive(StartDrive);
-  DrawTitleScreen();
-  WriteText(" ");
-  EndLine();
-  throw ProgramEnd{0, {}};
-}
-
 void ResetProgramState() {
-  StartDrive = 'C';
-  SavedDirectory.clear();
-  RootPath.clear();
-  ProgressColumn = 20;
-  MapSeconds = 0;
-  SearchSeconds = 0;
+  ResetRunValues();
+  ResetProgressRow();
   DiskErrorHandlerInstalled = false;
   ResetDirectoryTable();
   PercentText.clear();

@@ -1,10 +1,10 @@
 // The pieces shared by the options window and the backup type window.
 #include "backup/directory_column.h"
 
-#include "app/program_flow.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/end_run.h"
 #include "scan/directory_table.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "backup/backup_jobs.h"
 #include "backup/directory_column.h"
 #include "backup/options_window.h"

@@ -21,6 +21,7 @@
 #include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 
 namespace {

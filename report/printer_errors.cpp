@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "run/end_run.h"
+#include "run/run_values.h"
 
 namespace {
 

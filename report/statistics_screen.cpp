@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/screen.h"
 #include "report/backup_listing.h"
 #include "report/number_text.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 
 namespace {

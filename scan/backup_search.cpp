@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/screen.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
-#include "scan/tree_walk.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool DirectoryRequiresBackup(const std::string& directory) {
   std::string name = FindFirstEntry(directory + "\\*.*", FileMask);
   for (int examined = 1; !name.empty(); ++examined) {
     const std::string path = directory + "\\" + name;
-    ShowProgressText(path);
+    ShowProgress(path);
     if (GetAttributes(path) == ArchiveAttribute)
       return true;
     if (examined == SearchListingLimit)
@@ -40,7 +40,7 @@ bool DirectoryRequiresBackup(const std::string& directory) {
 }
 
 void DrawSearchHeading() {
-  MoveCursor(3, 1);
+  MoveCursor(ProgressRow, 1);
   SetColour(14, 1);
   WriteText("Searching ");
   SetColour(11, 1);

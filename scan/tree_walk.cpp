@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "app/error_handlers.h"
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 
 namespace {
@@ -40,7 +41,7 @@ void MapSubdirectories(int k, const std::string& directory) {
     const std::string path = directory + "\\" + name;
     if (GetAttributes(path) == DirectoryAttribute) {
       AddToBranch(k, path);
-      ShowProgressText(path);
+      ShowProgress(path);
     }
     if (examined == MapListingLimit)
       break;
@@ -49,15 +50,6 @@ void MapSubdirectories(int k, const std::string& directory) {
 }
 
 }  // namespace
-
-void ShowProgressText(const std::string& text) {
-  // Made once: the walk and the search show a name for every entry they look at.
-  static const std::string ProgressBlanks = Blanks(50);
-  MoveCursor(3, ProgressColumn);
-  WriteText(ProgressBlanks);
-  MoveCursor(3, ProgressColumn);
-  WriteText(text);
-}
 
 void MapFirstLevel() {
   FirstLevelBuffer[1] = RootPath;
@@ -77,13 +69,11 @@ void MapFirstLevel() {
                                                " first-level directories");
       }
       FirstLevelBuffer[Index(count)] = path;
-      ShowProgressText(path);
-      EndLine();
+      ShowProgress(path, ProgressCursor::NextRow);
       name = FindNextEntry();
     }
     ChangeDirectory(SavedDirectory);
   }
-  RemoveErrorHandler();
   // Byte order of the cp437 texts (std::string compares as unsigned bytes);
   // the root, a prefix of every other entry, stays first.
   std::sort(FirstLevelBuffer.begin() + 1, FirstLevelBuffer.begin() + count + 1);

@@ -17,6 +17,8 @@
 #include "platform/speaker.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/test_support.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_flow.h"
 #include "backup/backup_jobs.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/title_screen.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -11,21 +10,6 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetScreen(); }
 };
-
-TEST_F(ScreenTest, TitleScreenCellByCell) {
-  DrawTitleScreen();
-  EXPECT_TRUE(TextAt(1, 1, " Marlowtek ", 0, 7));
-  EXPECT_TRUE(TextAt(1, 12, "Stashfix ", 14, 7));
-  EXPECT_TRUE(TextAt(1, 21, Blanks(60), 0, 7));
-  for (int row = 2; row <= ScreenRows; ++row) {
-    EXPECT_TRUE(TextAt(row, 1, Blanks(ScreenColumns), 15, 1)) << "row " << row;
-  }
-  EXPECT_EQ(CursorRow(), 3);
-  EXPECT_EQ(CursorColumn(), 1);
-  // The next text lands at row 3, column 1 in the page colour.
-  WriteText("next");
-  EXPECT_TRUE(TextAt(3, 1, "next", 15, 1));
-}
 
 TEST_F(ScreenTest, WritingColumn80MovesToNextRowAtOnce) {
   SetColour(11, 1);

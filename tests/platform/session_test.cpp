@@ -10,7 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/title_screen.h"
+#include "run/title_screen.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
@@ -13,6 +12,7 @@
 #include "report/number_text.h"
 #include "report/printed_report.h"
 #include "report/printer_errors.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/test_support.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/program_flow.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "report/number_text.h"
 #include "report/statistics_screen.h"
+#include "run/run_values.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_flow.h"
 #include "platform/screen.h"
+#include "run/progress_row.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
 #include "tests/scan/scan_test_support.h"

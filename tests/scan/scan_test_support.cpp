@@ -4,10 +4,10 @@
 #include <iterator>
 #include <set>
 
-#include "app/error_handlers.h"
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
-#include "platform/title_screen.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
+#include "run/title_screen.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 #include "tests/support/test_support.h"
@@ -20,7 +20,6 @@ void PrepareCurrentDrive(const std::string& startDirectory) {
   ChangeDirectory(startDirectory);
   SavedDirectory = CurrentDirectory('C');
   RootPath = SavedDirectory.substr(0, 3);
-  InstallDiskErrorHandler();
   DrawTitleScreen();
   ProgressColumn = 20;
 }

@@ -17,7 +17,7 @@
 #include "platform/screen.h"
 #include "platform/session.h"
 #include "platform/speaker.h"
-#include "platform/title_screen.h"
+#include "run/title_screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The title screen: a white bar on row 1 over a blue page.
-#include "platform/title_screen.h"
+#include "run/title_screen.h"
 
 #include "platform/screen.h"
 

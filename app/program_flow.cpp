@@ -26,6 +26,8 @@
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 
+using enum Colour;
+
 namespace {
 
 // The length of one BIOS clock tick in seconds.
@@ -33,14 +35,15 @@ constexpr double SecondsPerTick = 0.05492549321979919;
 
 constexpr char EscapeKey = 27;
 
-// "Mapping C:\ Drive: " on row 3; the passes write their names after it in 11 on 1.
+// "Mapping C:\ Drive: " on row 3; the passes write their names after it in
+// light cyan on blue.
 void DrawMappingHeader() {
   MoveCursor(ProgressRow, 1);
-  WriteInColour(14, 1, "Mapping ");
-  WriteInColour(11, 1, RootPath);
-  WriteInColour(14, 1, " Drive: ");
+  WriteInColour(Yellow, Blue, "Mapping ");
+  WriteInColour(LightCyan, Blue, RootPath);
+  WriteInColour(Yellow, Blue, " Drive: ");
   ProgressColumn = CursorColumn();
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
 }
 
 // Start-up and the first-level pass, under the disk-error handler (the drive
@@ -67,21 +70,21 @@ void StartAndMapFirstLevel() {
 
 void DrawMainMenu() {
   MoveCursor(24, 1);
-  WriteInColour(15, 1, Blanks(77));
+  WriteInColour(White, Blue, Blanks(77));
   MoveCursor(24, 1);
-  WriteInColour(14, 1, "Stashfix Options: ");
-  WriteInColour(15, 1, "<");
-  WriteInColour(14, 1, "A");
-  WriteInColour(15, 1, ">");
-  WriteInColour(11, 1, "utomated Backups  ");
-  WriteInColour(15, 1, "<");
-  WriteInColour(14, 1, "P");
-  WriteInColour(15, 1, ">");
-  WriteInColour(11, 1, "rint Backup Report");
-  WriteInColour(15, 1, "  <");
-  WriteInColour(14, 1, "Q");
-  WriteInColour(15, 1, ">");
-  WriteInColour(11, 1, "uit to DOS");
+  WriteInColour(Yellow, Blue, "Stashfix Options: ");
+  WriteInColour(White, Blue, "<");
+  WriteInColour(Yellow, Blue, "A");
+  WriteInColour(White, Blue, ">");
+  WriteInColour(LightCyan, Blue, "utomated Backups  ");
+  WriteInColour(White, Blue, "<");
+  WriteInColour(Yellow, Blue, "P");
+  WriteInColour(White, Blue, ">");
+  WriteInColour(LightCyan, Blue, "rint Backup Report");
+  WriteInColour(White, Blue, "  <");
+  WriteInColour(Yellow, Blue, "Q");
+  WriteInColour(White, Blue, ">");
+  WriteInColour(LightCyan, Blue, "uit to DOS");
   HideCursor();
 }
 

@@ -14,6 +14,8 @@
 #include "platform/speaker.h"
 #include "scan/directory_table.h"
 
+using enum Colour;
+
 std::vector<BackupJob> BackupJobList;
 int JobCount = 0;
 std::string TargetDrive;
@@ -38,44 +40,44 @@ void WriteJobNameLine(const std::string& path) {
   // A path that is wider than the screen starts at column 1 and wraps.
   const int column = length < ScreenColumns - 1 ? (ScreenColumns - length) / 2 : 1;
   MoveCursor(11, column);
-  WriteInColour(14, 7, " " + path.substr(0, 2));
-  WriteInColour(15, 7, PathAfterDrive(path) + " ");
+  WriteInColour(Yellow, LightGrey, " " + path.substr(0, 2));
+  WriteInColour(White, LightGrey, PathAfterDrive(path) + " ");
 }
 
 void WriteJobPrompt(const BackupJob& job) {
   if (job.Type == BackupType::Master) {
     MoveCursor(9, 18);
-    WriteInColour(0, 0, Blanks(44));
+    WriteInColour(Black, Black, Blanks(44));
     MoveCursor(9, 22);
-    WriteInColour(3, 0, "Preparing to Create Master Backup of:");
+    WriteInColour(Cyan, Black, "Preparing to Create Master Backup of:");
     MoveCursor(14, 25);
-    WriteInColour(7, 0, "Insert");
-    WriteInColour(11, 0, " New Diskette");
+    WriteInColour(LightGrey, Black, "Insert");
+    WriteInColour(LightCyan, Black, " New Diskette");
   } else {
     MoveCursor(9, 19);
-    WriteInColour(3, 0, "Preparing to Create Supplemental Backup of:");
+    WriteInColour(Cyan, Black, "Preparing to Create Supplemental Backup of:");
     MoveCursor(14, 21);
-    WriteInColour(7, 0, "Insert");
-    WriteInColour(11, 0, " Last Backup Diskette");
+    WriteInColour(LightGrey, Black, "Insert");
+    WriteInColour(LightCyan, Black, " Last Backup Diskette");
   }
-  WriteInColour(7, 0, " in Drive ");
-  WriteInColour(15, 0, TargetDrive);
+  WriteInColour(LightGrey, Black, " in Drive ");
+  WriteInColour(White, Black, TargetDrive);
   MoveCursor(15, 25);
-  WriteInColour(7, 0, " and Press <");
-  WriteInColour(15, 0, "Enter");
-  WriteInColour(7, 0, "> to Proceed..");
+  WriteInColour(LightGrey, Black, " and Press <");
+  WriteInColour(White, Black, "Enter");
+  WriteInColour(LightGrey, Black, "> to Proceed..");
 }
 
 // The blue screen the command interpreter writes on: the job's path on row 1,
 // the cursor at row 3, column 1.
 void ClearScreenForJob(const BackupJob& job) {
-  SetColour(15, 1);
+  SetColour(White, Blue);
   ClearScreen();
-  WriteInColour(15, 7, " * ");
-  WriteInColour(0, 7, job.Path);
-  WriteInColour(15, 7, " * ");
+  WriteInColour(White, LightGrey, " * ");
+  WriteInColour(Black, LightGrey, job.Path);
+  WriteInColour(White, LightGrey, " * ");
   EndLine();
-  WriteInColour(15, 1, " ");
+  WriteInColour(White, Blue, " ");
   EndLine();
 }
 
@@ -154,27 +156,27 @@ void RunBackupJobs() {
       previousJobSkipped = true;
       for (const int row : {11, 14}) {
         MoveCursor(row, InnerBoxLeft + 1);
-        WriteInColour(0, 0, Blanks(InnerBoxWidth));
+        WriteInColour(Black, Black, Blanks(InnerBoxWidth));
       }
     }
   }
 }
 
 void DrawBackupRunFrame() {
-  SetColour(6, 0);
+  SetColour(Brown, Black);
   ClearScreen();
   MoveCursor(1, 1);
   WriteText("\xD5" + Repeat(77, '\xCD') + "\xB8");
   for (int row = 2; row <= 23; ++row) {
     MoveCursor(row, 1);
-    WriteInColour(6, 0, "\xB3");
-    WriteInColour(7, 3, Repeat(77, '\xB0'));
-    WriteInColour(6, 0, "\xB3");
+    WriteInColour(Brown, Black, "\xB3");
+    WriteInColour(LightGrey, Cyan, Repeat(77, '\xB0'));
+    WriteInColour(Brown, Black, "\xB3");
   }
   MoveCursor(24, 1);
-  WriteInColour(6, 0, "\xD4" + Repeat(77, '\xCD') + "\xBE");
+  WriteInColour(Brown, Black, "\xD4" + Repeat(77, '\xCD') + "\xBE");
 
-  SetColour(11, 0);
+  SetColour(LightCyan, Black);
   MoveCursor(7, InnerBoxLeft);
   WriteText("\xD5" + Repeat(InnerBoxWidth, '\xCD') + "\xB8");
   for (int row = 8; row <= 17; ++row) {
@@ -184,9 +186,9 @@ void DrawBackupRunFrame() {
   MoveCursor(18, InnerBoxLeft);
   WriteText("\xD4" + Repeat(InnerBoxWidth, '\xCD') + "\xBE");
   MoveCursor(7, 26);
-  WriteInColour(15, 0, " Marlowtek Stashfix ");
+  WriteInColour(White, Black, " Marlowtek Stashfix ");
   MoveCursor(17, 19);
-  WriteInColour(0, 7, " Press <");
-  WriteInColour(4, 7, "Esc");
-  WriteInColour(0, 7, "> to Abort this Backup Selection ");
+  WriteInColour(Black, LightGrey, " Press <");
+  WriteInColour(Red, LightGrey, "Esc");
+  WriteInColour(Black, LightGrey, "> to Abort this Backup Selection ");
 }

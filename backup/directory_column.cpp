@@ -7,6 +7,8 @@
 #include "run/end_run.h"
 #include "scan/directory_table.h"
 
+using enum Colour;
+
 namespace {
 
 constexpr int FirstColumnRow = 10;
@@ -27,8 +29,8 @@ size_t RoomToRowEnd(int column) {
 void WriteDirectoryLine(int row, const std::string& path) {
   const std::string shown = path.substr(0, RoomToRowEnd(1));
   MoveCursor(row, 1);
-  WriteInColour(15, 1, shown.substr(0, 2));
-  WriteInColour(11, 1, PathAfterDrive(shown));
+  WriteInColour(White, Blue, shown.substr(0, 2));
+  WriteInColour(LightCyan, Blue, PathAfterDrive(shown));
   EndLine();
 }
 
@@ -40,12 +42,12 @@ void ListBackupDirectories(int first) {
 
 void DrawBackupStatusLine() {
   MoveCursor(24, 1);
-  WriteInColour(15, 1, Blanks(ScreenColumns));
+  WriteInColour(White, Blue, Blanks(ScreenColumns));
   MoveCursor(24, 1);
-  WriteInColour(14, 1, "Marlowtek ");
-  WriteInColour(11, 1, "Keepsight");
-  WriteInColour(14, 1, " Automated Backup: ");
-  WriteInColour(11, 1, "Select TYPE of Backup Desired...");
+  WriteInColour(Yellow, Blue, "Marlowtek ");
+  WriteInColour(LightCyan, Blue, "Keepsight");
+  WriteInColour(Yellow, Blue, " Automated Backup: ");
+  WriteInColour(LightCyan, Blue, "Select TYPE of Backup Desired...");
 }
 
 std::string PollWholeKey() {
@@ -56,14 +58,14 @@ std::string PollWholeKey() {
   return ToUpper(key);
 }
 
-void ConfirmQuit(int column, int wordsColour, int keysColour) {
+void ConfirmQuit(int column, Colour wordsColour, Colour keysColour) {
   Beep();
   MoveCursor(QuitPromptRow, column);
-  WriteInColour(wordsColour, 0, "Quit Keepsight II? (");
-  WriteInColour(keysColour, 0, "Y/N");
-  WriteInColour(wordsColour, 0, "): ");
+  WriteInColour(wordsColour, Black, "Quit Keepsight II? (");
+  WriteInColour(keysColour, Black, "Y/N");
+  WriteInColour(wordsColour, Black, "): ");
   const int fieldColumn = CursorColumn();
-  WriteInColour(0, 7, " Y ");
+  WriteInColour(Black, LightGrey, " Y ");
   MoveCursor(QuitPromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
@@ -73,7 +75,7 @@ void ConfirmQuit(int column, int wordsColour, int keysColour) {
     }
     if (key == "N") {
       MoveCursor(QuitPromptRow, column);
-      WriteInColour(0, 0, Blanks(34));
+      WriteInColour(Black, Black, Blanks(34));
       return;
     }
     Beep();

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/screen.h"
+
 // The path without its drive letter and colon ("\UTIL\NEW" for "C:\UTIL\NEW").
 std::string PathAfterDrive(const std::string& path);
 
@@ -14,8 +16,9 @@ std::string PathAfterDrive(const std::string& path);
 // window or the status line.
 size_t RoomToRowEnd(int column);
 
-// Row, column 1: drive letter and colon in 15 on 1, the rest in 11 on 1, then
-// a line end, the whole cut at column 80. Nothing else on the row is cleared.
+// Row, column 1: drive letter and colon in white on blue, the rest in light
+// cyan on blue, then a line end, the whole cut at column 80. Nothing else on
+// the row is cleared.
 void WriteDirectoryLine(int row, const std::string& path);
 
 // BackupList entries first, first + 1, ... from row 10, at most 13 of them and
@@ -31,7 +34,8 @@ std::string PollWholeKey();
 
 // The quit confirmation on row 18 from column: Beep, "Quit Keepsight II? ("
 // and "): " in wordsColour on black with "Y/N" in keysColour on black, then
-// the " Y " field in 0 on 7 with the cursor on the Y. Enter or "Y" hides the
-// cursor and ends the run; "N" blanks the 34 columns from column in 0 on 0
-// and returns; any other character is answered by Beep.
-void ConfirmQuit(int column, int wordsColour, int keysColour);
+// the " Y " field in black on light grey with the cursor on the Y. Enter or
+// "Y" hides the cursor and ends the run; "N" blanks the 34 columns from
+// column in black on black and returns; any other character is answered by
+// Beep.
+void ConfirmQuit(int column, Colour wordsColour, Colour keysColour);

@@ -10,6 +10,8 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
+using enum Colour;
+
 namespace {
 
 constexpr char EscapeKey = 27;
@@ -24,7 +26,7 @@ constexpr int RefusalDurationTicks = 4;
 int OptionFieldColumn = 0;
 
 void DrawOptionsBox() {
-  SetColour(11, 0);
+  SetColour(LightCyan, Black);
   MoveCursor(10, WindowLeft);
   WriteText("\xD5" + Repeat(38, '\xCD') + "\xB8");
   for (int row = 11; row <= 18; ++row) {
@@ -34,39 +36,39 @@ void DrawOptionsBox() {
   MoveCursor(19, WindowLeft);
   WriteText("\xD4" + Repeat(38, '\xCD') + "\xBE");
   MoveCursor(10, WindowLeft + 9);
-  WriteInColour(7, 0, " Backup Options Window ");
+  WriteInColour(LightGrey, Black, " Backup Options Window ");
 }
 
-void WriteOptionNumber(char option, int foreground) {
+void WriteOptionNumber(char option, Colour foreground) {
   MoveCursor(11 + (option - '0'), WindowLeft + 3);
-  WriteInColour(foreground, 0, std::string(1, option) + ".");
+  WriteInColour(foreground, Black, std::string(1, option) + ".");
 }
 
 void DrawOptionLines() {
   for (char option = '1'; option <= '5'; ++option) {
     MoveCursor(11 + (option - '0'), WindowLeft + 3);
-    WriteInColour(14, 0, std::string(1, option) + ". ");
+    WriteInColour(Yellow, Black, std::string(1, option) + ". ");
     switch (option) {
       case '1':
-        WriteInColour(15, 0, "Select Directorie(s) for Backup");
+        WriteInColour(White, Black, "Select Directorie(s) for Backup");
         break;
       case '2':
-        WriteInColour(15, 0, "Backup ALL Dirs *");
-        WriteInColour(11, 0, " Add File(s) ");
-        WriteInColour(15, 0, "*");
+        WriteInColour(White, Black, "Backup ALL Dirs *");
+        WriteInColour(LightCyan, Black, " Add File(s) ");
+        WriteInColour(White, Black, "*");
         break;
       case '3':
-        WriteInColour(15, 0, "Backup ALL Dirs *");
-        WriteInColour(11, 0, " New Masters ");
-        WriteInColour(15, 0, "*");
+        WriteInColour(White, Black, "Backup ALL Dirs *");
+        WriteInColour(LightCyan, Black, " New Masters ");
+        WriteInColour(White, Black, "*");
         break;
       case '4':
-        WriteInColour(15, 0, "Backup Entire Drive - ");
-        WriteInColour(11, 0, "Add Files");
+        WriteInColour(White, Black, "Backup Entire Drive - ");
+        WriteInColour(LightCyan, Black, "Add Files");
         break;
       default:
-        WriteInColour(15, 0, "Backup Entire Drive - ");
-        WriteInColour(11, 0, "New Master");
+        WriteInColour(White, Black, "Backup Entire Drive - ");
+        WriteInColour(LightCyan, Black, "New Master");
         break;
     }
   }
@@ -74,9 +76,9 @@ void DrawOptionLines() {
 
 void DrawOptionPrompt() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteInColour(11, 0, "Enter Backup Option: ");
+  WriteInColour(LightCyan, Black, "Enter Backup Option: ");
   OptionFieldColumn = CursorColumn();
-  WriteInColour(0, 7, Blanks(3));
+  WriteInColour(Black, LightGrey, Blanks(3));
 }
 
 void PlaceCursorInOptionField() {
@@ -95,9 +97,9 @@ void DrawOptionPromptAndStatus() {
 // set; false after Esc, with the mark removed and the option prompt back.
 bool ChooseTargetDrive() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteInColour(14, 0, "Enter Target Drive: ");
+  WriteInColour(Yellow, Black, "Enter Target Drive: ");
   const int fieldColumn = CursorColumn();
-  WriteInColour(0, 7, " A: ");
+  WriteInColour(Black, LightGrey, " A: ");
   MoveCursor(PromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
@@ -111,7 +113,7 @@ bool ChooseTargetDrive() {
     }
     Beep();
     if (key == std::string(1, EscapeKey)) {
-      WriteOptionNumber(BackupOption, 14);
+      WriteOptionNumber(BackupOption, Yellow);
       DrawOptionPrompt();
       PlaceCursorInOptionField();
       return false;
@@ -122,7 +124,7 @@ bool ChooseTargetDrive() {
 // The options window's quit confirmation. Returns after "N"; ends the run
 // after Enter or "Y".
 void ConfirmQuitFromOptions() {
-  ConfirmQuit(WindowLeft + 4, 14, 11);
+  ConfirmQuit(WindowLeft + 4, Yellow, LightCyan);
   DrawOptionPromptAndStatus();
 }
 
@@ -137,7 +139,7 @@ void ShowBackupOptionsWindow() {
     const std::string key = PollWholeKey();
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
       BackupOption = key[0];
-      WriteOptionNumber(BackupOption, 11);
+      WriteOptionNumber(BackupOption, LightCyan);
       if (ChooseTargetDrive()) {
         HideCursor();
         return;

@@ -9,6 +9,8 @@
 #include "report/number_text.h"
 #include "scan/directory_table.h"
 
+using enum Colour;
+
 namespace {
 
 constexpr int PromptRow = 24;
@@ -22,29 +24,29 @@ const std::string EscapeKey = "\x1b";
 void DrawListEntry(int row, const std::string& path) {
   const std::string shown = path.substr(0, static_cast<size_t>(ScreenColumns));
   MoveCursor(row, 1);
-  WriteInColour(15, 1, shown.substr(0, 2));
-  WriteInColour(11, 1, shown.size() > 2 ? shown.substr(2) : std::string());
+  WriteInColour(White, Blue, shown.substr(0, 2));
+  WriteInColour(LightCyan, Blue, shown.size() > 2 ? shown.substr(2) : std::string());
   EndLine();
 }
 
 void DrawPagePrompt(int pageNumber, const std::string& pageCountText) {
   MoveCursor(PromptRow, 1);
-  WriteInColour(14, 1, "More... ");
-  WriteInColour(11, 1, "Press <");
-  WriteInColour(15, 1, "Any Key");
-  WriteInColour(11, 1, "> to View Additional ");
-  WriteInColour(14, 1, "Backup Directories....");
+  WriteInColour(Yellow, Blue, "More... ");
+  WriteInColour(LightCyan, Blue, "Press <");
+  WriteInColour(White, Blue, "Any Key");
+  WriteInColour(LightCyan, Blue, "> to View Additional ");
+  WriteInColour(Yellow, Blue, "Backup Directories....");
   // The page indicator ends in column 78: "1 of 3".
   const std::string pageNumberText = NumberText(pageNumber).substr(1);
   const int length = 3 + static_cast<int>(pageNumberText.size() + pageCountText.size());
   MoveCursor(PromptRow, ClosingLineLastColumn + 1 - length);
-  WriteInColour(11, 1, pageNumberText);
-  WriteInColour(15, 1, " of");
-  WriteInColour(11, 1, pageCountText);
+  WriteInColour(LightCyan, Blue, pageNumberText);
+  WriteInColour(White, Blue, " of");
+  WriteInColour(LightCyan, Blue, pageCountText);
 }
 
 void BlankListRows() {
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
   for (int row = ListFirstRow; row <= PromptRow - 1; ++row) {
     MoveCursor(row, 1);
     WriteText(Blanks(77));
@@ -54,23 +56,23 @@ void BlankListRows() {
 // "Press <Any Key> to Continue...." and blanks through column 78, so that
 // the closing line covers the prompt and the page indicator.
 void FinishClosingLine() {
-  WriteInColour(11, 1, "Press <");
-  WriteInColour(15, 1, "Any Key");
-  WriteInColour(11, 1, "> to Continue....");
+  WriteInColour(LightCyan, Blue, "Press <");
+  WriteInColour(White, Blue, "Any Key");
+  WriteInColour(LightCyan, Blue, "> to Continue....");
   WriteText(Blanks(ClosingLineLastColumn + 1 - CursorColumn()));
 }
 
 void DrawEndLine() {
   MoveCursor(PromptRow, 1);
-  WriteInColour(14, 1, "End of ");
-  WriteInColour(15, 1, "Keepsight");
-  WriteInColour(14, 1, " Directory Listing: ");
+  WriteInColour(Yellow, Blue, "End of ");
+  WriteInColour(White, Blue, "Keepsight");
+  WriteInColour(Yellow, Blue, " Directory Listing: ");
   FinishClosingLine();
 }
 
 void DrawStopLine() {
   MoveCursor(PromptRow, 1);
-  WriteInColour(14, 1, "Directory Listing Aborted by User: ");
+  WriteInColour(Yellow, Blue, "Directory Listing Aborted by User: ");
   FinishClosingLine();
 }
 
@@ -101,6 +103,6 @@ void ShowBackupListing() {
   } else {
     DrawEndLine();
   }
-  SetColour(14, 1);
+  SetColour(Yellow, Blue);
   WaitKey();
 }

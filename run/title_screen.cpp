@@ -3,16 +3,18 @@
 
 #include "platform/screen.h"
 
+using enum Colour;
+
 void DrawTitleScreen() {
-  SetColour(15, 1);
+  SetColour(White, Blue);
   ClearScreen();
-  SetColour(0, 7);
+  SetColour(Black, LightGrey);
   WriteText(" Marlowtek ");
-  SetColour(14, 7);
+  SetColour(Yellow, LightGrey);
   WriteText("Stashfix ");
-  SetColour(0, 7);
+  SetColour(Black, LightGrey);
   // Column 80 takes the cursor on to row 2.
   WriteText(Blanks(60));
   EndLine();
-  SetColour(15, 1);
+  SetColour(White, Blue);
 }

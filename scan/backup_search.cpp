@@ -13,6 +13,8 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 
+using enum Colour;
+
 namespace {
 
 // Every ordinary file, read-only ones included; no hidden or system file and
@@ -41,14 +43,14 @@ bool DirectoryRequiresBackup(const std::string& directory) {
 
 void DrawSearchHeading() {
   MoveCursor(ProgressRow, 1);
-  SetColour(14, 1);
+  SetColour(Yellow, Blue);
   WriteText("Searching ");
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
   WriteText(RootPath);
-  SetColour(14, 1);
+  SetColour(Yellow, Blue);
   WriteText(" Drive....   ");
   ProgressColumn = CursorColumn() - 2;
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
   WriteText("\\Map Search in Progess...");
   WriteText(Blanks(22));
 }

@@ -58,7 +58,7 @@ inline void StartBackupTest(const std::vector<std::string>& paths) {
   JobCount = 0;
   TargetDrive.clear();
   BackupOption = 0;
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
 }
 

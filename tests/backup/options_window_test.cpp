@@ -21,7 +21,7 @@ constexpr int EarlierBackground = 4;
 // window leaves alone can be told from what it draws.
 void StartOverEarlierScreen(int directories) {
   StartBackupTest(NumberedPaths(directories));
-  SetColour(EarlierForeground, EarlierBackground);
+  SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
 }
 
@@ -154,7 +154,7 @@ TEST(OptionsWindow, DirectoryLinesLongerThanARowAreCutAtColumn80) {
   paths[0] = longPath;
   paths[12] = longPath;
   StartBackupTest(paths);
-  SetColour(EarlierForeground, EarlierBackground);
+  SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
   ASSERT_EQ(ShowWindowWithKeys(""), 1);
   for (const int row : {10, 22}) {

@@ -19,7 +19,7 @@ constexpr int EarlierBackground = 4;
 
 void StartOverEarlierScreen(const std::vector<std::string>& paths) {
   StartBackupTest(paths);
-  SetColour(EarlierForeground, EarlierBackground);
+  SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
 }
 

@@ -34,7 +34,7 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, HeadlessSessionStartsOnABlankScreen) {
   EXPECT_TRUE(SessionIsHeadless());
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   WriteText("left over");
   ShowCursor();
   StartSession(SessionOptions{true, ""});

@@ -23,9 +23,9 @@ const std::string PromptText = "More... Press <Any Key> to View Additional Backu
 // only the blanking between pages removes.
 void PrepareListing(int entryCount) {
   ResetEverything();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(23, 1);
   WriteText(Repeat(77, '#'));
   MoveCursor(9, 1);
@@ -170,9 +170,9 @@ TEST(ShowBackupListing, EscAtTheFirstPromptStopsTheListing) {
 // leaves in these colours it has not touched.
 void PrepareListingOnGrey(const std::vector<std::string>& paths) {
   ResetEverything();
-  SetColour(0, 7);
+  SetColour(Colour::Black, Colour::LightGrey);
   ClearScreen();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(9, 1);
   SetBackupDirectories(paths, static_cast<int>(paths.size()) + 5);
 }

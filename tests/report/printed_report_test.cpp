@@ -45,7 +45,7 @@ void PrepareReport(const std::vector<std::string>& paths, int mappedCount,
   PercentText = MakePercentText(BackupCount, MappedCount);
   SetDateAndTime(3, 5, 1993, time);
   MakeDateText();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
 }
 
@@ -218,7 +218,7 @@ TEST(HandlePrinterError, StatusBitsInTheirOrder) {
 
 TEST(ShowPrintingStatus, RowTwentyFourWhilePrinting) {
   ResetEverything();
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   ClearScreen();
   MoveCursor(24, 1);
   WriteText(Repeat(80, '#'));

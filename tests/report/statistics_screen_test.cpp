@@ -13,10 +13,10 @@ namespace {
 // The screen as the search leaves it: title bar aside, row 3 full of progress text.
 void PrepareSearchedScreen() {
   ResetEverything();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
   MoveCursor(3, 1);
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   WriteText(Repeat(80, '#'));
   RootPath = "C:\\";
 }

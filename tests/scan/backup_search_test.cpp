@@ -99,7 +99,7 @@ TEST(BackupSearch, LongPathIsSearchedLikeAnyOther) {
 TEST(BackupSearch, HeadingAndTheFileThatSettledTheDirectory) {
   PrepareDrive("scan_settle");
   MapWholeDrive();
-  SetColour(7, 0);
+  SetColour(Colour::LightGrey, Colour::Black);
   SearchBackupNeeded();
   EXPECT_TRUE(TextAt(3, 1, "Searching ", 14, 1));
   EXPECT_TRUE(TextAt(3, 11, "C:\\", 11, 1));

@@ -124,7 +124,7 @@ TEST(TreeWalk, FirstLevelHoldsAtMost499Directories) {
 
 TEST(TreeWalk, ProgressShowsTheDirectoryJustStored) {
   PrepareDrive("scan_tree");
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   MapFirstLevel();
   // The first pass ends each line; HID was stored last.
   EXPECT_TRUE(TextAt(3, 20, "C:\\HID", 11, 1));

@@ -23,19 +23,19 @@ namespace {
 
 void DrawProbeScreen() {
   DrawTitleScreen();
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   WriteText("Probe ready");
-  SetColour(11, 0);
+  SetColour(Colour::LightCyan, Colour::Black);
   MoveCursor(5, 10);
   WriteText("\xD5" + Repeat(6, '\xCD') + "\xB8");
   MoveCursor(6, 10);
   WriteText("\xB3\xB0\xB0\xB0\xB0\xB0\xB0\xB3");
   MoveCursor(7, 10);
   WriteText("\xD4" + Repeat(6, '\xCD') + "\xBE");
-  SetColour(20, 0);
+  SetColour(Blinking(Colour::Red), Colour::Black);
   MoveCursor(9, 10);
   WriteText("BLINK");
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(11, 1);
 }
 
@@ -71,7 +71,7 @@ int RunProbe(int argc, char** argv) {
       if (key == "q")
         break;
       if (mode != "--idle") {
-        SetColour(15, 1);
+        SetColour(Colour::White, Colour::Blue);
         MoveCursor(12, 1);
         WriteText("Last key: " + KeyCodes(key) + Blanks(10));
       }

@@ -8,6 +8,7 @@
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
 #include "backup/backup_jobs.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
@@ -29,11 +30,6 @@
 using enum Colour;
 
 namespace {
-
-// The length of one BIOS clock tick in seconds.
-constexpr double SecondsPerTick = 0.05492549321979919;
-
-constexpr char EscapeKey = 27;
 
 // "Mapping C:\ Drive: " on row 3; the passes write their names after it in
 // light cyan on blue.
@@ -132,7 +128,7 @@ void ShowMainMenu() {
         EndRun();
       PrintBackupReport();
     }
-    if (key == "Q" || key == std::string(1, EscapeKey))
+    if (key == "Q" || key == EscKey)
       EndRun();
     // Any other key, the two-character extended keys included.
     Beep();
@@ -146,8 +142,5 @@ void ResetProgramState() {
   ResetDirectoryTable();
   PercentText.clear();
   DateText.clear();
-  BackupJobList.clear();
-  JobCount = 0;
-  TargetDrive.clear();
-  BackupOption = 0;
+  ResetBackupJobs();
 }

@@ -7,6 +7,7 @@
 #include "backup/directory_column.h"
 #include "backup/options_window.h"
 #include "backup/type_selection.h"
+#include "platform/ascii_text.h"
 #include "platform/command_interpreter.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
@@ -19,12 +20,9 @@ using enum Colour;
 std::vector<BackupJob> BackupJobList;
 int JobCount = 0;
 std::string TargetDrive;
-char BackupOption = 0;
+BackupOption ChosenBackupOption = BackupOption::None;
 
 namespace {
-
-constexpr char EscapeKey = 27;
-constexpr char EnterKey = 13;
 
 // The inner box of the run frame, columns 16 to 65.
 constexpr int InnerBoxLeft = 16;
@@ -85,9 +83,9 @@ void ClearScreenForJob(const BackupJob& job) {
 bool ProceedWithJob() {
   for (;;) {
     const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey))
+    if (key == EnterKey)
       return true;
-    if (key == std::string(1, EscapeKey))
+    if (key == EscKey)
       return false;
     Beep();
   }
@@ -110,25 +108,27 @@ void RunAutomatedBackup() {
   JobCount = 0;
   ShowBackupOptionsWindow();
   bool wholeDrive = false;
-  switch (BackupOption) {
-    case '1':
+  switch (ChosenBackupOption) {
+    case BackupOption::SelectedDirectories:
       DrawBackupTypeWindow();
       SelectBackupTypes();
       break;
-    case '2':
-    case '3':
+    case BackupOption::AllAddOn:
+    case BackupOption::AllNewMaster:
       JobCount = BackupCount;
       for (int i = 1; i <= BackupCount; ++i) {
-        SetJob(i, BackupList[static_cast<size_t>(i)],
-               BackupOption == '2' ? BackupType::AddOn : BackupType::Master);
+        SetJob(
+            i, BackupList[static_cast<size_t>(i)],
+            ChosenBackupOption == BackupOption::AllAddOn ? BackupType::AddOn : BackupType::Master);
       }
       break;
     default:
-      // The root of the current drive, e.g. "C:\" from "C:\WORK".
+      // The whole drive: the root of the current drive, e.g. "C:\" from "C:\WORK".
       wholeDrive = true;
       JobCount = 1;
       SetJob(1, CurrentDirectory(CurrentDrive()).substr(0, 3),
-             BackupOption == '4' ? BackupType::AddOn : BackupType::Master);
+             ChosenBackupOption == BackupOption::WholeDriveAddOn ? BackupType::AddOn
+                                                                 : BackupType::Master);
       break;
   }
   for (int j = 1; j <= JobCount; ++j) {
@@ -137,6 +137,13 @@ void RunAutomatedBackup() {
   }
   HideCursor();
   RunBackupJobs();
+}
+
+void ResetBackupJobs() {
+  BackupJobList.clear();
+  JobCount = 0;
+  TargetDrive.clear();
+  ChosenBackupOption = BackupOption::None;
 }
 
 void RunBackupJobs() {

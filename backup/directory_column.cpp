@@ -1,6 +1,7 @@
 // The pieces shared by the options window and the backup type window.
 #include "backup/directory_column.h"
 
+#include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr int FirstColumnRow = 10;
 constexpr int RowsPerPage = 13;
 constexpr int QuitPromptRow = 18;
-constexpr char EnterKey = 13;
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void ConfirmQuit(int column, Colour wordsColour, Colour keysColour) {
   MoveCursor(QuitPromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey) || key == "Y") {
+    if (key == EnterKey || key == "Y") {
       HideCursor();
       EndRun();
     }

@@ -6,6 +6,7 @@
 
 #include "backup/backup_jobs.h"
 #include "backup/directory_column.h"
+#include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -14,8 +15,6 @@ using enum Colour;
 
 namespace {
 
-constexpr char EscapeKey = 27;
-constexpr char EnterKey = 13;
 constexpr int PromptRow = 18;
 
 // The refusal tone of the option prompt: higher and longer than Beep.
@@ -39,9 +38,11 @@ void DrawOptionsBox() {
   WriteInColour(LightGrey, Black, " Backup Options Window ");
 }
 
-void WriteOptionNumber(char option, Colour foreground) {
-  MoveCursor(11 + (option - '0'), WindowLeft + 3);
-  WriteInColour(foreground, Black, std::string(1, option) + ".");
+// The option's number and its point, on the option's row.
+void WriteOptionNumber(BackupOption option, Colour foreground) {
+  const int number = static_cast<int>(option);
+  MoveCursor(11 + number, WindowLeft + 3);
+  WriteInColour(foreground, Black, std::to_string(number) + ".");
 }
 
 void DrawOptionLines() {
@@ -103,7 +104,7 @@ bool ChooseTargetDrive() {
   MoveCursor(PromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey) || key == "A") {
+    if (key == EnterKey || key == "A") {
       TargetDrive = "A:";
       return true;
     }
@@ -112,8 +113,8 @@ bool ChooseTargetDrive() {
       return true;
     }
     Beep();
-    if (key == std::string(1, EscapeKey)) {
-      WriteOptionNumber(BackupOption, Yellow);
+    if (key == EscKey) {
+      WriteOptionNumber(ChosenBackupOption, Yellow);
       DrawOptionPrompt();
       PlaceCursorInOptionField();
       return false;
@@ -138,13 +139,13 @@ void ShowBackupOptionsWindow() {
   for (;;) {
     const std::string key = PollWholeKey();
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
-      BackupOption = key[0];
-      WriteOptionNumber(BackupOption, LightCyan);
+      ChosenBackupOption = static_cast<BackupOption>(key[0] - '0');
+      WriteOptionNumber(ChosenBackupOption, LightCyan);
       if (ChooseTargetDrive()) {
         HideCursor();
         return;
       }
-    } else if (key == std::string(1, EscapeKey)) {
+    } else if (key == EscKey) {
       ConfirmQuitFromOptions();
     } else {
       PlayTone(RefusalFrequencyHz, RefusalDurationTicks);

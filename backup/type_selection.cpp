@@ -16,7 +16,6 @@ using enum Colour;
 
 namespace {
 
-constexpr char EscapeKey = 27;
 constexpr int PromptRow = 18;
 constexpr int NameRow = 12;
 constexpr int FirstColumnRow = 10;
@@ -165,7 +164,7 @@ void SelectBackupTypes() {
         WriteInColour(Magenta, Blue, (PathAfterDrive(path) + " ").substr(0, RoomToRowEnd(3)));
       } else {
         decided = false;
-        if (key == std::string(1, EscapeKey)) {
+        if (key == EscKey) {
           ConfirmQuitFromTypes();
         } else {
           Beep();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/terminal_display.h"
 
 namespace {
@@ -19,8 +20,6 @@ enum class Device { Unknown, PcSpeaker, Console, Bell };
 std::mutex DeviceMutex;
 Device Chosen = Device::Unknown;
 int DeviceFd = -1;
-
-constexpr long TimerHz = 1193182;
 
 bool HasToneBit(int fd) {
   unsigned long bits = 0;
@@ -97,7 +96,7 @@ void StartDeviceTone(int frequencyHz) {
       SoundPcSpeaker(frequencyHz);
       break;
     case Device::Console:
-      ioctl(DeviceFd, KIOCSOUND, static_cast<unsigned long>(TimerHz / frequencyHz));
+      ioctl(DeviceFd, KIOCSOUND, static_cast<unsigned long>(TimerInputHz / frequencyHz));
       break;
     case Device::Bell:
     case Device::Unknown:

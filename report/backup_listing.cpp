@@ -15,7 +15,6 @@ namespace {
 
 constexpr int PromptRow = 24;
 constexpr int ClosingLineLastColumn = 78;
-const std::string EscapeKey = "\x1b";
 
 // Entry `path` on row `row`: the drive and colon in bright white, the rest in
 // light cyan. A path longer than the row (deeper than DOS itself goes, but a
@@ -91,7 +90,7 @@ void ShowBackupListing() {
       continue;
     ++pageNumber;
     DrawPagePrompt(pageNumber, pageCountText);
-    if (WaitKey() == EscapeKey) {
+    if (WaitKey() == EscKey) {
       stopped = true;
       break;
     }

@@ -16,7 +16,6 @@ using enum Colour;
 namespace {
 
 constexpr int StatusRow = 24;
-const std::string EscapeKey = "\x1b";
 
 void BlankStatusRow() {
   MoveCursor(StatusRow, 1);
@@ -71,7 +70,7 @@ void HandlePrinterError(int errorCode) {
   WriteInColour(LightCyan, Blue, "> Abort  <");
   WriteInColour(Yellow, Blue, "Any Other");
   WriteInColour(LightCyan, Blue, "> Continue...");
-  if (WaitKey() == EscapeKey) {
+  if (WaitKey() == EscKey) {
     // Abandoned: nothing more goes to the printer, not even the form feed.
     EndRun();
   }

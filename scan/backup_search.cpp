@@ -18,8 +18,9 @@ using enum Colour;
 namespace {
 
 // Every ordinary file, read-only ones included; no hidden or system file and
-// no subdirectory. The archive bit is tested afterwards on the attribute byte.
-constexpr std::uint8_t FileMask = 0x20;
+// no subdirectory. (The archive bit in the mask selects nothing: the archive
+// bit is tested afterwards on the attribute byte.)
+constexpr std::uint8_t FileMask = ArchiveAttribute;
 
 std::size_t Index(int number) {
   return static_cast<std::size_t>(number);

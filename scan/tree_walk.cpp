@@ -19,11 +19,13 @@
 namespace {
 
 // Every root entry without an extension, directories of any attribute,
-// hidden and system entries included; never the volume label.
-constexpr std::uint8_t FirstLevelMask = 0x17;
+// hidden and system entries included; never the volume label. (The read-only
+// bit in a mask selects nothing.)
+constexpr std::uint8_t FirstLevelMask =
+    DirectoryAttribute | SystemAttribute | HiddenAttribute | ReadOnlyAttribute;
 // Ordinary entries without an extension: files and directories that are
 // neither hidden nor system.
-constexpr std::uint8_t DeeperLevelMask = 0x10;
+constexpr std::uint8_t DeeperLevelMask = DirectoryAttribute;
 constexpr std::string_view NoExtensionPattern = "*.   ";
 // The error of a first-level entry beyond the buffer (subscript out of range).
 constexpr int FirstLevelFullError = 9;
@@ -33,7 +35,7 @@ std::size_t Index(int number) {
 }
 
 // Lists directory + "\*.   " and adds every entry whose attribute byte is
-// exactly 0x10 to branch k, at most MapListingLimit names.
+// exactly DirectoryAttribute (0x10) to branch k, at most MapListingLimit names.
 void MapSubdirectories(int k, const std::string& directory) {
   std::string name =
       FindFirstEntry(directory + "\\" + std::string(NoExtensionPattern), DeeperLevelMask);

@@ -190,7 +190,7 @@ TEST(ResetProgramState, PutsBackEveryValueOfTheRun) {
   EXPECT_TRUE(BackupJobList.empty());
   EXPECT_EQ(JobCount, 0);
   EXPECT_EQ(TargetDrive, "");
-  EXPECT_EQ(BackupOption, 0);
+  EXPECT_EQ(ChosenBackupOption, BackupOption::None);
 }
 
 }  // namespace

@@ -54,10 +54,7 @@ inline void StartBackupTest(const std::vector<std::string>& paths) {
   BackupList.assign(1, std::string());
   BackupList.insert(BackupList.end(), paths.begin(), paths.end());
   BackupCount = static_cast<int>(paths.size());
-  BackupJobList.clear();
-  JobCount = 0;
-  TargetDrive.clear();
-  BackupOption = 0;
+  ResetBackupJobs();
   SetColour(Colour::White, Colour::Blue);
   ClearScreen();
 }

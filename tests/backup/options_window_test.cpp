@@ -28,7 +28,7 @@ void StartOverEarlierScreen(int directories) {
 // Shows the window with keys typed ahead; the exit status when the run
 // ended (1: the keys ran out), or nullopt when the window returned.
 std::optional<int> ShowWindowWithKeys(const std::string& keys) {
-  TypeAhead(ParseKeyNotation(keys));
+  TypeAhead(DosKeysOf(keys));
   return EndStatusOf([] { ShowBackupOptionsWindow(); });
 }
 
@@ -172,17 +172,21 @@ TEST(OptionsWindow, DirectoryLinesLongerThanARowAreCutAtColumn80) {
 TEST(OptionsWindow, DigitMarksTheOptionAndTheTargetKeyChoosesTheDrive) {
   struct Case {
     std::string Keys;
-    char Option;
+    char Option;  // as the window numbers it
+    BackupOption Chosen;
     std::string Target;
   };
   const std::vector<Case> cases = {
-      {"1\\r", '1', "A:"}, {"2a", '2', "A:"}, {"3A", '3', "A:"},
-      {"4b", '4', "B:"},   {"5B", '5', "B:"},
+      {"1\\r", '1', BackupOption::SelectedDirectories, "A:"},
+      {"2a", '2', BackupOption::AllAddOn, "A:"},
+      {"3A", '3', BackupOption::AllNewMaster, "A:"},
+      {"4b", '4', BackupOption::WholeDriveAddOn, "B:"},
+      {"5B", '5', BackupOption::WholeDriveNewMaster, "B:"},
   };
   for (const auto& c : cases) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Keys), std::nullopt) << c.Keys;
-    EXPECT_EQ(BackupOption, c.Option) << c.Keys;
+    EXPECT_EQ(ChosenBackupOption, c.Chosen) << c.Keys;
     EXPECT_EQ(TargetDrive, c.Target) << c.Keys;
     ExpectOptionNumbers(c.Option);
     EXPECT_TRUE(TextAt(18, 49, "Enter Target Drive: ", 14, 0)) << c.Keys;
@@ -211,7 +215,7 @@ TEST(OptionsWindow, EscAtTheTargetPromptUnmarksTheOption) {
   // The next digit chooses afresh.
   StartOverEarlierScreen(2);
   EXPECT_EQ(ShowWindowWithKeys("3\\e5b"), std::nullopt);
-  EXPECT_EQ(BackupOption, '5');
+  EXPECT_EQ(ChosenBackupOption, BackupOption::WholeDriveNewMaster);
   EXPECT_EQ(TargetDrive, "B:");
   ExpectOptionNumbers('5');
 }
@@ -237,7 +241,7 @@ TEST(OptionsWindow, RefusedKeysAtTheOptionPromptSoundTheHigherLongerTone) {
   for (const auto& c : cases) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Key + "1a"), std::nullopt) << c.Key;
-    EXPECT_EQ(BackupOption, '1') << c.Key;
+    EXPECT_EQ(ChosenBackupOption, BackupOption::SelectedDirectories) << c.Key;
     EXPECT_EQ(TonesOf(175, 4), c.Tones) << c.Key;
     EXPECT_EQ(static_cast<int>(ToneLog().size()), c.Tones) << c.Key;
   }
@@ -279,14 +283,14 @@ TEST(OptionsWindow, NAtTheQuitPromptRedrawsThePromptAndTheStatusLine) {
   }
   StartOverEarlierScreen(2);
   EXPECT_EQ(ShowWindowWithKeys("\\en2b"), std::nullopt);
-  EXPECT_EQ(BackupOption, '2');
+  EXPECT_EQ(ChosenBackupOption, BackupOption::AllAddOn);
   EXPECT_EQ(TargetDrive, "B:");
 }
 
 TEST(OptionsWindow, AConfirmedQuitBuildsAndRunsNoJob) {
   StartBackupTest(NumberedPaths(2));
   RecordingInterpreter interpreter;
-  TypeAhead(ParseKeyNotation("\\ey"));
+  TypeAhead(DosKeysOf("\\ey"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), 0);
   EXPECT_EQ(JobCount, 0);
   EXPECT_TRUE(interpreter.Starts().empty());

@@ -27,7 +27,7 @@ void StartOverEarlierScreen(const std::vector<std::string>& paths) {
 // the run ended (1: the keys ran out), or nullopt when the choice returned.
 std::optional<int> SelectWithKeys(const std::string& keys) {
   DrawBackupTypeWindow();
-  TypeAhead(ParseKeyNotation(keys));
+  TypeAhead(DosKeysOf(keys));
   return EndStatusOf([] { SelectBackupTypes(); });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
+#include "platform/key_notation.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -31,6 +32,12 @@ int RunInProcess(std::vector<std::string> arguments) {
   ResetEverything();
   arguments.insert(arguments.begin(), {"--headless", "--sound", "off"});
   return RunStashfix(arguments);
+}
+
+std::string DosKeysOf(std::string_view notation) {
+  const ParsedKeys keys = ParseKeyNotation(notation);
+  EXPECT_EQ(keys.Problem, "") << "keys " << notation;
+  return keys.DosKeys;
 }
 
 std::string FixtureImage(std::string_view name) {

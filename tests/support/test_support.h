@@ -17,6 +17,9 @@ void ResetEverything();
 // exit status; the screen, tones, printer bytes and drives stay for inspection.
 int RunInProcess(std::vector<std::string> arguments);
 
+// The DOS key codes of a --keys notation; a bad notation fails the test.
+std::string DosKeysOf(std::string_view notation);
+
 // Path of a fixture image built by tests/fixtures/make_NAME.sh.
 std::string FixtureImage(std::string_view name);
 // A file in the fixture folder (for files a fixture script documents).

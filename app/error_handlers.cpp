@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/screen_pieces.h"
 #include "run/title_screen.h"
 
 using enum Colour;
@@ -22,16 +22,6 @@ void RemoveErrorHandler() {
   DiskErrorHandlerInstalled = false;
 }
 
-namespace {
-
-// A row of the error box: corner, 60 double lines, corner, in the frame colour.
-void WriteBoxEdge(int row, const char* left, const char* right) {
-  MoveCursor(row, 10);
-  WriteInColour(LightCyan, Black, Utf8ToCp437(left) + Repeat(60, '\xCD') + Utf8ToCp437(right));
-}
-
-}  // namespace
-
 void DiskErrorHandler() {
   // The alarm plays from the speaker's queue while the screen is drawn.
   PlayTone(125, 2);
@@ -39,16 +29,12 @@ void DiskErrorHandler() {
   PlayTone(125, 2);
   DrawTitleScreen();
 
-  WriteBoxEdge(3, "╒", "╕");
-  MoveCursor(4, 10);
-  const std::string vertical = Utf8ToCp437("│");
-  WriteInColour(LightCyan, Black, vertical);
+  DrawBox(BoxArea{.Top = 3, .Left = 10, .InnerWidth = 60, .InnerRows = 1}, LightCyan, Black);
+  MoveCursor(4, 11);
   WriteInColour(Black, LightGrey, "    Error Reading Hard Disk...");
   WriteInColour(Yellow, LightGrey, " Stashfix");
   WriteInColour(Black, LightGrey, " Terminated!    ");
   WriteInColour(Black, LightGrey, Blanks(5));
-  WriteInColour(LightCyan, Black, vertical);
-  WriteBoxEdge(5, "╘", "╛");
 
   MoveCursor(7, 1);
   WriteInColour(Yellow, Blue, "Note: ");

@@ -4,11 +4,11 @@
 #include "app/program_flow.h"
 
 #include <string>
+#include <string_view>
 
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
 #include "backup/backup_jobs.h"
-#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
@@ -20,6 +20,7 @@
 #include "report/printed_report.h"
 #include "report/statistics_screen.h"
 #include "run/end_run.h"
+#include "run/key_choice.h"
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "run/title_screen.h"
@@ -64,23 +65,31 @@ void StartAndMapFirstLevel() {
   }
 }
 
+// The main menu's choices as row 24 shows them: "<A>utomated Backups  " and
+// so on, the blanks before a choice in the brackets' colour.
+struct MenuChoice {
+  std::string_view Before;
+  std::string_view Key;
+  std::string_view Rest;
+};
+
+constexpr MenuChoice MenuChoices[] = {
+    {"", "A", "utomated Backups  "},
+    {"", "P", "rint Backup Report"},
+    {"  ", "Q", "uit to DOS"},
+};
+
 void DrawMainMenu() {
   MoveCursor(24, 1);
   WriteInColour(White, Blue, Blanks(77));
   MoveCursor(24, 1);
   WriteInColour(Yellow, Blue, "Stashfix Options: ");
-  WriteInColour(White, Blue, "<");
-  WriteInColour(Yellow, Blue, "A");
-  WriteInColour(White, Blue, ">");
-  WriteInColour(LightCyan, Blue, "utomated Backups  ");
-  WriteInColour(White, Blue, "<");
-  WriteInColour(Yellow, Blue, "P");
-  WriteInColour(White, Blue, ">");
-  WriteInColour(LightCyan, Blue, "rint Backup Report");
-  WriteInColour(White, Blue, "  <");
-  WriteInColour(Yellow, Blue, "Q");
-  WriteInColour(White, Blue, ">");
-  WriteInColour(LightCyan, Blue, "uit to DOS");
+  for (const MenuChoice& choice : MenuChoices) {
+    if (!choice.Before.empty())
+      WriteInColour(White, Blue, choice.Before);
+    WriteKeyInBrackets(choice.Key, White, Yellow, Blue);
+    WriteInColour(LightCyan, Blue, choice.Rest);
+  }
   HideCursor();
 }
 
@@ -112,12 +121,7 @@ void RunProgram() {
 void ShowMainMenu() {
   DrawMainMenu();
   for (;;) {
-    // Keys typed ahead are taken at once; nothing is discarded.
-    std::string key;
-    do {
-      key = PollKey();
-    } while (key.empty());
-    key = ToUpper(key);
+    const std::string key = PollWholeKey();
     if (key == "A") {
       if (BackupCount != 0)
         RunAutomatedBackup();

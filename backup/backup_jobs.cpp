@@ -13,6 +13,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
 using enum Colour;
@@ -24,9 +26,10 @@ BackupOption ChosenBackupOption = BackupOption::None;
 
 namespace {
 
-// The inner box of the run frame, columns 16 to 65.
-constexpr int InnerBoxLeft = 16;
-constexpr int InnerBoxWidth = 48;
+// The run frame: a shaded backdrop framed on the whole screen but row 25,
+// and the inner box of columns 16 to 65 on it.
+constexpr BoxArea OuterBox{.Top = 1, .Left = 1, .InnerWidth = 77, .InnerRows = 22};
+constexpr BoxArea InnerBox{.Top = 7, .Left = 16, .InnerWidth = 48, .InnerRows = 10};
 
 void SetJob(int number, const std::string& path, BackupType type) {
   BackupJobList[static_cast<size_t>(number)] = BackupJob{path, type, {}};
@@ -61,9 +64,9 @@ void WriteJobPrompt(const BackupJob& job) {
   WriteInColour(LightGrey, Black, " in Drive ");
   WriteInColour(White, Black, TargetDrive);
   MoveCursor(15, 25);
-  WriteInColour(LightGrey, Black, " and Press <");
-  WriteInColour(White, Black, "Enter");
-  WriteInColour(LightGrey, Black, "> to Proceed..");
+  WriteInColour(LightGrey, Black, " and Press ");
+  WriteKeyInBrackets("Enter", LightGrey, White, Black);
+  WriteInColour(LightGrey, Black, " to Proceed..");
 }
 
 // The blue screen the command interpreter writes on: the job's path on row 1,
@@ -162,8 +165,8 @@ void RunBackupJobs() {
     } else {
       previousJobSkipped = true;
       for (const int row : {11, 14}) {
-        MoveCursor(row, InnerBoxLeft + 1);
-        WriteInColour(Black, Black, Blanks(InnerBoxWidth));
+        MoveCursor(row, InnerBox.Left + 1);
+        WriteInColour(Black, Black, Blanks(InnerBox.InnerWidth));
       }
     }
   }
@@ -172,30 +175,12 @@ void RunBackupJobs() {
 void DrawBackupRunFrame() {
   SetColour(Brown, Black);
   ClearScreen();
-  MoveCursor(1, 1);
-  WriteText("\xD5" + Repeat(77, '\xCD') + "\xB8");
-  for (int row = 2; row <= 23; ++row) {
-    MoveCursor(row, 1);
-    WriteInColour(Brown, Black, "\xB3");
-    WriteInColour(LightGrey, Cyan, Repeat(77, '\xB0'));
-    WriteInColour(Brown, Black, "\xB3");
-  }
-  MoveCursor(24, 1);
-  WriteInColour(Brown, Black, "\xD4" + Repeat(77, '\xCD') + "\xBE");
-
-  SetColour(LightCyan, Black);
-  MoveCursor(7, InnerBoxLeft);
-  WriteText("\xD5" + Repeat(InnerBoxWidth, '\xCD') + "\xB8");
-  for (int row = 8; row <= 17; ++row) {
-    MoveCursor(row, InnerBoxLeft);
-    WriteText("\xB3" + Blanks(InnerBoxWidth) + "\xB3");
-  }
-  MoveCursor(18, InnerBoxLeft);
-  WriteText("\xD4" + Repeat(InnerBoxWidth, '\xCD') + "\xBE");
+  DrawShadedBox(OuterBox, Brown, Black, LightGrey, Cyan);
+  DrawBox(InnerBox, LightCyan, Black);
   MoveCursor(7, 26);
   WriteInColour(White, Black, " Marlowtek Stashfix ");
   MoveCursor(17, 19);
-  WriteInColour(Black, LightGrey, " Press <");
-  WriteInColour(Red, LightGrey, "Esc");
-  WriteInColour(Black, LightGrey, "> to Abort this Backup Selection ");
+  WriteInColour(Black, LightGrey, " Press ");
+  WriteKeyInBrackets("Esc", Black, Red, LightGrey);
+  WriteInColour(Black, LightGrey, " to Abort this Backup Selection ");
 }

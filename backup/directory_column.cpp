@@ -1,11 +1,14 @@
 // The pieces shared by the options window and the backup type window.
 #include "backup/directory_column.h"
 
+#include <string>
+
 #include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "run/end_run.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
 using enum Colour;
@@ -17,22 +20,6 @@ constexpr int RowsPerPage = 13;
 constexpr int QuitPromptRow = 18;
 
 }  // namespace
-
-std::string PathAfterDrive(const std::string& path) {
-  return path.size() > 2 ? path.substr(2) : std::string();
-}
-
-size_t RoomToRowEnd(int column) {
-  return static_cast<size_t>(ScreenColumns - column + 1);
-}
-
-void WriteDirectoryLine(int row, const std::string& path) {
-  const std::string shown = path.substr(0, RoomToRowEnd(1));
-  MoveCursor(row, 1);
-  WriteInColour(White, Blue, shown.substr(0, 2));
-  WriteInColour(LightCyan, Blue, PathAfterDrive(shown));
-  EndLine();
-}
 
 void ListBackupDirectories(int first) {
   for (int i = 0; i < RowsPerPage && first + i <= BackupCount; ++i) {
@@ -48,14 +35,6 @@ void DrawBackupStatusLine() {
   WriteInColour(LightCyan, Blue, "Keepsight");
   WriteInColour(Yellow, Blue, " Automated Backup: ");
   WriteInColour(LightCyan, Blue, "Select TYPE of Backup Desired...");
-}
-
-std::string PollWholeKey() {
-  std::string key;
-  do {
-    key = PollKey();
-  } while (key.empty());
-  return ToUpper(key);
 }
 
 void ConfirmQuit(int column, Colour wordsColour, Colour keysColour) {

@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 
 using enum Colour;
 
@@ -25,15 +27,8 @@ constexpr int RefusalDurationTicks = 4;
 int OptionFieldColumn = 0;
 
 void DrawOptionsBox() {
-  SetColour(LightCyan, Black);
-  MoveCursor(10, WindowLeft);
-  WriteText("\xD5" + Repeat(38, '\xCD') + "\xB8");
-  for (int row = 11; row <= 18; ++row) {
-    MoveCursor(row, WindowLeft);
-    WriteText("\xB3" + Blanks(38) + "\xB3");
-  }
-  MoveCursor(19, WindowLeft);
-  WriteText("\xD4" + Repeat(38, '\xCD') + "\xBE");
+  DrawBox(BoxArea{.Top = 10, .Left = WindowLeft, .InnerWidth = 38, .InnerRows = 8}, LightCyan,
+          Black);
   MoveCursor(10, WindowLeft + 9);
   WriteInColour(LightGrey, Black, " Backup Options Window ");
 }

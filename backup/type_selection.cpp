@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
 using enum Colour;
@@ -32,15 +34,8 @@ void DrawTypeBox() {
     MoveCursor(row, WindowLeft);
     WriteInColour(LightCyan, Blue, Blanks(40));
   }
-  SetColour(LightCyan, Black);
-  MoveCursor(10, WindowLeft);
-  WriteText("\xD5" + Repeat(37, '\xCD') + "\xB8");
-  for (int row = 11; row <= 18; ++row) {
-    MoveCursor(row, WindowLeft);
-    WriteText("\xB3" + Blanks(37) + "\xB3");
-  }
-  MoveCursor(19, WindowLeft);
-  WriteText("\xD4" + Repeat(37, '\xCD') + "\xBE");
+  DrawBox(BoxArea{.Top = 10, .Left = WindowLeft, .InnerWidth = 37, .InnerRows = 8}, LightCyan,
+          Black);
   MoveCursor(10, WindowLeft + 10);
   WriteInColour(LightGrey, Black, " Select Backup Type ");
 }
@@ -105,9 +100,7 @@ void MarkDirectory(int row, const std::string& path, char mark, Colour markForeg
   MoveCursor(row, 3);
   WriteInColour(LightCyan, Blue,
                 PathAfterDrive(path).substr(0, RoomToRowEnd(3) - markLength) + " ");
-  WriteInColour(White, Blue, "<");
-  WriteInColour(markForeground, Blue, std::string(1, mark));
-  WriteInColour(White, Blue, ">");
+  WriteKeyInBrackets(std::string(1, mark), White, markForeground, Blue);
 }
 
 void AppendBackupJob(const std::string& path, BackupType type) {

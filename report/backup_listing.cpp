@@ -7,6 +7,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "report/number_text.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
 using enum Colour;
@@ -16,24 +18,12 @@ namespace {
 constexpr int PromptRow = 24;
 constexpr int ClosingLineLastColumn = 78;
 
-// Entry `path` on row `row`: the drive and colon in bright white, the rest in
-// light cyan. A path longer than the row (deeper than DOS itself goes, but a
-// FAT volume may hold it) is cut at column 80, so that it never runs into the
-// next entry or the prompt row, nor scrolls the screen from row 22.
-void DrawListEntry(int row, const std::string& path) {
-  const std::string shown = path.substr(0, static_cast<size_t>(ScreenColumns));
-  MoveCursor(row, 1);
-  WriteInColour(White, Blue, shown.substr(0, 2));
-  WriteInColour(LightCyan, Blue, shown.size() > 2 ? shown.substr(2) : std::string());
-  EndLine();
-}
-
 void DrawPagePrompt(int pageNumber, const std::string& pageCountText) {
   MoveCursor(PromptRow, 1);
   WriteInColour(Yellow, Blue, "More... ");
-  WriteInColour(LightCyan, Blue, "Press <");
-  WriteInColour(White, Blue, "Any Key");
-  WriteInColour(LightCyan, Blue, "> to View Additional ");
+  WriteInColour(LightCyan, Blue, "Press ");
+  WriteKeyInBrackets("Any Key", LightCyan, White, Blue);
+  WriteInColour(LightCyan, Blue, " to View Additional ");
   WriteInColour(Yellow, Blue, "Backup Directories....");
   // The page indicator ends in column 78: "1 of 3".
   const std::string pageNumberText = NumberText(pageNumber).substr(1);
@@ -55,9 +45,9 @@ void BlankListRows() {
 // "Press <Any Key> to Continue...." and blanks through column 78, so that
 // the closing line covers the prompt and the page indicator.
 void FinishClosingLine() {
-  WriteInColour(LightCyan, Blue, "Press <");
-  WriteInColour(White, Blue, "Any Key");
-  WriteInColour(LightCyan, Blue, "> to Continue....");
+  WriteInColour(LightCyan, Blue, "Press ");
+  WriteKeyInBrackets("Any Key", LightCyan, White, Blue);
+  WriteInColour(LightCyan, Blue, " to Continue....");
   WriteText(Blanks(ClosingLineLastColumn + 1 - CursorColumn()));
 }
 
@@ -85,7 +75,9 @@ void ShowBackupListing() {
   bool stopped = false;
   for (int entry = 1; entry <= BackupCount; ++entry) {
     ++pageLine;
-    DrawListEntry(ListFirstRow - 1 + pageLine, BackupList[static_cast<size_t>(entry)]);
+    // A path longer than the row is cut at column 80: it never runs into the
+    // next entry or the prompt row, nor scrolls the screen from row 22.
+    WriteDirectoryLine(ListFirstRow - 1 + pageLine, BackupList[static_cast<size_t>(entry)]);
     if (pageLine < ListPageSize || entry == BackupCount)
       continue;
     ++pageNumber;

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "run/end_run.h"
+#include "run/key_choice.h"
 #include "run/run_values.h"
 
 using enum Colour;
@@ -65,11 +66,11 @@ void HandlePrinterError(int errorCode) {
   MoveCursor(StatusRow, startColumn);
   WriteInColour(Red, Blue, "ERROR: ");
   WriteInColour(Yellow, Blue, message + "  ");
-  WriteInColour(LightCyan, Blue, "Press <");
-  WriteInColour(Yellow, Blue, "Esc");
-  WriteInColour(LightCyan, Blue, "> Abort  <");
-  WriteInColour(Yellow, Blue, "Any Other");
-  WriteInColour(LightCyan, Blue, "> Continue...");
+  WriteInColour(LightCyan, Blue, "Press ");
+  WriteKeyInBrackets("Esc", LightCyan, Yellow, Blue);
+  WriteInColour(LightCyan, Blue, " Abort  ");
+  WriteKeyInBrackets("Any Other", LightCyan, Yellow, Blue);
+  WriteInColour(LightCyan, Blue, " Continue...");
   if (WaitKey() == EscKey) {
     // Abandoned: nothing more goes to the printer, not even the form feed.
     EndRun();

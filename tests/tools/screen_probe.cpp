@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/session.h"
 #include "platform/speaker.h"
+#include "run/screen_pieces.h"
 #include "run/title_screen.h"
 
 namespace {
@@ -25,13 +26,8 @@ void DrawProbeScreen() {
   DrawTitleScreen();
   SetColour(Colour::LightCyan, Colour::Blue);
   WriteText("Probe ready");
-  SetColour(Colour::LightCyan, Colour::Black);
-  MoveCursor(5, 10);
-  WriteText("\xD5" + Repeat(6, '\xCD') + "\xB8");
-  MoveCursor(6, 10);
-  WriteText("\xB3\xB0\xB0\xB0\xB0\xB0\xB0\xB3");
-  MoveCursor(7, 10);
-  WriteText("\xD4" + Repeat(6, '\xCD') + "\xBE");
+  DrawShadedBox(BoxArea{.Top = 5, .Left = 10, .InnerWidth = 6, .InnerRows = 1}, Colour::LightCyan,
+                Colour::Black, Colour::LightCyan, Colour::Black);
   SetColour(Blinking(Colour::Red), Colour::Black);
   MoveCursor(9, 10);
   WriteText("BLINK");

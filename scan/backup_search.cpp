@@ -22,10 +22,6 @@ namespace {
 // bit is tested afterwards on the attribute byte.)
 constexpr std::uint8_t FileMask = ArchiveAttribute;
 
-std::size_t Index(int number) {
-  return static_cast<std::size_t>(number);
-}
-
 // True when directory directly holds a file whose attribute byte is exactly
 // 0x20 among the first SearchListingLimit files of its listing.
 bool DirectoryRequiresBackup(const std::string& directory) {
@@ -60,24 +56,24 @@ void DrawSearchHeading() {
 
 void SearchBackupNeeded() {
   DrawSearchHeading();
-  FoundList.assign(Index(MappedCount) + 1, std::string());
+  FoundList.assign(ListIndex(MappedCount) + 1, std::string());
   FoundCount = 0;
   // Branch 1, the root, is never searched.
   for (int k = 2; k <= FirstLevelCount; ++k) {
-    for (int j = 1; j <= BranchSize[Index(k)] + 1; ++j) {
-      const std::string& directory = BranchTable[Index(k)][Index(j)];
+    for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+      const std::string& directory = BranchTable[ListIndex(k)][ListIndex(j)];
       if (DirectoryRequiresBackup(directory)) {
         ++FoundCount;
-        FoundList[Index(FoundCount)] = directory;
+        FoundList[ListIndex(FoundCount)] = directory;
       }
     }
   }
-  BackupList.assign(Index(MappedCount) + 1, std::string());
+  BackupList.assign(ListIndex(MappedCount) + 1, std::string());
   BackupCount = 0;
   for (int i = 1; i <= MappedCount; ++i) {
-    if (!FoundList[Index(i)].empty()) {
+    if (!FoundList[ListIndex(i)].empty()) {
       ++BackupCount;
-      BackupList[Index(BackupCount)] = FoundList[Index(i)];
+      BackupList[ListIndex(BackupCount)] = FoundList[ListIndex(i)];
     }
   }
 }

@@ -5,8 +5,15 @@
 // counts them (entry 0 is unused).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The position of entry `number` in one of these lists (their counts are
+// int, as the program counts them).
+constexpr std::size_t ListIndex(int number) {
+  return static_cast<std::size_t>(number);
+}
 
 constexpr int FirstLevelCapacity = 500;  // root included
 constexpr int BranchCapacity = 20;       // head and 19 below it; a branch may grow past it

@@ -30,10 +30,6 @@ constexpr std::string_view NoExtensionPattern = "*.   ";
 // The error of a first-level entry beyond the buffer (subscript out of range).
 constexpr int FirstLevelFullError = 9;
 
-std::size_t Index(int number) {
-  return static_cast<std::size_t>(number);
-}
-
 // Lists directory + "\*.   " and adds every entry whose attribute byte is
 // exactly DirectoryAttribute (0x10) to branch k, at most MapListingLimit names.
 void MapSubdirectories(int k, const std::string& directory) {
@@ -70,7 +66,7 @@ void MapFirstLevel() {
                                                std::to_string(FirstLevelCapacity - 1) +
                                                " first-level directories");
       }
-      FirstLevelBuffer[Index(count)] = path;
+      FirstLevelBuffer[ListIndex(count)] = path;
       ShowProgress(path, ProgressCursor::NextRow);
       name = FindNextEntry();
     }
@@ -84,9 +80,9 @@ void MapFirstLevel() {
 
 void MapSecondLevel() {
   for (int k = 2; k <= FirstLevelCount; ++k) {
-    BranchTable[Index(k)][1] = FirstLevelList[Index(k)];
-    BranchSize[Index(k)] = 0;
-    MapSubdirectories(k, FirstLevelList[Index(k)]);
+    BranchTable[ListIndex(k)][1] = FirstLevelList[ListIndex(k)];
+    BranchSize[ListIndex(k)] = 0;
+    MapSubdirectories(k, FirstLevelList[ListIndex(k)]);
   }
 }
 
@@ -94,8 +90,8 @@ void MapDeeperLevels() {
   for (int k = 2; k <= FirstLevelCount; ++k) {
     // Directories found while the branch is expanded go to its end and are
     // expanded in their turn: the slots serve as a queue, breadth first.
-    for (int j = 2; j <= BranchSize[Index(k)] + 1; ++j) {
-      const std::string directory = BranchTable[Index(k)][Index(j)];
+    for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+      const std::string directory = BranchTable[ListIndex(k)][ListIndex(j)];
       MapSubdirectories(k, directory);
     }
   }

@@ -56,24 +56,19 @@ void DrawSearchHeading() {
 
 void SearchBackupNeeded() {
   DrawSearchHeading();
-  FoundList.assign(ListIndex(MappedCount) + 1, std::string());
-  FoundCount = 0;
+  // Room for every mapped directory; those found fill it from entry 1 in the
+  // order of the search. (Every entry found is a path, never empty, so the
+  // list needs no second pass to close gaps.)
+  BackupList.assign(ListIndex(MappedCount) + 1, std::string());
+  BackupCount = 0;
   // Branch 1, the root, is never searched.
   for (int k = 2; k <= FirstLevelCount; ++k) {
     for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j) {
       const std::string& directory = BranchTable[ListIndex(k)][ListIndex(j)];
       if (DirectoryRequiresBackup(directory)) {
-        ++FoundCount;
-        FoundList[ListIndex(FoundCount)] = directory;
+        ++BackupCount;
+        BackupList[ListIndex(BackupCount)] = directory;
       }
-    }
-  }
-  BackupList.assign(ListIndex(MappedCount) + 1, std::string());
-  BackupCount = 0;
-  for (int i = 1; i <= MappedCount; ++i) {
-    if (!FoundList[ListIndex(i)].empty()) {
-      ++BackupCount;
-      BackupList[ListIndex(BackupCount)] = FoundList[ListIndex(i)];
     }
   }
 }

@@ -10,8 +10,6 @@ std::vector<std::string> FirstLevelList;
 std::vector<std::vector<std::string>> BranchTable;
 std::vector<int> BranchSize;
 int MappedCount = 0;
-std::vector<std::string> FoundList;
-int FoundCount = 0;
 std::vector<std::string> BackupList;
 int BackupCount = 0;
 
@@ -47,8 +45,6 @@ void ResetDirectoryTable() {
   BranchTable.clear();
   BranchSize.clear();
   MappedCount = 0;
-  FoundList.clear();
-  FoundCount = 0;
   BackupList.clear();
   BackupCount = 0;
 }

@@ -181,8 +181,6 @@ TEST(ResetProgramState, PutsBackEveryValueOfTheRun) {
   EXPECT_TRUE(BranchTable.empty());
   EXPECT_TRUE(BranchSize.empty());
   EXPECT_EQ(MappedCount, 0);
-  EXPECT_TRUE(FoundList.empty());
-  EXPECT_EQ(FoundCount, 0);
   EXPECT_TRUE(BackupList.empty());
   EXPECT_EQ(BackupCount, 0);
   EXPECT_EQ(PercentText, "");

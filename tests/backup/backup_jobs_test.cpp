@@ -100,7 +100,7 @@ TEST(AutomatedBackup, EachOptionBuildsItsJobsAndRunsTheirCommandLines) {
 }
 
 TEST(AutomatedBackup, WholeDriveJobsAreOneWhateverTheListHolds) {
-  StartBackupTest(NumberedPaths(14));
+  StartBackupTest(NumberedPaths(14, 2));
   TypeAhead(DosKeysOf("5a\\e"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), std::nullopt);
   ASSERT_EQ(JobCount, 1);

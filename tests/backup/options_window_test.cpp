@@ -20,7 +20,7 @@ constexpr int EarlierBackground = 4;
 // Starts a test whose earlier screen is green on red, so that what the
 // window leaves alone can be told from what it draws.
 void StartOverEarlierScreen(int directories) {
-  StartBackupTest(NumberedPaths(directories));
+  StartBackupTest(NumberedPaths(directories, 2));
   SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
 }
@@ -30,15 +30,6 @@ void StartOverEarlierScreen(int directories) {
 std::optional<int> ShowWindowWithKeys(const std::string& keys) {
   TypeAhead(DosKeysOf(keys));
   return EndStatusOf([] { ShowBackupOptionsWindow(); });
-}
-
-int TonesOf(int frequencyHz, int durationTicks) {
-  int count = 0;
-  for (const auto& tone : ToneLog()) {
-    if (tone.FrequencyHz == frequencyHz && tone.DurationTicks == durationTicks)
-      ++count;
-  }
-  return count;
 }
 
 std::string Line(const std::string& left, int inner, char fill, const std::string& right) {
@@ -129,7 +120,7 @@ TEST(OptionsWindow, DirectoryColumnShowsTheFirstThirteenOnly) {
     ASSERT_EQ(ShowWindowWithKeys(""), 1);
     const int shown = count < 13 ? count : 13;
     for (int i = 1; i <= shown; ++i) {
-      const std::string rest = NumberedPaths(i).back().substr(2);
+      const std::string rest = NumberedPaths(i, 2).back().substr(2);
       EXPECT_TRUE(TextAt(9 + i, 1, "C:", 15, 1)) << count << " directories, line " << i;
       EXPECT_TRUE(TextAt(9 + i, 3, rest, 11, 1)) << count << " directories, line " << i;
       // The rest of the line keeps the earlier screen.
@@ -150,7 +141,7 @@ TEST(OptionsWindow, DirectoryLinesLongerThanARowAreCutAtColumn80) {
   while (longPath.size() < 100)
     longPath += "\\ABCDEFGH";
   longPath.resize(100);
-  std::vector<std::string> paths = NumberedPaths(13);
+  std::vector<std::string> paths = NumberedPaths(13, 2);
   paths[0] = longPath;
   paths[12] = longPath;
   StartBackupTest(paths);
@@ -210,7 +201,7 @@ TEST(OptionsWindow, EscAtTheTargetPromptUnmarksTheOption) {
   ASSERT_EQ(ShowWindowWithKeys("3\\e"), 1);
   ExpectOptionNumbers(0);
   ExpectOptionPrompt();
-  EXPECT_EQ(TonesOf(125, 2), 1);
+  EXPECT_EQ(CountTones(125, 2), 1);
 
   // The next digit chooses afresh.
   StartOverEarlierScreen(2);
@@ -225,7 +216,7 @@ TEST(OptionsWindow, OtherKeysAtTheTargetPromptBeepOnceEach) {
   // A function key gives WaitKey only its zero: one refusal.
   EXPECT_EQ(ShowWindowWithKeys("2{F1}x2\\r"), std::nullopt);
   EXPECT_EQ(TargetDrive, "A:");
-  EXPECT_EQ(TonesOf(125, 2), 3);
+  EXPECT_EQ(CountTones(125, 2), 3);
   EXPECT_EQ(ToneLog().size(), 3u);
   EXPECT_EQ(PendingKeys(), "");
 }
@@ -242,7 +233,7 @@ TEST(OptionsWindow, RefusedKeysAtTheOptionPromptSoundTheHigherLongerTone) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Key + "1a"), std::nullopt) << c.Key;
     EXPECT_EQ(ChosenBackupOption, BackupOption::SelectedDirectories) << c.Key;
-    EXPECT_EQ(TonesOf(175, 4), c.Tones) << c.Key;
+    EXPECT_EQ(CountTones(175, 4), c.Tones) << c.Key;
     EXPECT_EQ(static_cast<int>(ToneLog().size()), c.Tones) << c.Key;
   }
 }
@@ -256,7 +247,7 @@ TEST(OptionsWindow, EscAsksWhetherToQuit) {
   EXPECT_TRUE(TextAt(18, 70, " Y ", 0, 7));
   EXPECT_EQ(CursorColumn(), 71);
   EXPECT_TRUE(CursorIsVisible());
-  EXPECT_EQ(TonesOf(125, 2), 1);
+  EXPECT_EQ(CountTones(125, 2), 1);
 }
 
 TEST(OptionsWindow, EnterOrYAtTheQuitPromptEndsTheRun) {
@@ -267,7 +258,7 @@ TEST(OptionsWindow, EnterOrYAtTheQuitPromptEndsTheRun) {
     EXPECT_EQ(PendingKeys(), "") << keys;
   }
   // The two refused keys of the last case beeped after the opening beep.
-  EXPECT_EQ(TonesOf(125, 2), 3);
+  EXPECT_EQ(CountTones(125, 2), 3);
 }
 
 TEST(OptionsWindow, NAtTheQuitPromptRedrawsThePromptAndTheStatusLine) {
@@ -288,7 +279,7 @@ TEST(OptionsWindow, NAtTheQuitPromptRedrawsThePromptAndTheStatusLine) {
 }
 
 TEST(OptionsWindow, AConfirmedQuitBuildsAndRunsNoJob) {
-  StartBackupTest(NumberedPaths(2));
+  StartBackupTest(NumberedPaths(2, 2));
   RecordingInterpreter interpreter;
   TypeAhead(DosKeysOf("\\ey"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), 0);

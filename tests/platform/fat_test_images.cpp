@@ -18,13 +18,6 @@ const std::vector<FatTestImage>& FatTestImages() {
   return images;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string CommandOutput(const std::string& command) {
   std::string output = ScratchFolder() + "/output";
   int status = std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >'" + output + "'").c_str());

@@ -29,14 +29,14 @@ void PrepareListing(int entryCount) {
   MoveCursor(23, 1);
   WriteText(Repeat(77, '#'));
   MoveCursor(9, 1);
-  SetBackupDirectories(NumberedPaths(entryCount), entryCount + 5);
+  SetBackupDirectories(NumberedPaths(entryCount, 3), entryCount + 5);
 }
 
 // Runs the listing with the keys typed ahead; the exit status when it ran
 // out of keys (-1 when it returned).
 int RunListing(const std::string& keys) {
   TypeAhead(keys);
-  return ExitStatusOf([] { ShowBackupListing(); });
+  return EndStatusOf([] { ShowBackupListing(); }).value_or(-1);
 }
 
 // Entries first..last stand on rows 10, 11, ... in their colours.
@@ -184,7 +184,7 @@ TEST(ShowBackupListing, PathLongerThanARowStaysOnItsRow) {
   for (int level = 1; level <= 20; ++level)
     deep += "\\LEVEL" + std::to_string(100 + level) + ".DIR";
   ASSERT_GT(deep.size(), 240u);
-  std::vector<std::string> paths = NumberedPaths(14);
+  std::vector<std::string> paths = NumberedPaths(14, 3);
   paths[12] = deep;
   paths[13] = deep;
 

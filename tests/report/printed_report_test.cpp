@@ -53,8 +53,9 @@ void PrepareWorkedExample() {
   PrepareReport({"C:\\DOS", "C:\\WORK\\LETTERS"}, 346);
 }
 
+// Prints the report; the exit status of the end of the run (-1 when it returned).
 int PrintReport() {
-  return ExitStatusOf([] { PrintBackupReport(); });
+  return EndStatusOf([] { PrintBackupReport(); }).value_or(-1);
 }
 
 // The 1-based attempt number of the byte at offset `offset` of the worked report.

@@ -23,7 +23,7 @@ void PrepareSearchedScreen() {
 
 TEST(ShowStatistics, WorkedExampleCellByCell) {
   PrepareSearchedScreen();
-  SetBackupDirectories(NumberedPaths(12), 346);
+  SetBackupDirectories(NumberedPaths(12, 3), 346);
   MapSeconds = 12.36f;
   SearchSeconds = 3.1f;
   TypeAhead("x");  // the listing's closing line
@@ -102,7 +102,7 @@ TEST(ShowStatistics, RootWithoutDirectoriesIsCongratulated) {
 
 TEST(ShowStatistics, EveryDirectoryRequiringBackup) {
   PrepareSearchedScreen();
-  SetBackupDirectories(NumberedPaths(3), 4);
+  SetBackupDirectories(NumberedPaths(3, 3), 4);
   TypeAhead("x");
   ShowStatistics();
   EXPECT_EQ(PercentText, "100.0");

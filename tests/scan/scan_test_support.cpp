@@ -1,7 +1,5 @@
 #include "tests/scan/scan_test_support.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "platform/dos_drives.h"
@@ -35,12 +33,9 @@ void PrepareDrive(std::string_view name, const std::string& startDirectory) {
 void PrepareRenamedDrive(std::string_view name, std::string_view paddedName,
                          std::string_view newPaddedName) {
   ResetEverything();
-  std::ifstream in(FixtureImage(name), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string entry = std::string(paddedName) + '\x10';
-  const auto at = bytes.find(entry);
-  ASSERT_NE(at, std::string::npos) << "no directory entry " << paddedName << " in " << name;
-  ASSERT_EQ(bytes.find(entry, at + 1), std::string::npos) << paddedName << " is not unique";
+  std::string bytes = FixtureBytes(name);
+  const auto at = DirectoryEntryAt(bytes, paddedName);
+  ASSERT_NE(at, std::string::npos) << "in " << name;
   ASSERT_EQ(newPaddedName.size(), 11u);
   bytes.replace(at, 11, newPaddedName);
   MapDriveImage('C', bytes);

@@ -97,13 +97,13 @@ enum class Option {
   Version
 };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view Name;
   Option Meaning;
   bool TakesValue;
 };
 
-constexpr OptionSpec OptionSpecs[] = {
+constexpr KnownOption KnownOptions[] = {
     {"--drive", Option::Drive, true},          {"--cd", Option::StartDirectory, true},
     {"--printer", Option::Printer, true},      {"--sound", Option::Sound, true},
     {"--headless", Option::Headless, false},   {"--keys", Option::Keys, true},
@@ -111,10 +111,10 @@ constexpr OptionSpec OptionSpecs[] = {
     {"--version", Option::Version, false},
 };
 
-const OptionSpec& OptionSpecOf(const std::string& name) {
-  for (const OptionSpec& spec : OptionSpecs) {
-    if (spec.Name == name)
-      return spec;
+const KnownOption& KnownOptionNamed(const std::string& name) {
+  for (const KnownOption& known : KnownOptions) {
+    if (known.Name == name)
+      return known;
   }
   throw BadOption{"unknown option '" + name + "' (see --help)"};
 }
@@ -178,18 +178,18 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
       inlineValue = argument.substr(equals + 1);
       argument.resize(equals);
     }
-    const OptionSpec& spec = OptionSpecOf(argument);
+    const KnownOption& known = KnownOptionNamed(argument);
     std::string value;
-    if (spec.TakesValue && inlineValue) {
+    if (known.TakesValue && inlineValue) {
       value = *inlineValue;
-    } else if (spec.TakesValue) {
+    } else if (known.TakesValue) {
       if (i + 1 >= arguments.size())
         throw BadOption{argument + " needs a value"};
       value = arguments[++i];
     } else if (inlineValue) {
       throw BadOption{argument + " takes no value"};
     }
-    ApplyOption(line, spec.Meaning, value);
+    ApplyOption(line, known.Meaning, value);
   }
   return line;
 }

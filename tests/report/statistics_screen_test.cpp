@@ -21,7 +21,7 @@ void PrepareSearchedScreen() {
   RootPath = "C:\\";
 }
 
-TEST(ShowStatistics, WorkedExampleCellByCell) {
+TEST(ShowStatistics, TwelveOf345CellByCell) {
   PrepareSearchedScreen();
   SetBackupDirectories(NumberedPaths(12, 3), 346);
   MapSeconds = 12.36f;

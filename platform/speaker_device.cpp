@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/terminal_display.h"
@@ -111,17 +112,4 @@ void StopDeviceTone() {
     SoundPcSpeaker(0);
   if (Chosen == Device::Console)
     ioctl(DeviceFd, KIOCSOUND, 0UL);
-}
-
-std::string SpeakerDeviceName() {
-  std::lock_guard<std::mutex> lock(DeviceMutex);
-  ChooseDevice();
-  switch (Chosen) {
-    case Device::PcSpeaker:
-      return "pcspkr";
-    case Device::Console:
-      return "console";
-    default:
-      return "bell";
-  }
 }

@@ -2,11 +2,11 @@
 // title screen, a box, a shade and a blinking text, then writes the DOS codes
 // of every key it reads to a file, one key a line, until it reads "q".
 //
-//   screen_probe KEYFILE [--idle] [--error]
+//   screen_probe KEYFILE [--error]
 //
-// --idle waits at PollKey without drawing (for measuring an idle key loop);
-// --error ends with status 1 and a message after the first key, as a run that
-// ends in an error does.
+// --error ends with status 1 and a message after the first key, as a run
+// that ends in an error does. (bench/idle_menu_cpu.sh measures the idle key
+// loop on the program itself.)
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -47,7 +47,7 @@ std::string KeyCodes(const std::string& key) {
 
 int RunProbe(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: screen_probe KEYFILE [--idle] [--error]\n";
+    std::cerr << "usage: screen_probe KEYFILE [--error]\n";
     return 2;
   }
   const std::string keyFile = argv[1];
@@ -66,11 +66,9 @@ int RunProbe(int argc, char** argv) {
         throw ProgramEnd{1, "probe ended by an error"};
       if (key == "q")
         break;
-      if (mode != "--idle") {
-        SetColour(Colour::White, Colour::Blue);
-        MoveCursor(12, 1);
-        WriteText("Last key: " + KeyCodes(key) + Blanks(10));
-      }
+      SetColour(Colour::White, Colour::Blue);
+      MoveCursor(12, 1);
+      WriteText("Last key: " + KeyCodes(key) + Blanks(10));
     }
     DrawTitleScreen();
   } catch (const ProgramEnd& end) {

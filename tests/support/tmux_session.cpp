@@ -18,9 +18,9 @@ namespace {
 // Maps an xterm 256-colour index to the nearest DOS colour 0-15.
 int DosColourOf256(int index) {
   // The first 16 are the ANSI colours, in ANSI order (red before blue).
-  static const int AnsiToDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  static const int ansiToDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   if (index < 16)
-    return AnsiToDos[index];
+    return ansiToDos[index];
   return 7;
 }
 

@@ -21,6 +21,8 @@ set(ALLOWED_scan platform run scan)
 set(ALLOWED_report platform run scan report)
 set(ALLOWED_backup platform run scan backup)
 set(ALLOWED_app platform run scan report backup app)
+# The second program, a DOS around Stashfix, stands on the platform alone.
+set(ALLOWED_dos platform dos)
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 set(problems "")

@@ -42,7 +42,7 @@ std::string PollKey();
 // Waits for a key and returns one character; for an extended key only the
 // zero character (the scan code is consumed with it).
 std::string WaitKey();
-// Test hook and --keys: appends DOS key codes (as ParseKeyNotation gives) to
+// Test hook and --keys: appends DOS key codes (ParseKeyNotation's DosKeys) to
 // the typed-ahead keys.
 void TypeAhead(std::string_view dosKeys);
 // Keys typed ahead and not yet read.

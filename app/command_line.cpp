@@ -9,10 +9,12 @@
 
 #include "app/error_handlers.h"
 #include "app/program_flow.h"
+#include "platform/ascii_text.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/file_type.h"
+#include "platform/key_notation.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/session.h"
@@ -62,12 +64,8 @@ struct BadOption {
   std::string Message;
 };
 
-char UpperLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool IsDriveLetter(char c) {
-  return UpperLetter(c) >= 'A' && UpperLetter(c) <= 'Z';
+  return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z';
 }
 
 // True for a number as a partition suffix may be written: digits, with a sign or not.
@@ -84,7 +82,7 @@ DriveMapping DriveMappingOf(const std::string& value) {
   if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
     throw BadOption{"--drive wants L=PATH (a drive letter, '=' and a path), not '" + value + "'"};
   }
-  DriveMapping mapping{UpperLetter(value[0]), value.substr(2), 0};
+  DriveMapping mapping{UpperAscii(value[0]), value.substr(2), 0};
   const auto colon = mapping.Path.rfind(':');
   const std::string suffix = colon == std::string::npos ? "" : mapping.Path.substr(colon + 1);
   if (suffix.size() == 1 && suffix[0] >= '1' && suffix[0] <= '4') {
@@ -99,6 +97,83 @@ DriveMapping DriveMappingOf(const std::string& value) {
   return mapping;
 }
 
+// The options, each with whether it takes a value (after "=" or as the next
+// argument).
+enum class Option {
+  Drive,
+  StartDirectory,
+  Printer,
+  Sound,
+  Headless,
+  Keys,
+  ScreenLog,
+  Help,
+  Version
+};
+
+struct KnownOption {
+  std::string_view Name;
+  Option Meaning;
+  bool TakesValue;
+};
+
+constexpr KnownOption KnownOptions[] = {
+    {"--drive", Option::Drive, true},          {"--cd", Option::StartDirectory, true},
+    {"--printer", Option::Printer, true},      {"--sound", Option::Sound, true},
+    {"--headless", Option::Headless, false},   {"--keys", Option::Keys, true},
+    {"--screen-log", Option::ScreenLog, true}, {"--help", Option::Help, false},
+    {"--version", Option::Version, false},
+};
+
+const KnownOption& KnownOptionNamed(const std::string& name) {
+  for (const KnownOption& known : KnownOptions) {
+    if (known.Name == name)
+      return known;
+  }
+  throw BadOption{"unknown option '" + name + "' (see --help)"};
+}
+
+// Records what an option asks for; value is empty for an option without one.
+void ApplyOption(CommandLine& line, Option option, const std::string& value) {
+  switch (option) {
+    case Option::Drive:
+      line.Drives.push_back(DriveMappingOf(value));
+      break;
+    case Option::StartDirectory:
+      if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != ':' || value[2] != '\\')
+        throw BadOption{"--cd wants L:\\DIR, not '" + value + "'"};
+      line.StartDirectory = value;
+      break;
+    case Option::Printer:
+      if (value.empty() || value == "|")
+        throw BadOption{"--printer wants a file, a device or |COMMAND"};
+      line.PrinterSink = value;
+      break;
+    case Option::Sound:
+      line.SoundMode = value;
+      break;
+    case Option::Headless:
+      line.Session.Headless = true;
+      break;
+    case Option::Keys:
+      line.Keys = value;
+      break;
+    case Option::ScreenLog:
+      if (value.empty())
+        throw BadOption{"--screen-log wants a file name"};
+      line.ScreenLog = value;
+      break;
+    case Option::Help:
+      line.Help = true;
+      break;
+    case Option::Version:
+      line.Version = true;
+      break;
+  }
+}
+
+// Options first ("--NAME" or "--NAME=VALUE"), then the command tail: every
+// argument that is not an option, and everything after "--".
 CommandLine ParseArguments(const std::vector<std::string>& arguments) {
   CommandLine line;
   bool optionsEnded = false;
@@ -117,50 +192,18 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
       inlineValue = argument.substr(equals + 1);
       argument.resize(equals);
     }
-    const auto valueOf = [&]() -> std::string {
-      if (inlineValue)
-        return *inlineValue;
+    const KnownOption& known = KnownOptionNamed(argument);
+    std::string value;
+    if (known.TakesValue && inlineValue) {
+      value = *inlineValue;
+    } else if (known.TakesValue) {
       if (i + 1 >= arguments.size())
         throw BadOption{argument + " needs a value"};
-      return arguments[++i];
-    };
-    const auto noValue = [&]() {
-      if (inlineValue)
-        throw BadOption{argument + " takes no value"};
-    };
-    if (argument == "--drive") {
-      line.Drives.push_back(DriveMappingOf(valueOf()));
-    } else if (argument == "--cd") {
-      line.StartDirectory = valueOf();
-      if (line.StartDirectory.size() < 3 || !IsDriveLetter(line.StartDirectory[0]) ||
-          line.StartDirectory[1] != ':' || line.StartDirectory[2] != '\\') {
-        throw BadOption{"--cd wants L:\\DIR, not '" + line.StartDirectory + "'"};
-      }
-    } else if (argument == "--printer") {
-      line.PrinterSink = valueOf();
-      if (line.PrinterSink.empty() || line.PrinterSink == "|") {
-        throw BadOption{"--printer wants a file, a device or |COMMAND"};
-      }
-    } else if (argument == "--sound") {
-      line.SoundMode = valueOf();
-    } else if (argument == "--headless") {
-      noValue();
-      line.Session.Headless = true;
-    } else if (argument == "--keys") {
-      line.Keys = valueOf();
-    } else if (argument == "--screen-log") {
-      line.ScreenLog = valueOf();
-      if (line.ScreenLog.empty())
-        throw BadOption{"--screen-log wants a file name"};
-    } else if (argument == "--help") {
-      noValue();
-      line.Help = true;
-    } else if (argument == "--version") {
-      noValue();
-      line.Version = true;
-    } else {
-      throw BadOption{"unknown option '" + argument + "' (see --help)"};
+      value = arguments[++i];
+    } else if (inlineValue) {
+      throw BadOption{argument + " takes no value"};
     }
+    ApplyOption(line, known.Meaning, value);
   }
   return line;
 }
@@ -207,17 +250,14 @@ void OpenScreenLogFile(const std::string& path) {
     throw BadOption{"--screen-log " + path + ": " + why};
 }
 
-// Maps the drives, selects the start drive and its directory, and hands the
-// other settings to the platform. The output files come last: they are
-// created (or emptied) only when everything else is sound. Throws BadOption.
-void SetUpPc(const CommandLine& line) {
-  if (line.Drives.empty()) {
+void MapDrives(const std::vector<DriveMapping>& drives) {
+  if (drives.empty()) {
     throw BadOption{
         "no drive is mapped: give one with --drive L=PATH, for example "
         "--drive C=disk.img (see --help)"};
   }
-  RefuseDoubledLetters(line.Drives);
-  for (const auto& drive : line.Drives) {
+  RefuseDoubledLetters(drives);
+  for (const auto& drive : drives) {
     try {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
     } catch (const DosError& error) {
@@ -225,28 +265,47 @@ void SetUpPc(const CommandLine& line) {
                       error.Message};
     }
   }
-  // C: when it is mapped, else the lowest mapped letter.
+}
+
+// C: when it is mapped, else the lowest mapped letter.
+void SelectStartDrive() {
   char startDrive = 0;
   for (char letter = 'Z'; letter >= 'A'; --letter) {
     if (DriveIsMapped(letter))
       startDrive = letter;
   }
   SelectDrive(DriveIsMapped('C') ? 'C' : startDrive);
-  if (!line.StartDirectory.empty()) {
-    try {
-      ChangeDirectory(line.StartDirectory);
-    } catch (const DosError& error) {
-      throw BadOption{"--cd " + line.StartDirectory + ": " + error.Message};
-    }
+}
+
+void EnterStartDirectory(const std::string& directory) {
+  if (directory.empty())
+    return;
+  try {
+    ChangeDirectory(directory);
+  } catch (const DosError& error) {
+    throw BadOption{"--cd " + directory + ": " + error.Message};
   }
+}
+
+void TypeKeysAhead(const std::string& notation) {
+  const ParsedKeys keys = ParseKeyNotation(notation);
+  if (!keys.Problem.empty())
+    throw BadOption{"--keys: " + keys.Problem};
+  TypeAhead(keys.DosKeys);
+}
+
+// Sets up the PC the command line describes, one step a line: the drives,
+// the start drive and its directory, then what the platform keeps for the
+// run. The output files come last: they are created (or emptied) only when
+// everything else is sound. Throws BadOption.
+void SetUpPc(const CommandLine& line) {
+  MapDrives(line.Drives);
+  SelectStartDrive();
+  EnterStartDirectory(line.StartDirectory);
   RefuseUnusablePrinter(line.PrinterSink);
   SetPrinterSink(line.PrinterSink);
   SetCommandTail(JoinedTail(line.Tail));
-  try {
-    TypeAhead(ParseKeyNotation(line.Keys));
-  } catch (const ProgramEnd& end) {
-    throw BadOption{"--keys: " + end.Message};
-  }
+  TypeKeysAhead(line.Keys);
   OpenSoundOutput(line.SoundMode);
   OpenScreenLogFile(line.ScreenLog);
 }

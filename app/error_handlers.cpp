@@ -5,10 +5,12 @@
 
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "platform/title_screen.h"
+#include "run/screen_pieces.h"
+#include "run/title_screen.h"
+
+using enum Colour;
 
 bool DiskErrorHandlerInstalled = false;
 
@@ -20,16 +22,6 @@ void RemoveErrorHandler() {
   DiskErrorHandlerInstalled = false;
 }
 
-namespace {
-
-// A row of the error box: corner, 60 double lines, corner, in the frame colour.
-void WriteBoxEdge(int row, const char* left, const char* right) {
-  MoveCursor(row, 10);
-  WriteInColour(11, 0, Utf8ToCp437(left) + Repeat(60, '\xCD') + Utf8ToCp437(right));
-}
-
-}  // namespace
-
 void DiskErrorHandler() {
   // The alarm plays from the speaker's queue while the screen is drawn.
   PlayTone(125, 2);
@@ -37,28 +29,24 @@ void DiskErrorHandler() {
   PlayTone(125, 2);
   DrawTitleScreen();
 
-  WriteBoxEdge(3, "╒", "╕");
-  MoveCursor(4, 10);
-  const std::string vertical = Utf8ToCp437("│");
-  WriteInColour(11, 0, vertical);
-  WriteInColour(0, 7, "    Error Reading Hard Disk...");
-  WriteInColour(14, 7, " Stashfix");
-  WriteInColour(0, 7, " Terminated!    ");
-  WriteInColour(0, 7, Blanks(5));
-  WriteInColour(11, 0, vertical);
-  WriteBoxEdge(5, "╘", "╛");
+  DrawBox(BoxArea{.Top = 3, .Left = 10, .InnerWidth = 60, .InnerRows = 1}, LightCyan, Black);
+  MoveCursor(4, 11);
+  WriteInColour(Black, LightGrey, "    Error Reading Hard Disk...");
+  WriteInColour(Yellow, LightGrey, " Stashfix");
+  WriteInColour(Black, LightGrey, " Terminated!    ");
+  WriteInColour(Black, LightGrey, Blanks(5));
 
   MoveCursor(7, 1);
-  WriteInColour(14, 1, "Note: ");
-  WriteInColour(11, 1, "File(s) with ");
-  WriteInColour(15, 1, "Missing Exts");
-  WriteInColour(11, 1, " (e.g., DUMMY.   ) is Most Common Error Cause!!");
+  WriteInColour(Yellow, Blue, "Note: ");
+  WriteInColour(LightCyan, Blue, "File(s) with ");
+  WriteInColour(White, Blue, "Missing Exts");
+  WriteInColour(LightCyan, Blue, " (e.g., DUMMY.   ) is Most Common Error Cause!!");
   EndLine();
   MoveCursor(8, 7);
-  WriteInColour(11, 1, "These types of File(s) can be Isolated by running Marlowtek");
-  WriteInColour(14, 1, " Scoutria");
+  WriteInColour(LightCyan, Blue, "These types of File(s) can be Isolated by running Marlowtek");
+  WriteInColour(Yellow, Blue, " Scoutria");
   EndLine();
-  SetColour(15, 1);
+  SetColour(White, Blue);
   EndLine();
   // Nothing is restored: the mapped drive stays current, in the directory
   // the failing step left it in.
@@ -69,7 +57,7 @@ void ReportUnhandledError(const DosError& error) {
   FinishTones();
   if (CursorColumn() != 1)
     EndLine();
-  SetColour(7, 0);
+  SetColour(LightGrey, Black);
   WriteText("Error " + std::to_string(error.Number) + ": " + error.Message + " in " + error.Place);
   EndLine();
 }

@@ -14,6 +14,6 @@ void RemoveErrorHandler();
 // without restoring any drive or directory.
 [[noreturn]] void DiskErrorHandler();
 // An error in a stretch without a handler: after the tones, a one-line report
-// (number, message, place) on a new line in 7 on 0. Returns; the caller ends
-// the run with status 1.
+// (number, message, place) on a new line in light grey on black. Returns; the
+// caller ends the run with status 1.
 void ReportUnhandledError(const DosError& error);

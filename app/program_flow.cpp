@@ -4,6 +4,7 @@
 #include "app/program_flow.h"
 
 #include <string>
+#include <string_view>
 
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
@@ -14,42 +15,37 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "platform/title_screen.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "report/printed_report.h"
 #include "report/statistics_screen.h"
+#include "run/end_run.h"
+#include "run/key_choice.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
+#include "run/title_screen.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 
-char StartDrive = 'C';
-std::string SavedDirectory;
-std::string RootPath;
-int ProgressColumn = 20;
-float MapSeconds = 0;
-float SearchSeconds = 0;
+using enum Colour;
 
 namespace {
 
-// The length of one BIOS clock tick in seconds.
-constexpr double SecondsPerTick = 0.05492549321979919;
-
-constexpr char EscapeKey = 27;
-
-// "Mapping C:\ Drive: " on row 3; the passes write their names after it in 11 on 1.
+// "Mapping C:\ Drive: " on row 3; the passes write their names after it in
+// light cyan on blue.
 void DrawMappingHeader() {
-  MoveCursor(3, 1);
-  WriteInColour(14, 1, "Mapping ");
-  WriteInColour(11, 1, RootPath);
-  WriteInColour(14, 1, " Drive: ");
+  MoveCursor(ProgressRow, 1);
+  WriteInColour(Yellow, Blue, "Mapping ");
+  WriteInColour(LightCyan, Blue, RootPath);
+  WriteInColour(Yellow, Blue, " Drive: ");
   ProgressColumn = CursorColumn();
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
 }
 
 // Start-up and the first-level pass, under the disk-error handler (the drive
-// check has its own trap inside ChooseStartDrive). MapFirstLevel switches the
-// handler off when its listing is done.
+// check has its own trap inside ChooseStartDrive). The handler is switched
+// off once the first level is mapped.
 void StartAndMapFirstLevel() {
   try {
     InstallDiskErrorHandler();
@@ -61,6 +57,7 @@ void StartAndMapFirstLevel() {
     DrawTitleScreen();
     DrawMappingHeader();
     MapFirstLevel();
+    RemoveErrorHandler();
   } catch (const DosError&) {
     if (!DiskErrorHandlerInstalled)
       throw;
@@ -68,23 +65,31 @@ void StartAndMapFirstLevel() {
   }
 }
 
+// The main menu's choices as row 24 shows them: "<A>utomated Backups  " and
+// so on, the blanks before a choice in the brackets' colour.
+struct MenuChoice {
+  std::string_view Before;
+  std::string_view Key;
+  std::string_view Rest;
+};
+
+constexpr MenuChoice MenuChoices[] = {
+    {"", "A", "utomated Backups  "},
+    {"", "P", "rint Backup Report"},
+    {"  ", "Q", "uit to DOS"},
+};
+
 void DrawMainMenu() {
   MoveCursor(24, 1);
-  WriteInColour(15, 1, Blanks(77));
+  WriteInColour(White, Blue, Blanks(77));
   MoveCursor(24, 1);
-  WriteInColour(14, 1, "Stashfix Options: ");
-  WriteInColour(15, 1, "<");
-  WriteInColour(14, 1, "A");
-  WriteInColour(15, 1, ">");
-  WriteInColour(11, 1, "utomated Backups  ");
-  WriteInColour(15, 1, "<");
-  WriteInColour(14, 1, "P");
-  WriteInColour(15, 1, ">");
-  WriteInColour(11, 1, "rint Backup Report");
-  WriteInColour(15, 1, "  <");
-  WriteInColour(14, 1, "Q");
-  WriteInColour(15, 1, ">");
-  WriteInColour(11, 1, "uit to DOS");
+  WriteInColour(Yellow, Blue, "Stashfix Options: ");
+  for (const MenuChoice& choice : MenuChoices) {
+    if (!choice.Before.empty())
+      WriteInColour(White, Blue, choice.Before);
+    WriteKeyInBrackets(choice.Key, White, Yellow, Blue);
+    WriteInColour(LightCyan, Blue, choice.Rest);
+  }
   HideCursor();
 }
 
@@ -116,12 +121,7 @@ void RunProgram() {
 void ShowMainMenu() {
   DrawMainMenu();
   for (;;) {
-    // Keys typed ahead are taken at once; nothing is discarded.
-    std::string key;
-    do {
-      key = PollKey();
-    } while (key.empty());
-    key = ToUpper(key);
+    const std::string key = PollWholeKey();
     if (key == "A") {
       if (BackupCount != 0)
         RunAutomatedBackup();
@@ -132,34 +132,19 @@ void ShowMainMenu() {
         EndRun();
       PrintBackupReport();
     }
-    if (key == "Q" || key == std::string(1, EscapeKey))
+    if (key == "Q" || key == EscKey)
       EndRun();
     // Any other key, the two-character extended keys included.
     Beep();
   }
 }
 
-void EndRun() {
-  SelectDrive(StartDrive);
-  DrawTitleScreen();
-  WriteText(" ");
-  EndLine();
-  throw ProgramEnd{0, {}};
-}
-
 void ResetProgramState() {
-  StartDrive = 'C';
-  SavedDirectory.clear();
-  RootPath.clear();
-  ProgressColumn = 20;
-  MapSeconds = 0;
-  SearchSeconds = 0;
+  ResetRunValues();
+  ResetProgressRow();
   DiskErrorHandlerInstalled = false;
   ResetDirectoryTable();
   PercentText.clear();
   DateText.clear();
-  BackupJobList.clear();
-  JobCount = 0;
-  TargetDrive.clear();
-  BackupOption = 0;
+  ResetBackupJobs();
 }

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "app/error_handlers.h"
+#include "platform/ascii_text.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
-#include "platform/keyboard.h"
 
 namespace {
 
 // Ordinary, hidden and system files; no directories, no volume label.
-constexpr std::uint8_t RootFileMask = 0x06;
+constexpr std::uint8_t RootFileMask = HiddenAttribute | SystemAttribute;
 
 std::string TrimmedBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');

@@ -7,26 +7,29 @@
 #include "backup/directory_column.h"
 #include "backup/options_window.h"
 #include "backup/type_selection.h"
+#include "platform/ascii_text.h"
 #include "platform/command_interpreter.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+
+using enum Colour;
 
 std::vector<BackupJob> BackupJobList;
 int JobCount = 0;
 std::string TargetDrive;
-char BackupOption = 0;
+BackupOption ChosenBackupOption = BackupOption::None;
 
 namespace {
 
-constexpr char EscapeKey = 27;
-constexpr char EnterKey = 13;
-
-// The inner box of the run frame, columns 16 to 65.
-constexpr int InnerBoxLeft = 16;
-constexpr int InnerBoxWidth = 48;
+// The run frame: a shaded backdrop framed on the whole screen but row 25,
+// and the inner box of columns 16 to 65 on it.
+constexpr BoxArea OuterBox{.Top = 1, .Left = 1, .InnerWidth = 77, .InnerRows = 22};
+constexpr BoxArea InnerBox{.Top = 7, .Left = 16, .InnerWidth = 48, .InnerRows = 10};
 
 void SetJob(int number, const std::string& path, BackupType type) {
   BackupJobList[static_cast<size_t>(number)] = BackupJob{path, type, {}};
@@ -38,44 +41,44 @@ void WriteJobNameLine(const std::string& path) {
   // A path that is wider than the screen starts at column 1 and wraps.
   const int column = length < ScreenColumns - 1 ? (ScreenColumns - length) / 2 : 1;
   MoveCursor(11, column);
-  WriteInColour(14, 7, " " + path.substr(0, 2));
-  WriteInColour(15, 7, PathAfterDrive(path) + " ");
+  WriteInColour(Yellow, LightGrey, " " + path.substr(0, 2));
+  WriteInColour(White, LightGrey, PathAfterDrive(path) + " ");
 }
 
 void WriteJobPrompt(const BackupJob& job) {
   if (job.Type == BackupType::Master) {
     MoveCursor(9, 18);
-    WriteInColour(0, 0, Blanks(44));
+    WriteInColour(Black, Black, Blanks(44));
     MoveCursor(9, 22);
-    WriteInColour(3, 0, "Preparing to Create Master Backup of:");
+    WriteInColour(Cyan, Black, "Preparing to Create Master Backup of:");
     MoveCursor(14, 25);
-    WriteInColour(7, 0, "Insert");
-    WriteInColour(11, 0, " New Diskette");
+    WriteInColour(LightGrey, Black, "Insert");
+    WriteInColour(LightCyan, Black, " New Diskette");
   } else {
     MoveCursor(9, 19);
-    WriteInColour(3, 0, "Preparing to Create Supplemental Backup of:");
+    WriteInColour(Cyan, Black, "Preparing to Create Supplemental Backup of:");
     MoveCursor(14, 21);
-    WriteInColour(7, 0, "Insert");
-    WriteInColour(11, 0, " Last Backup Diskette");
+    WriteInColour(LightGrey, Black, "Insert");
+    WriteInColour(LightCyan, Black, " Last Backup Diskette");
   }
-  WriteInColour(7, 0, " in Drive ");
-  WriteInColour(15, 0, TargetDrive);
+  WriteInColour(LightGrey, Black, " in Drive ");
+  WriteInColour(White, Black, TargetDrive);
   MoveCursor(15, 25);
-  WriteInColour(7, 0, " and Press <");
-  WriteInColour(15, 0, "Enter");
-  WriteInColour(7, 0, "> to Proceed..");
+  WriteInColour(LightGrey, Black, " and Press ");
+  WriteKeyInBrackets("Enter", LightGrey, White, Black);
+  WriteInColour(LightGrey, Black, " to Proceed..");
 }
 
 // The blue screen the command interpreter writes on: the job's path on row 1,
 // the cursor at row 3, column 1.
 void ClearScreenForJob(const BackupJob& job) {
-  SetColour(15, 1);
+  SetColour(White, Blue);
   ClearScreen();
-  WriteInColour(15, 7, " * ");
-  WriteInColour(0, 7, job.Path);
-  WriteInColour(15, 7, " * ");
+  WriteInColour(White, LightGrey, " * ");
+  WriteInColour(Black, LightGrey, job.Path);
+  WriteInColour(White, LightGrey, " * ");
   EndLine();
-  WriteInColour(15, 1, " ");
+  WriteInColour(White, Blue, " ");
   EndLine();
 }
 
@@ -83,9 +86,9 @@ void ClearScreenForJob(const BackupJob& job) {
 bool ProceedWithJob() {
   for (;;) {
     const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey))
+    if (key == EnterKey)
       return true;
-    if (key == std::string(1, EscapeKey))
+    if (key == EscKey)
       return false;
     Beep();
   }
@@ -108,25 +111,27 @@ void RunAutomatedBackup() {
   JobCount = 0;
   ShowBackupOptionsWindow();
   bool wholeDrive = false;
-  switch (BackupOption) {
-    case '1':
+  switch (ChosenBackupOption) {
+    case BackupOption::SelectedDirectories:
       DrawBackupTypeWindow();
       SelectBackupTypes();
       break;
-    case '2':
-    case '3':
+    case BackupOption::AllAddOn:
+    case BackupOption::AllNewMaster:
       JobCount = BackupCount;
       for (int i = 1; i <= BackupCount; ++i) {
-        SetJob(i, BackupList[static_cast<size_t>(i)],
-               BackupOption == '2' ? BackupType::AddOn : BackupType::Master);
+        SetJob(
+            i, BackupList[static_cast<size_t>(i)],
+            ChosenBackupOption == BackupOption::AllAddOn ? BackupType::AddOn : BackupType::Master);
       }
       break;
     default:
-      // The root of the current drive, e.g. "C:\" from "C:\WORK".
+      // The whole drive: the root of the current drive, e.g. "C:\" from "C:\WORK".
       wholeDrive = true;
       JobCount = 1;
       SetJob(1, CurrentDirectory(CurrentDrive()).substr(0, 3),
-             BackupOption == '4' ? BackupType::AddOn : BackupType::Master);
+             ChosenBackupOption == BackupOption::WholeDriveAddOn ? BackupType::AddOn
+                                                                 : BackupType::Master);
       break;
   }
   for (int j = 1; j <= JobCount; ++j) {
@@ -135,6 +140,13 @@ void RunAutomatedBackup() {
   }
   HideCursor();
   RunBackupJobs();
+}
+
+void ResetBackupJobs() {
+  BackupJobList.clear();
+  JobCount = 0;
+  TargetDrive.clear();
+  ChosenBackupOption = BackupOption::None;
 }
 
 void RunBackupJobs() {
@@ -153,40 +165,22 @@ void RunBackupJobs() {
     } else {
       previousJobSkipped = true;
       for (const int row : {11, 14}) {
-        MoveCursor(row, InnerBoxLeft + 1);
-        WriteInColour(0, 0, Blanks(InnerBoxWidth));
+        MoveCursor(row, InnerBox.Left + 1);
+        WriteInColour(Black, Black, Blanks(InnerBox.InnerWidth));
       }
     }
   }
 }
 
 void DrawBackupRunFrame() {
-  SetColour(6, 0);
+  SetColour(Brown, Black);
   ClearScreen();
-  MoveCursor(1, 1);
-  WriteText("\xD5" + Repeat(77, '\xCD') + "\xB8");
-  for (int row = 2; row <= 23; ++row) {
-    MoveCursor(row, 1);
-    WriteInColour(6, 0, "\xB3");
-    WriteInColour(7, 3, Repeat(77, '\xB0'));
-    WriteInColour(6, 0, "\xB3");
-  }
-  MoveCursor(24, 1);
-  WriteInColour(6, 0, "\xD4" + Repeat(77, '\xCD') + "\xBE");
-
-  SetColour(11, 0);
-  MoveCursor(7, InnerBoxLeft);
-  WriteText("\xD5" + Repeat(InnerBoxWidth, '\xCD') + "\xB8");
-  for (int row = 8; row <= 17; ++row) {
-    MoveCursor(row, InnerBoxLeft);
-    WriteText("\xB3" + Blanks(InnerBoxWidth) + "\xB3");
-  }
-  MoveCursor(18, InnerBoxLeft);
-  WriteText("\xD4" + Repeat(InnerBoxWidth, '\xCD') + "\xBE");
+  DrawShadedBox(OuterBox, Brown, Black, LightGrey, Cyan);
+  DrawBox(InnerBox, LightCyan, Black);
   MoveCursor(7, 26);
-  WriteInColour(15, 0, " Marlowtek Stashfix ");
+  WriteInColour(White, Black, " Marlowtek Stashfix ");
   MoveCursor(17, 19);
-  WriteInColour(0, 7, " Press <");
-  WriteInColour(4, 7, "Esc");
-  WriteInColour(0, 7, "> to Abort this Backup Selection ");
+  WriteInColour(Black, LightGrey, " Press ");
+  WriteKeyInBrackets("Esc", Black, Red, LightGrey);
+  WriteInColour(Black, LightGrey, " to Abort this Backup Selection ");
 }

@@ -1,36 +1,25 @@
 // The pieces shared by the options window and the backup type window.
 #include "backup/directory_column.h"
 
-#include "app/program_flow.h"
+#include <string>
+
+#include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/end_run.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+
+using enum Colour;
 
 namespace {
 
 constexpr int FirstColumnRow = 10;
 constexpr int RowsPerPage = 13;
 constexpr int QuitPromptRow = 18;
-constexpr char EnterKey = 13;
 
 }  // namespace
-
-std::string PathAfterDrive(const std::string& path) {
-  return path.size() > 2 ? path.substr(2) : std::string();
-}
-
-size_t RoomToRowEnd(int column) {
-  return static_cast<size_t>(ScreenColumns - column + 1);
-}
-
-void WriteDirectoryLine(int row, const std::string& path) {
-  const std::string shown = path.substr(0, RoomToRowEnd(1));
-  MoveCursor(row, 1);
-  WriteInColour(15, 1, shown.substr(0, 2));
-  WriteInColour(11, 1, PathAfterDrive(shown));
-  EndLine();
-}
 
 void ListBackupDirectories(int first) {
   for (int i = 0; i < RowsPerPage && first + i <= BackupCount; ++i) {
@@ -40,40 +29,32 @@ void ListBackupDirectories(int first) {
 
 void DrawBackupStatusLine() {
   MoveCursor(24, 1);
-  WriteInColour(15, 1, Blanks(ScreenColumns));
+  WriteInColour(White, Blue, Blanks(ScreenColumns));
   MoveCursor(24, 1);
-  WriteInColour(14, 1, "Marlowtek ");
-  WriteInColour(11, 1, "Keepsight");
-  WriteInColour(14, 1, " Automated Backup: ");
-  WriteInColour(11, 1, "Select TYPE of Backup Desired...");
+  WriteInColour(Yellow, Blue, "Marlowtek ");
+  WriteInColour(LightCyan, Blue, "Keepsight");
+  WriteInColour(Yellow, Blue, " Automated Backup: ");
+  WriteInColour(LightCyan, Blue, "Select TYPE of Backup Desired...");
 }
 
-std::string PollWholeKey() {
-  std::string key;
-  do {
-    key = PollKey();
-  } while (key.empty());
-  return ToUpper(key);
-}
-
-void ConfirmQuit(int column, int wordsColour, int keysColour) {
+void ConfirmQuit(int column, Colour wordsColour, Colour keysColour) {
   Beep();
   MoveCursor(QuitPromptRow, column);
-  WriteInColour(wordsColour, 0, "Quit Keepsight II? (");
-  WriteInColour(keysColour, 0, "Y/N");
-  WriteInColour(wordsColour, 0, "): ");
+  WriteInColour(wordsColour, Black, "Quit Keepsight II? (");
+  WriteInColour(keysColour, Black, "Y/N");
+  WriteInColour(wordsColour, Black, "): ");
   const int fieldColumn = CursorColumn();
-  WriteInColour(0, 7, " Y ");
+  WriteInColour(Black, LightGrey, " Y ");
   MoveCursor(QuitPromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey) || key == "Y") {
+    if (key == EnterKey || key == "Y") {
       HideCursor();
       EndRun();
     }
     if (key == "N") {
       MoveCursor(QuitPromptRow, column);
-      WriteInColour(0, 0, Blanks(34));
+      WriteInColour(Black, Black, Blanks(34));
       return;
     }
     Beep();

@@ -4,17 +4,19 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "backup/backup_jobs.h"
 #include "backup/directory_column.h"
+#include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
+
+using enum Colour;
 
 namespace {
 
-constexpr char EscapeKey = 27;
-constexpr char EnterKey = 13;
 constexpr int PromptRow = 18;
 
 // The refusal tone of the option prompt: higher and longer than Beep.
@@ -25,49 +27,44 @@ constexpr int RefusalDurationTicks = 4;
 int OptionFieldColumn = 0;
 
 void DrawOptionsBox() {
-  SetColour(11, 0);
-  MoveCursor(10, WindowLeft);
-  WriteText("\xD5" + Repeat(38, '\xCD') + "\xB8");
-  for (int row = 11; row <= 18; ++row) {
-    MoveCursor(row, WindowLeft);
-    WriteText("\xB3" + Blanks(38) + "\xB3");
-  }
-  MoveCursor(19, WindowLeft);
-  WriteText("\xD4" + Repeat(38, '\xCD') + "\xBE");
+  DrawBox(BoxArea{.Top = 10, .Left = WindowLeft, .InnerWidth = 38, .InnerRows = 8}, LightCyan,
+          Black);
   MoveCursor(10, WindowLeft + 9);
-  WriteInColour(7, 0, " Backup Options Window ");
+  WriteInColour(LightGrey, Black, " Backup Options Window ");
 }
 
-void WriteOptionNumber(char option, int foreground) {
-  MoveCursor(11 + (option - '0'), WindowLeft + 3);
-  WriteInColour(foreground, 0, std::string(1, option) + ".");
+// The option's number and its point, on the option's row.
+void WriteOptionNumber(BackupOption option, Colour foreground) {
+  const int number = static_cast<int>(option);
+  MoveCursor(11 + number, WindowLeft + 3);
+  WriteInColour(foreground, Black, std::to_string(number) + ".");
 }
 
 void DrawOptionLines() {
   for (char option = '1'; option <= '5'; ++option) {
     MoveCursor(11 + (option - '0'), WindowLeft + 3);
-    WriteInColour(14, 0, std::string(1, option) + ". ");
+    WriteInColour(Yellow, Black, std::string(1, option) + ". ");
     switch (option) {
       case '1':
-        WriteInColour(15, 0, "Select Directorie(s) for Backup");
+        WriteInColour(White, Black, "Select Directorie(s) for Backup");
         break;
       case '2':
-        WriteInColour(15, 0, "Backup ALL Dirs *");
-        WriteInColour(11, 0, " Add File(s) ");
-        WriteInColour(15, 0, "*");
+        WriteInColour(White, Black, "Backup ALL Dirs *");
+        WriteInColour(LightCyan, Black, " Add File(s) ");
+        WriteInColour(White, Black, "*");
         break;
       case '3':
-        WriteInColour(15, 0, "Backup ALL Dirs *");
-        WriteInColour(11, 0, " New Masters ");
-        WriteInColour(15, 0, "*");
+        WriteInColour(White, Black, "Backup ALL Dirs *");
+        WriteInColour(LightCyan, Black, " New Masters ");
+        WriteInColour(White, Black, "*");
         break;
       case '4':
-        WriteInColour(15, 0, "Backup Entire Drive - ");
-        WriteInColour(11, 0, "Add Files");
+        WriteInColour(White, Black, "Backup Entire Drive - ");
+        WriteInColour(LightCyan, Black, "Add Files");
         break;
       default:
-        WriteInColour(15, 0, "Backup Entire Drive - ");
-        WriteInColour(11, 0, "New Master");
+        WriteInColour(White, Black, "Backup Entire Drive - ");
+        WriteInColour(LightCyan, Black, "New Master");
         break;
     }
   }
@@ -75,9 +72,9 @@ void DrawOptionLines() {
 
 void DrawOptionPrompt() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteInColour(11, 0, "Enter Backup Option: ");
+  WriteInColour(LightCyan, Black, "Enter Backup Option: ");
   OptionFieldColumn = CursorColumn();
-  WriteInColour(0, 7, Blanks(3));
+  WriteInColour(Black, LightGrey, Blanks(3));
 }
 
 void PlaceCursorInOptionField() {
@@ -96,13 +93,13 @@ void DrawOptionPromptAndStatus() {
 // set; false after Esc, with the mark removed and the option prompt back.
 bool ChooseTargetDrive() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteInColour(14, 0, "Enter Target Drive: ");
+  WriteInColour(Yellow, Black, "Enter Target Drive: ");
   const int fieldColumn = CursorColumn();
-  WriteInColour(0, 7, " A: ");
+  WriteInColour(Black, LightGrey, " A: ");
   MoveCursor(PromptRow, fieldColumn + 1);
   for (;;) {
     const std::string key = ToUpper(WaitKey());
-    if (key == std::string(1, EnterKey) || key == "A") {
+    if (key == EnterKey || key == "A") {
       TargetDrive = "A:";
       return true;
     }
@@ -111,8 +108,8 @@ bool ChooseTargetDrive() {
       return true;
     }
     Beep();
-    if (key == std::string(1, EscapeKey)) {
-      WriteOptionNumber(BackupOption, 14);
+    if (key == EscKey) {
+      WriteOptionNumber(ChosenBackupOption, Yellow);
       DrawOptionPrompt();
       PlaceCursorInOptionField();
       return false;
@@ -123,7 +120,7 @@ bool ChooseTargetDrive() {
 // The options window's quit confirmation. Returns after "N"; ends the run
 // after Enter or "Y".
 void ConfirmQuitFromOptions() {
-  ConfirmQuit(WindowLeft + 4, 14, 11);
+  ConfirmQuit(WindowLeft + 4, Yellow, LightCyan);
   DrawOptionPromptAndStatus();
 }
 
@@ -137,13 +134,13 @@ void ShowBackupOptionsWindow() {
   for (;;) {
     const std::string key = PollWholeKey();
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
-      BackupOption = key[0];
-      WriteOptionNumber(BackupOption, 11);
+      ChosenBackupOption = static_cast<BackupOption>(key[0] - '0');
+      WriteOptionNumber(ChosenBackupOption, LightCyan);
       if (ChooseTargetDrive()) {
         HideCursor();
         return;
       }
-    } else if (key == std::string(1, EscapeKey)) {
+    } else if (key == EscKey) {
       ConfirmQuitFromOptions();
     } else {
       PlayTone(RefusalFrequencyHz, RefusalDurationTicks);

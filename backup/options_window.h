@@ -3,5 +3,6 @@
 
 constexpr int WindowLeft = 40;
 
-// Sets BackupOption and TargetDrive, or ends the run when the user confirms leaving.
+// Sets ChosenBackupOption and TargetDrive, or ends the run when the user
+// confirms leaving.
 void ShowBackupOptionsWindow();

@@ -4,18 +4,20 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "backup/backup_jobs.h"
 #include "backup/directory_column.h"
 #include "backup/options_window.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+
+using enum Colour;
 
 namespace {
 
-constexpr char EscapeKey = 27;
 constexpr int PromptRow = 18;
 constexpr int NameRow = 12;
 constexpr int FirstColumnRow = 10;
@@ -30,43 +32,36 @@ int TypeFieldColumn = 0;
 void DrawTypeBox() {
   for (int row = 10; row <= 19; ++row) {
     MoveCursor(row, WindowLeft);
-    WriteInColour(11, 1, Blanks(40));
+    WriteInColour(LightCyan, Blue, Blanks(40));
   }
-  SetColour(11, 0);
-  MoveCursor(10, WindowLeft);
-  WriteText("\xD5" + Repeat(37, '\xCD') + "\xB8");
-  for (int row = 11; row <= 18; ++row) {
-    MoveCursor(row, WindowLeft);
-    WriteText("\xB3" + Blanks(37) + "\xB3");
-  }
-  MoveCursor(19, WindowLeft);
-  WriteText("\xD4" + Repeat(37, '\xCD') + "\xBE");
+  DrawBox(BoxArea{.Top = 10, .Left = WindowLeft, .InnerWidth = 37, .InnerRows = 8}, LightCyan,
+          Black);
   MoveCursor(10, WindowLeft + 10);
-  WriteInColour(7, 0, " Select Backup Type ");
+  WriteInColour(LightGrey, Black, " Select Backup Type ");
 }
 
 void DrawTypeChoices() {
   MoveCursor(14, WindowLeft + 3);
-  WriteInColour(15, 0, "1. ");
-  WriteInColour(14, 0, "Create ");
-  WriteInColour(11, 0, "New Master");
-  WriteInColour(14, 0, " Diskette(s)");
+  WriteInColour(White, Black, "1. ");
+  WriteInColour(Yellow, Black, "Create ");
+  WriteInColour(LightCyan, Black, "New Master");
+  WriteInColour(Yellow, Black, " Diskette(s)");
   MoveCursor(15, WindowLeft + 3);
-  WriteInColour(15, 0, "2. ");
-  WriteInColour(11, 0, "Add File(s)");
-  WriteInColour(14, 0, " to Existing Master");
+  WriteInColour(White, Black, "2. ");
+  WriteInColour(LightCyan, Black, "Add File(s)");
+  WriteInColour(Yellow, Black, " to Existing Master");
   MoveCursor(16, WindowLeft + 3);
-  WriteInColour(15, 0, "3. ");
-  WriteInColour(11, 0, "Skip");
-  WriteInColour(14, 0, " this Directory for Backup");
+  WriteInColour(White, Black, "3. ");
+  WriteInColour(LightCyan, Black, "Skip");
+  WriteInColour(Yellow, Black, " this Directory for Backup");
 }
 
 // The type prompt and its field; the cursor is left on the field's middle.
 void DrawTypePrompt() {
   MoveCursor(PromptRow, WindowLeft + 9);
-  WriteInColour(11, 0, "Enter Backup Type: ");
+  WriteInColour(LightCyan, Black, "Enter Backup Type: ");
   TypeFieldColumn = CursorColumn();
-  WriteInColour(0, 7, Blanks(3));
+  WriteInColour(Black, LightGrey, Blanks(3));
   MoveCursor(PromptRow, TypeFieldColumn + 1);
 }
 
@@ -82,7 +77,7 @@ std::string DisplayNameOf(const std::string& path) {
 void StartColumnPage(int d) {
   for (int row = FirstColumnRow; row < PastLastColumnRow; ++row) {
     MoveCursor(row, 1);
-    WriteInColour(15, 1, Blanks(39));
+    WriteInColour(White, Blue, Blanks(39));
   }
   ListBackupDirectories(d);
 }
@@ -90,23 +85,22 @@ void StartColumnPage(int d) {
 void ShowDirectoryToDecide(int row, const std::string& path) {
   const std::string shown = DisplayNameOf(path);
   MoveCursor(row, 3);
-  WriteInColour(14, 1, PathAfterDrive(shown));
+  WriteInColour(Yellow, Blue, PathAfterDrive(shown));
   MoveCursor(NameRow, WindowLeft + 1);
-  WriteInColour(7, 0, Blanks(37));
+  WriteInColour(LightGrey, Black, Blanks(37));
   const int length = static_cast<int>(shown.size());
   MoveCursor(NameRow, WindowLeft + 1 + (39 - length) / 2);
-  WriteInColour(15, 7, " " + PathAfterDrive(shown) + " ");
+  WriteInColour(White, LightGrey, " " + PathAfterDrive(shown) + " ");
 }
 
 // Row, column 3: the decided directory with its mark <N> or <A>. A path too
 // long for the row gives way to the mark, which ends at column 80.
-void MarkDirectory(int row, const std::string& path, char mark, int markForeground) {
+void MarkDirectory(int row, const std::string& path, char mark, Colour markForeground) {
   const size_t markLength = 4;  // " <N>"
   MoveCursor(row, 3);
-  WriteInColour(11, 1, PathAfterDrive(path).substr(0, RoomToRowEnd(3) - markLength) + " ");
-  WriteInColour(15, 1, "<");
-  WriteInColour(markForeground, 1, std::string(1, mark));
-  WriteInColour(15, 1, ">");
+  WriteInColour(LightCyan, Blue,
+                PathAfterDrive(path).substr(0, RoomToRowEnd(3) - markLength) + " ");
+  WriteKeyInBrackets(std::string(1, mark), White, markForeground, Blue);
 }
 
 void AppendBackupJob(const std::string& path, BackupType type) {
@@ -120,7 +114,7 @@ void AppendBackupJob(const std::string& path, BackupType type) {
 // The type window's quit confirmation. Returns after "N" with the type
 // prompt back; ends the run after Enter or "Y".
 void ConfirmQuitFromTypes() {
-  ConfirmQuit(WindowLeft + 3, 15, 14);
+  ConfirmQuit(WindowLeft + 3, White, Yellow);
   DrawTypePrompt();
 }
 
@@ -154,16 +148,16 @@ void SelectBackupTypes() {
       decided = true;
       if (key == "1") {
         AppendBackupJob(path, BackupType::Master);
-        MarkDirectory(row, path, 'N', 14);
+        MarkDirectory(row, path, 'N', Yellow);
       } else if (key == "2") {
         AppendBackupJob(path, BackupType::AddOn);
-        MarkDirectory(row, path, 'A', 11);
+        MarkDirectory(row, path, 'A', LightCyan);
       } else if (key == "3") {
         MoveCursor(row, 3);
-        WriteInColour(5, 1, (PathAfterDrive(path) + " ").substr(0, RoomToRowEnd(3)));
+        WriteInColour(Magenta, Blue, (PathAfterDrive(path) + " ").substr(0, RoomToRowEnd(3)));
       } else {
         decided = false;
-        if (key == std::string(1, EscapeKey)) {
+        if (key == EscKey) {
           ConfirmQuitFromTypes();
         } else {
           Beep();

@@ -21,7 +21,9 @@
 #include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "tests/support/shell_quoted.h"
 
 namespace {
 
@@ -54,10 +56,6 @@ long PeakResidentKib() {
   return -1;
 }
 
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,10 +63,10 @@ int main(int argc, char** argv) {
   if (argc <= 1 && !std::filesystem::exists(image)) {
     std::cout << "building " << image << " with bench/make_large_volume.sh 1 ...\n";
     TimedCommand("bash " +
-                 Quoted(std::string(STASHFIX_SOURCE_DIR) + "/bench/make_large_volume.sh") + " 1 " +
-                 Quoted(image));
+                 ShellQuoted(std::string(STASHFIX_SOURCE_DIR) + "/bench/make_large_volume.sh") +
+                 " 1 " + ShellQuoted(image));
   }
-  const std::string quotedImage = Quoted(image);
+  const std::string quotedImage = ShellQuoted(image);
 
   // Each figure is the best of Rounds runs, so that other work on the
   // machine does not decide the comparison. The page cache is warm throughout.
@@ -84,9 +82,9 @@ int main(int argc, char** argv) {
   const std::string archiveOnly = std::filesystem::temp_directory_path() / "bench_archive_only.txt";
   double mattribSeconds = 1e9;
   for (int round = 0; round < Rounds; ++round) {
-    mattribSeconds = std::min(mattribSeconds,
-                              TimedCommand("MTOOLS_SKIP_CHECK=1 mattrib -/ -i " + quotedImage +
-                                           " :: | grep -E '^  A {10}::' > " + Quoted(archiveOnly)));
+    mattribSeconds = std::min(
+        mattribSeconds, TimedCommand("MTOOLS_SKIP_CHECK=1 mattrib -/ -i " + quotedImage +
+                                     " :: | grep -E '^  A {10}::' > " + ShellQuoted(archiveOnly)));
   }
   long mattribArchiveOnly = 0;
   {

@@ -55,8 +55,8 @@ std::uint32_t ReadTickCount() {
     secondsSinceMidnight = now.Calendar.tm_hour * 3600.0 + now.Calendar.tm_min * 60.0 +
                            now.Calendar.tm_sec + now.Microseconds / 1e6;
   }
-  // 1193182 / 65536 ticks a second, as the timer chip counts them.
-  return static_cast<std::uint32_t>(secondsSinceMidnight * 1193182.0 / 65536.0);
+  // TicksPerSecond, as the timer chip counts them.
+  return static_cast<std::uint32_t>(secondsSinceMidnight * TimerInputHz / TicksDivisor);
 }
 
 std::string ReadDosDateText() {

@@ -5,7 +5,15 @@
 #include <string>
 #include <vector>
 
-constexpr double TicksPerSecond = 1193182.0 / 65536.0;  // 18.2065
+// The PC's timer: an input clock of 1193182 Hz divided by 65536 gives the
+// BIOS clock tick, 18.2065 times a second. The speaker's tones are counted in
+// ticks and its pitch is the input clock divided by the frequency.
+constexpr int TimerInputHz = 1193182;
+constexpr int TicksDivisor = 65536;
+constexpr double TicksPerSecond = static_cast<double>(TimerInputHz) / TicksDivisor;  // 18.2065
+// The seconds of one tick as the program's timed phases count them:
+// 65536 / 1193180 (the rounder rate long quoted for the timer), 0.05492549321979919.
+constexpr double SecondsPerTick = TicksDivisor / 1193180.0;
 
 // Ticks since midnight, from the local time of day (or the test hook).
 std::uint32_t ReadTickCount();

@@ -1,3 +1,4 @@
+// Code page 437 and its Unicode glyphs, both ways.
 #include "platform/codepage.h"
 
 #include <array>
@@ -46,6 +47,16 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 }  // namespace
 
+char Cp437CharOf(char32_t codePoint) {
+  if (codePoint < 0x80)  // ASCII stays itself, control codes included
+    return static_cast<char>(codePoint);
+  for (int byte = 0x01; byte < 0x100; ++byte) {
+    if (Glyphs[static_cast<size_t>(byte)] == codePoint)
+      return static_cast<char>(byte);
+  }
+  return '?';
+}
+
 char32_t Cp437CodePoint(std::uint8_t byte) {
   return Glyphs[byte];
 }
@@ -83,18 +94,7 @@ std::string Utf8ToCp437(std::string_view utf8) {
       code = (code << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3Fu);
     }
     i += length;
-    if (code < 0x80) {  // ASCII stays itself, control codes included
-      out += static_cast<char>(code);
-      continue;
-    }
-    char byte = '?';
-    for (int b = 0x01; b < 0x100; ++b) {
-      if (Glyphs[static_cast<size_t>(b)] == code) {
-        byte = static_cast<char>(b);
-        break;
-      }
-    }
-    out += byte;
+    out += Cp437CharOf(code);
   }
   return out;
 }

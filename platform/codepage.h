@@ -9,5 +9,8 @@
 char32_t Cp437CodePoint(std::uint8_t byte);
 // cp437 bytes to UTF-8 text.
 std::string Cp437ToUtf8(std::string_view cp437);
+// The cp437 byte whose glyph is codePoint (ASCII and control codes are
+// themselves); '?' when cp437 has no such character.
+char Cp437CharOf(char32_t codePoint);
 // UTF-8 text to cp437 bytes; a character cp437 does not have becomes '?'.
 std::string Utf8ToCp437(std::string_view utf8);

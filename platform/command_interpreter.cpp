@@ -109,8 +109,7 @@ void RunCommandLine(std::string_view commandLine) {
     close(startPipe[0]);
     execv(program.c_str(), argv.data());
     const int error = errno;
-    ssize_t written = write(startPipe[1], &error, sizeof error);
-    (void)written;
+    [[maybe_unused]] const ssize_t written = write(startPipe[1], &error, sizeof error);
     _exit(127);
   }
   const int forkError = errno;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/fat_volume.h"
@@ -54,10 +55,6 @@ std::unordered_map<std::string, const FatDirectory*, PathHash, std::equal_to<>> 
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';

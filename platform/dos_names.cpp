@@ -1,10 +1,9 @@
+// DOS 8.3 names: padded form, matching, display form.
 #include "platform/dos_names.h"
 
-namespace {
+#include "platform/ascii_text.h"
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+namespace {
 
 void FillField(std::string_view part, char* field, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i)

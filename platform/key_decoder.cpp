@@ -1,71 +1,68 @@
+// Keys as the terminal library reports them, turned into the PC's key codes.
 #include "platform/key_decoder.h"
 
 #include <curses.h>
 
+#include <string_view>
+
 #include "platform/codepage.h"
+#include "platform/keyboard.h"
 
 namespace {
 
-struct ExtendedKey {
+// The terminal library's codes of the PC's extended keys (the keypad's corner
+// keys too), by their names in the keyboard's table.
+struct TerminalKey {
   int CursesKey;
   unsigned char ScanCode;
 };
 
-constexpr ExtendedKey ExtendedKeys[] = {
-    {KEY_UP, 72},     {KEY_DOWN, 80},   {KEY_LEFT, 75},  {KEY_RIGHT, 77}, {KEY_HOME, 71},
-    {KEY_END, 79},    {KEY_PPAGE, 73},  {KEY_NPAGE, 81}, {KEY_IC, 82},    {KEY_DC, 83},
-    {KEY_F(1), 59},   {KEY_F(2), 60},   {KEY_F(3), 61},  {KEY_F(4), 62},  {KEY_F(5), 63},
-    {KEY_F(6), 64},   {KEY_F(7), 65},   {KEY_F(8), 66},  {KEY_F(9), 67},  {KEY_F(10), 68},
-    {KEY_F(11), 133}, {KEY_F(12), 134}, {KEY_A1, 71},    {KEY_A3, 73},    {KEY_C1, 79},
-    {KEY_C3, 81},
+constexpr TerminalKey TerminalKeys[] = {
+    {KEY_UP, ScanCodeOf("Up")},      {KEY_DOWN, ScanCodeOf("Down")},
+    {KEY_LEFT, ScanCodeOf("Left")},  {KEY_RIGHT, ScanCodeOf("Right")},
+    {KEY_HOME, ScanCodeOf("Home")},  {KEY_END, ScanCodeOf("End")},
+    {KEY_PPAGE, ScanCodeOf("PgUp")}, {KEY_NPAGE, ScanCodeOf("PgDn")},
+    {KEY_IC, ScanCodeOf("Ins")},     {KEY_DC, ScanCodeOf("Del")},
+    {KEY_F(1), ScanCodeOf("F1")},    {KEY_F(2), ScanCodeOf("F2")},
+    {KEY_F(3), ScanCodeOf("F3")},    {KEY_F(4), ScanCodeOf("F4")},
+    {KEY_F(5), ScanCodeOf("F5")},    {KEY_F(6), ScanCodeOf("F6")},
+    {KEY_F(7), ScanCodeOf("F7")},    {KEY_F(8), ScanCodeOf("F8")},
+    {KEY_F(9), ScanCodeOf("F9")},    {KEY_F(10), ScanCodeOf("F10")},
+    {KEY_F(11), ScanCodeOf("F11")},  {KEY_F(12), ScanCodeOf("F12")},
+    {KEY_A1, ScanCodeOf("Home")},    {KEY_A3, ScanCodeOf("PgUp")},
+    {KEY_C1, ScanCodeOf("End")},     {KEY_C3, ScanCodeOf("PgDn")},
 };
 
-std::string Extended(unsigned char scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
-std::string Utf8Of(char32_t codePoint) {
-  std::string text;
-  if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | (codePoint >> 6));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | (codePoint >> 12));
-    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (codePoint >> 18));
-    text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-  }
-  text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  return text;
-}
+// Ctrl+@, the one ordinary key whose character is zero: the PC reports it as
+// an extended key with this scan code.
+constexpr unsigned char CtrlAtScanCode = 3;
+constexpr std::string_view BackspaceKey = "\b";
 
 }  // namespace
 
 std::string DecodeTerminalKey(bool isFunctionKey, int code) {
   if (isFunctionKey) {
-    for (const ExtendedKey& key : ExtendedKeys) {
+    for (const TerminalKey& key : TerminalKeys) {
       if (key.CursesKey == code)
-        return Extended(key.ScanCode);
+        return ExtendedKeyCode(key.ScanCode);
     }
     if (code == KEY_ENTER)
-      return "\r";
+      return std::string(EnterKey);
     if (code == KEY_BACKSPACE)
-      return "\b";
+      return std::string(BackspaceKey);
     return "";
   }
   if (code < 0 || code > 0x10FFFF)
     return "";
-  // Ctrl+@ is the one ordinary key whose character is zero; the PC reports it
-  // as an extended key with scan code 3.
   if (code == 0)
-    return Extended(3);
+    return ExtendedKeyCode(CtrlAtScanCode);
   if (code == 0x7F)
-    return "\b";
+    return std::string(BackspaceKey);
   if (code < 0x80)
     return std::string(1, static_cast<char>(code));
-  const std::string cp437 = Utf8ToCp437(Utf8Of(static_cast<char32_t>(code)));
-  if (cp437 == "?")
+  // A character cp437 does not have gives no key.
+  const char cp437 = Cp437CharOf(static_cast<char32_t>(code));
+  if (cp437 == '?')
     return "";
-  return cp437;
+  return std::string(1, cp437);
 }

@@ -74,18 +74,6 @@ void PrepareForKeyWait() {
   WriteScreenLogIfChanged();
 }
 
-struct KeyName {
-  std::string_view Name;
-  unsigned char ScanCode;
-};
-
-constexpr KeyName KeyNames[] = {
-    {"Up", 72},   {"Down", 80}, {"Left", 75}, {"Right", 77}, {"Home", 71}, {"End", 79},
-    {"PgUp", 73}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},   {"F1", 59},   {"F2", 60},
-    {"F3", 61},   {"F4", 62},   {"F5", 63},   {"F6", 64},    {"F7", 65},   {"F8", 66},
-    {"F9", 67},   {"F10", 68},  {"F11", 133}, {"F12", 134},
-};
-
 }  // namespace
 
 std::string PollKey() {
@@ -105,53 +93,8 @@ std::string WaitKey() {
   return TakeKey().substr(0, 1);
 }
 
-std::string ToUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& character : upper) {
-    if (character >= 'a' && character <= 'z')
-      character = static_cast<char>(character - 'a' + 'A');
-  }
-  return upper;
-}
-
-std::string ParseKeyNotation(std::string_view notation) {
-  std::string keys;
-  for (size_t at = 0; at < notation.size(); ++at) {
-    const char character = notation[at];
-    if (character == '\\') {
-      if (at + 1 >= notation.size())
-        throw ProgramEnd{2, "a lone \\ at the end of the keys"};
-      const char escaped = notation[++at];
-      if (escaped == 'e') {
-        keys += '\x1b';
-      } else if (escaped == 'r') {
-        keys += '\r';
-      } else if (escaped == '\\') {
-        keys += '\\';
-      } else {
-        throw ProgramEnd{2, std::string("unknown key escape \\") + escaped};
-      }
-    } else if (character == '{') {
-      const size_t close = notation.find('}', at);
-      if (close == std::string_view::npos)
-        throw ProgramEnd{2, "a { without its }"};
-      const std::string_view name = notation.substr(at + 1, close - at - 1);
-      bool known = false;
-      for (const KeyName& key : KeyNames) {
-        if (key.Name == name) {
-          keys += '\0';
-          keys += static_cast<char>(key.ScanCode);
-          known = true;
-        }
-      }
-      if (!known)
-        throw ProgramEnd{2, "unknown key name {" + std::string(name) + "}"};
-      at = close;
-    } else {
-      keys += character;
-    }
-  }
-  return keys;
+std::string ExtendedKeyCode(unsigned char scanCode) {
+  return std::string(1, '\0') + static_cast<char>(scanCode);
 }
 
 void TypeAhead(std::string_view dosKeys) {

@@ -7,6 +7,35 @@
 #include <string>
 #include <string_view>
 
+// The codes of the keys the program answers. An ordinary key is its
+// character; an extended key is a zero character and its scan code.
+constexpr std::string_view EscKey = "\x1b";
+constexpr std::string_view EnterKey = "\r";
+
+// The extended keys the keyboard reports and --keys names, with their scan codes.
+struct ExtendedKey {
+  std::string_view Name;  // as --keys writes it between braces
+  unsigned char ScanCode;
+};
+inline constexpr ExtendedKey ExtendedKeys[] = {
+    {"Up", 72},   {"Down", 80}, {"Left", 75}, {"Right", 77}, {"Home", 71}, {"End", 79},
+    {"PgUp", 73}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},   {"F1", 59},   {"F2", 60},
+    {"F3", 61},   {"F4", 62},   {"F5", 63},   {"F6", 64},    {"F7", 65},   {"F8", 66},
+    {"F9", 67},   {"F10", 68},  {"F11", 133}, {"F12", 134},
+};
+
+// The scan code of the extended key called name; 0 when there is none.
+constexpr unsigned char ScanCodeOf(std::string_view name) {
+  for (const ExtendedKey& key : ExtendedKeys) {
+    if (key.Name == name)
+      return key.ScanCode;
+  }
+  return 0;
+}
+
+// An extended key's code as PollKey returns it: a zero and the scan code.
+std::string ExtendedKeyCode(unsigned char scanCode);
+
 // Returns at once: "" when no key waits, otherwise one character or
 // "\0" + scan code. Flushes the screen first. (While the keyboard is idle it
 // may rest briefly in the kernel, so that a loop over it does not spin a core.)
@@ -14,21 +43,7 @@ std::string PollKey();
 // Waits for a key and returns one character; for an extended key only the
 // zero character (the scan code is consumed with it).
 std::string WaitKey();
-// Letters a-z become A-Z; other characters stay.
-std::string ToUpper(std::string_view text);
-
-// Scan codes of the extended keys.
-constexpr char ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77, ScanHome = 71,
-               ScanEnd = 79, ScanPageUp = 73, ScanPageDown = 81, ScanInsert = 82, ScanDelete = 83,
-               ScanF1 = 59, ScanF10 = 68;
-constexpr unsigned char ScanF11 = 133, ScanF12 = 134;
-
-// Parses the --keys notation into DOS key codes: literal characters, \e Esc,
-// \r Enter, \\ a backslash, {Up} {Down} {Left} {Right} {Home} {End} {PgUp}
-// {PgDn} {Ins} {Del} {F1}..{F12}. Throws ProgramEnd{2, message} on bad notation.
-std::string ParseKeyNotation(std::string_view notation);
-
-// Test hook and --keys: appends DOS key codes (as ParseKeyNotation gives) to
+// Test hook and --keys: appends DOS key codes (ParseKeyNotation's DosKeys) to
 // the typed-ahead keys.
 void TypeAhead(std::string_view dosKeys);
 // Keys typed at the keyboard (the terminal's keys come this way, and tests

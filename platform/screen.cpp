@@ -50,12 +50,14 @@ void NextRow() {
 
 }  // namespace
 
-std::uint8_t ColourAttribute(int foreground, int background) {
-  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                   (foreground >= 16 ? 0x80 : 0));
+std::uint8_t ColourAttribute(Colour foreground, Colour background) {
+  const int foregroundNumber = static_cast<int>(foreground);
+  const int backgroundNumber = static_cast<int>(background);
+  return static_cast<std::uint8_t>((foregroundNumber & 0x0F) | ((backgroundNumber & 0x07) << 4) |
+                                   (foregroundNumber >= 16 ? 0x80 : 0));
 }
 
-void SetColour(int foreground, int background) {
+void SetColour(Colour foreground, Colour background) {
   CurrentAttribute = ColourAttribute(foreground, background);
 }
 
@@ -79,7 +81,7 @@ void WriteText(std::string_view text) {
   NoteScreenChanged();
 }
 
-void WriteInColour(int foreground, int background, std::string_view text) {
+void WriteInColour(Colour foreground, Colour background, std::string_view text) {
   SetColour(foreground, background);
   WriteText(text);
 }

@@ -10,8 +10,34 @@
 constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
 
-// Foreground 0-15 (16 or more: colour - 16, blinking), background 0-7.
-void SetColour(int foreground, int background);
+// The sixteen colours of the PC's text screen, by their numbers. Any of them
+// can be a foreground; a background is one of the first eight.
+enum class Colour : std::uint8_t {
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
+};
+
+// The blinking foreground of a colour: its number plus 16, as the PC counts it.
+constexpr Colour Blinking(Colour colour) {
+  return static_cast<Colour>(static_cast<std::uint8_t>(colour) | 16);
+}
+
+// The colour pair of the text written from now on.
+void SetColour(Colour foreground, Colour background);
 // Row 1-25, column 1-80.
 void MoveCursor(int row, int column);
 // Writes cp437 bytes at the cursor in the current colour. Writing column 80
@@ -19,7 +45,7 @@ void MoveCursor(int row, int column);
 // scrolls up one row.
 void WriteText(std::string_view text);
 // SetColour, then WriteText: the pair stays set afterwards.
-void WriteInColour(int foreground, int background, std::string_view text);
+void WriteInColour(Colour foreground, Colour background, std::string_view text);
 // Cursor to column 1 of the next row (scrolling past row 25).
 void EndLine();
 // All 25 rows blank in the current colour, cursor at row 1, column 1.
@@ -34,9 +60,10 @@ int CursorColumn();
 
 // The attribute byte of a colour pair: foreground bits 0-3, background 4-6,
 // blink bit 7.
-std::uint8_t ColourAttribute(int foreground, int background);
+std::uint8_t ColourAttribute(Colour foreground, Colour background);
 
-// Test hooks.
+// Test hooks. A cell's colours are numbers (0-15, background 0-7), as the
+// attribute byte holds them.
 struct ScreenCell {
   std::uint8_t Character = ' ';
   std::uint8_t Attribute = 0x07;
@@ -50,5 +77,5 @@ std::string ScreenRowText(int row);
 // The 25 rows as UTF-8 text, trailing blanks removed (for screen logs and messages).
 std::vector<std::string> ScreenLines();
 bool CursorIsVisible();
-// Blank 7-on-0 screen, cursor 1,1 hidden, colour 7 on 0.
+// A blank screen in light grey on black, that colour current, cursor 1,1 hidden.
 void ResetScreen();

@@ -18,7 +18,7 @@ std::string OpenScreenLog(const std::string& path);
 // Takes the terminal (unless headless): checks it can show the 80 x 25
 // screen (otherwise throws ProgramEnd{2, message}), hides the cursor,
 // installs the handlers for Ctrl+C, SIGTERM and SIGHUP. Resets the screen to
-// a blank 7 on 0.
+// a blank light grey on black.
 void StartSession(const SessionOptions& options);
 // Shows the screen now (the display is otherwise refreshed at a frame rate,
 // before every key wait and at the end).

@@ -9,7 +9,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "platform/clock.h"
 #include "platform/terminal_display.h"
 
 namespace {
@@ -19,8 +21,6 @@ enum class Device { Unknown, PcSpeaker, Console, Bell };
 std::mutex DeviceMutex;
 Device Chosen = Device::Unknown;
 int DeviceFd = -1;
-
-constexpr long TimerHz = 1193182;
 
 bool HasToneBit(int fd) {
   unsigned long bits = 0;
@@ -97,7 +97,7 @@ void StartDeviceTone(int frequencyHz) {
       SoundPcSpeaker(frequencyHz);
       break;
     case Device::Console:
-      ioctl(DeviceFd, KIOCSOUND, static_cast<unsigned long>(TimerHz / frequencyHz));
+      ioctl(DeviceFd, KIOCSOUND, static_cast<unsigned long>(TimerInputHz / frequencyHz));
       break;
     case Device::Bell:
     case Device::Unknown:
@@ -112,17 +112,4 @@ void StopDeviceTone() {
     SoundPcSpeaker(0);
   if (Chosen == Device::Console)
     ioctl(DeviceFd, KIOCSOUND, 0UL);
-}
-
-std::string SpeakerDeviceName() {
-  std::lock_guard<std::mutex> lock(DeviceMutex);
-  ChooseDevice();
-  switch (Chosen) {
-    case Device::PcSpeaker:
-      return "pcspkr";
-    case Device::Console:
-      return "console";
-    default:
-      return "bell";
-  }
 }

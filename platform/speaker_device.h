@@ -2,10 +2,6 @@
 // input device, else the console's tone ioctl, else the terminal bell.
 #pragma once
 
-#include <string>
-
 // Starts a tone (a frequency of 0 or less is a rest); the bell rings once.
 void StartDeviceTone(int frequencyHz);
 void StopDeviceTone();
-// Which device sounds: "pcspkr", "console", "bell" (for reports and tests).
-std::string SpeakerDeviceName();

@@ -7,44 +7,35 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "report/number_text.h"
+#include "run/key_choice.h"
+#include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+
+using enum Colour;
 
 namespace {
 
 constexpr int PromptRow = 24;
 constexpr int ClosingLineLastColumn = 78;
-const std::string EscapeKey = "\x1b";
-
-// Entry `path` on row `row`: the drive and colon in bright white, the rest in
-// light cyan. A path longer than the row (deeper than DOS itself goes, but a
-// FAT volume may hold it) is cut at column 80, so that it never runs into the
-// next entry or the prompt row, nor scrolls the screen from row 22.
-void DrawListEntry(int row, const std::string& path) {
-  const std::string shown = path.substr(0, static_cast<size_t>(ScreenColumns));
-  MoveCursor(row, 1);
-  WriteInColour(15, 1, shown.substr(0, 2));
-  WriteInColour(11, 1, shown.size() > 2 ? shown.substr(2) : std::string());
-  EndLine();
-}
 
 void DrawPagePrompt(int pageNumber, const std::string& pageCountText) {
   MoveCursor(PromptRow, 1);
-  WriteInColour(14, 1, "More... ");
-  WriteInColour(11, 1, "Press <");
-  WriteInColour(15, 1, "Any Key");
-  WriteInColour(11, 1, "> to View Additional ");
-  WriteInColour(14, 1, "Backup Directories....");
+  WriteInColour(Yellow, Blue, "More... ");
+  WriteInColour(LightCyan, Blue, "Press ");
+  WriteKeyInBrackets("Any Key", LightCyan, White, Blue);
+  WriteInColour(LightCyan, Blue, " to View Additional ");
+  WriteInColour(Yellow, Blue, "Backup Directories....");
   // The page indicator ends in column 78: "1 of 3".
   const std::string pageNumberText = NumberText(pageNumber).substr(1);
   const int length = 3 + static_cast<int>(pageNumberText.size() + pageCountText.size());
   MoveCursor(PromptRow, ClosingLineLastColumn + 1 - length);
-  WriteInColour(11, 1, pageNumberText);
-  WriteInColour(15, 1, " of");
-  WriteInColour(11, 1, pageCountText);
+  WriteInColour(LightCyan, Blue, pageNumberText);
+  WriteInColour(White, Blue, " of");
+  WriteInColour(LightCyan, Blue, pageCountText);
 }
 
 void BlankListRows() {
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
   for (int row = ListFirstRow; row <= PromptRow - 1; ++row) {
     MoveCursor(row, 1);
     WriteText(Blanks(77));
@@ -54,23 +45,23 @@ void BlankListRows() {
 // "Press <Any Key> to Continue...." and blanks through column 78, so that
 // the closing line covers the prompt and the page indicator.
 void FinishClosingLine() {
-  WriteInColour(11, 1, "Press <");
-  WriteInColour(15, 1, "Any Key");
-  WriteInColour(11, 1, "> to Continue....");
+  WriteInColour(LightCyan, Blue, "Press ");
+  WriteKeyInBrackets("Any Key", LightCyan, White, Blue);
+  WriteInColour(LightCyan, Blue, " to Continue....");
   WriteText(Blanks(ClosingLineLastColumn + 1 - CursorColumn()));
 }
 
 void DrawEndLine() {
   MoveCursor(PromptRow, 1);
-  WriteInColour(14, 1, "End of ");
-  WriteInColour(15, 1, "Keepsight");
-  WriteInColour(14, 1, " Directory Listing: ");
+  WriteInColour(Yellow, Blue, "End of ");
+  WriteInColour(White, Blue, "Keepsight");
+  WriteInColour(Yellow, Blue, " Directory Listing: ");
   FinishClosingLine();
 }
 
 void DrawStopLine() {
   MoveCursor(PromptRow, 1);
-  WriteInColour(14, 1, "Directory Listing Aborted by User: ");
+  WriteInColour(Yellow, Blue, "Directory Listing Aborted by User: ");
   FinishClosingLine();
 }
 
@@ -84,12 +75,14 @@ void ShowBackupListing() {
   bool stopped = false;
   for (int entry = 1; entry <= BackupCount; ++entry) {
     ++pageLine;
-    DrawListEntry(ListFirstRow - 1 + pageLine, BackupList[static_cast<size_t>(entry)]);
+    // A path longer than the row is cut at column 80: it never runs into the
+    // next entry or the prompt row, nor scrolls the screen from row 22.
+    WriteDirectoryLine(ListFirstRow - 1 + pageLine, BackupList[static_cast<size_t>(entry)]);
     if (pageLine < ListPageSize || entry == BackupCount)
       continue;
     ++pageNumber;
     DrawPagePrompt(pageNumber, pageCountText);
-    if (WaitKey() == EscapeKey) {
+    if (WaitKey() == EscKey) {
       stopped = true;
       break;
     }
@@ -101,6 +94,6 @@ void ShowBackupListing() {
   } else {
     DrawEndLine();
   }
-  SetColour(14, 1);
+  SetColour(Yellow, Blue);
   WaitKey();
 }

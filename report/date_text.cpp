@@ -2,10 +2,10 @@
 #include "report/date_text.h"
 
 #include <array>
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/dos_error.h"
 
 std::string DateText;
 
@@ -20,12 +20,12 @@ std::string DateTextOf(const std::string& dosDateText) {
   // MM-DD-YYYY: the day with the "-" behind it, the month's abbreviation,
   // "-" and the year within its century.
   if (dosDateText.size() != 10)
-    throw std::invalid_argument("not a DOS date: " + dosDateText);
+    RaiseDosError(IllegalFunctionCallError, "DateTextOf " + dosDateText);
   const std::string dayPart = dosDateText.substr(3, 3);
   const std::string yearPart = "-" + dosDateText.substr(8, 2);
   const int month = (dosDateText[0] - '0') * 10 + (dosDateText[1] - '0');
   if (month < 1 || month > 12)
-    throw std::invalid_argument("not a DOS date: " + dosDateText);
+    RaiseDosError(IllegalFunctionCallError, "DateTextOf " + dosDateText);
   return dayPart + std::string(MonthAbbreviations[static_cast<size_t>(month - 1)]) + yearPart;
 }
 

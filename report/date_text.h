@@ -7,5 +7,7 @@ extern std::string DateText;
 
 // DateText from the DOS date text MM-DD-YYYY.
 void MakeDateText();
-// The conversion itself: "03-05-1993" gives "05-Mar-93".
+// The conversion itself: "03-05-1993" gives "05-Mar-93". Any other text than
+// a DOS date MM-DD-YYYY (which the clock never gives) is DosError 5, illegal
+// function call.
 std::string DateTextOf(const std::string& dosDateText);

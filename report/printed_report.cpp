@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
@@ -17,6 +16,7 @@
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "report/printer_errors.h"
+#include "run/end_run.h"
 #include "scan/directory_table.h"
 
 namespace {

@@ -4,33 +4,36 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "run/end_run.h"
+#include "run/key_choice.h"
+#include "run/run_values.h"
+
+using enum Colour;
 
 namespace {
 
 constexpr int StatusRow = 24;
-const std::string EscapeKey = "\x1b";
 
 void BlankStatusRow() {
   MoveCursor(StatusRow, 1);
-  WriteInColour(15, 1, Blanks(78));
+  WriteInColour(White, Blue, Blanks(78));
 }
 
 // Any failure but paper out and off line: the starting drive current again,
 // one line on a cleared screen, and the end of the program with status 1.
 [[noreturn]] void EndWithHardwareProblem() {
   SelectDrive(StartDrive);
-  SetColour(15, 1);
+  SetColour(White, Blue);
   ClearScreen();
-  WriteInColour(11, 1, "Serious Hardware Problem Detected.... Marlowtek ");
-  WriteInColour(14, 1, "Keepsight");
-  WriteInColour(11, 1, " Terminated!");
+  WriteInColour(LightCyan, Blue, "Serious Hardware Problem Detected.... Marlowtek ");
+  WriteInColour(Yellow, Blue, "Keepsight");
+  WriteInColour(LightCyan, Blue, " Terminated!");
   EndLine();
-  SetColour(15, 1);
+  SetColour(White, Blue);
   WriteText(" ");
   EndLine();
   throw ProgramEnd{1, {}};
@@ -41,10 +44,10 @@ void BlankStatusRow() {
 void ShowPrintingStatus() {
   BlankStatusRow();
   MoveCursor(StatusRow, 6);
-  WriteInColour(14, 1, "Printing of Marlowtek ");
-  WriteInColour(11, 1, "Keepsight");
-  WriteInColour(14, 1, " Report in Progess....");
-  WriteInColour(20, 1, " Please Wait!");
+  WriteInColour(Yellow, Blue, "Printing of Marlowtek ");
+  WriteInColour(LightCyan, Blue, "Keepsight");
+  WriteInColour(Yellow, Blue, " Report in Progess....");
+  WriteInColour(Blinking(Red), Blue, " Please Wait!");
 }
 
 void HandlePrinterError(int errorCode) {
@@ -61,14 +64,14 @@ void HandlePrinterError(int errorCode) {
     EndWithHardwareProblem();
   }
   MoveCursor(StatusRow, startColumn);
-  WriteInColour(4, 1, "ERROR: ");
-  WriteInColour(14, 1, message + "  ");
-  WriteInColour(11, 1, "Press <");
-  WriteInColour(14, 1, "Esc");
-  WriteInColour(11, 1, "> Abort  <");
-  WriteInColour(14, 1, "Any Other");
-  WriteInColour(11, 1, "> Continue...");
-  if (WaitKey() == EscapeKey) {
+  WriteInColour(Red, Blue, "ERROR: ");
+  WriteInColour(Yellow, Blue, message + "  ");
+  WriteInColour(LightCyan, Blue, "Press ");
+  WriteKeyInBrackets("Esc", LightCyan, Yellow, Blue);
+  WriteInColour(LightCyan, Blue, " Abort  ");
+  WriteKeyInBrackets("Any Other", LightCyan, Yellow, Blue);
+  WriteInColour(LightCyan, Blue, " Continue...");
+  if (WaitKey() == EscKey) {
     // Abandoned: nothing more goes to the printer, not even the form feed.
     EndRun();
   }

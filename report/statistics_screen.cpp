@@ -4,63 +4,65 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/screen.h"
 #include "report/backup_listing.h"
 #include "report/number_text.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
+
+using enum Colour;
 
 namespace {
 
 void DrawCompletedHeader() {
   // Wipes the search progress up to column 60; columns 61 to 80 stay.
   MoveCursor(3, 1);
-  WriteInColour(15, 1, Blanks(60));
+  WriteInColour(White, Blue, Blanks(60));
   MoveCursor(3, 1);
-  WriteInColour(14, 1, "Marlowtek ");
-  WriteInColour(11, 1, "Stashfix");
-  WriteInColour(14, 1, " Search Completed.....");
+  WriteInColour(Yellow, Blue, "Marlowtek ");
+  WriteInColour(LightCyan, Blue, "Stashfix");
+  WriteInColour(Yellow, Blue, " Search Completed.....");
   EndLine();
   EndLine();
 }
 
 void DrawTimes() {
-  WriteInColour(15, 1, "Map Time = ");
-  WriteInColour(11, 1, SecondsText(MapSeconds) + " ");
-  WriteInColour(15, 1, "Seconds");
+  WriteInColour(White, Blue, "Map Time = ");
+  WriteInColour(LightCyan, Blue, SecondsText(MapSeconds) + " ");
+  WriteInColour(White, Blue, "Seconds");
   EndLine();
-  WriteInColour(15, 1, "Search Time = ");
-  WriteInColour(11, 1, SecondsText(SearchSeconds) + " ");
-  WriteInColour(15, 1, "Seconds");
+  WriteInColour(White, Blue, "Search Time = ");
+  WriteInColour(LightCyan, Blue, SecondsText(SearchSeconds) + " ");
+  WriteInColour(White, Blue, "Seconds");
   EndLine();
 }
 
 void DrawCounts() {
-  WriteInColour(11, 1, "Total Directories on Drive ");
-  WriteInColour(15, 1, RootPath);
-  WriteInColour(11, 1, " =");
-  WriteInColour(14, 1, NumberText(MappedCount - 1) + " ");
+  WriteInColour(LightCyan, Blue, "Total Directories on Drive ");
+  WriteInColour(White, Blue, RootPath);
+  WriteInColour(LightCyan, Blue, " =");
+  WriteInColour(Yellow, Blue, NumberText(MappedCount - 1) + " ");
   EndLine();
-  WriteInColour(11, 1, "Number of Directories Requiring Backup = ");
-  WriteInColour(14, 0, NumberText(BackupCount) + " ");
-  WriteInColour(15, 1, "  ");
+  WriteInColour(LightCyan, Blue, "Number of Directories Requiring Backup = ");
+  WriteInColour(Yellow, Black, NumberText(BackupCount) + " ");
+  WriteInColour(White, Blue, "  ");
   // The percentage in a light grey field.
-  WriteInColour(0, 7, " ");
-  WriteInColour(5, 7, PercentText);
-  WriteInColour(0, 7, "% ");
+  WriteInColour(Black, LightGrey, " ");
+  WriteInColour(Magenta, LightGrey, PercentText);
+  WriteInColour(Black, LightGrey, "% ");
   EndLine();
 }
 
 void DrawCongratulation() {
-  SetColour(14, 1);
+  SetColour(Yellow, Blue);
   WriteText(" ");
   EndLine();
   WriteText(" ");
   EndLine();
-  WriteInColour(14, 1, "Congratulations: ");
-  WriteInColour(11, 1, "All Directories are in a ");
-  WriteInColour(15, 1, "Current");
-  WriteInColour(11, 1, " Keepsight...");
+  WriteInColour(Yellow, Blue, "Congratulations: ");
+  WriteInColour(LightCyan, Blue, "All Directories are in a ");
+  WriteInColour(White, Blue, "Current");
+  WriteInColour(LightCyan, Blue, " Keepsight...");
 }
 
 }  // namespace
@@ -70,7 +72,7 @@ void ShowStatistics() {
   DrawCompletedHeader();
   DrawTimes();
   DrawCounts();
-  SetColour(15, 1);
+  SetColour(White, Blue);
   if (BackupCount == 0) {
     DrawCongratulation();
     return;

@@ -7,21 +7,20 @@
 #include <cstdint>
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/screen.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
-#include "scan/tree_walk.h"
+
+using enum Colour;
 
 namespace {
 
 // Every ordinary file, read-only ones included; no hidden or system file and
-// no subdirectory. The archive bit is tested afterwards on the attribute byte.
-constexpr std::uint8_t FileMask = 0x20;
-
-std::size_t Index(int number) {
-  return static_cast<std::size_t>(number);
-}
+// no subdirectory. (The archive bit in the mask selects nothing: the archive
+// bit is tested afterwards on the attribute byte.)
+constexpr std::uint8_t FileMask = ArchiveAttribute;
 
 // True when directory directly holds a file whose attribute byte is exactly
 // 0x20 among the first SearchListingLimit files of its listing.
@@ -29,7 +28,7 @@ bool DirectoryRequiresBackup(const std::string& directory) {
   std::string name = FindFirstEntry(directory + "\\*.*", FileMask);
   for (int examined = 1; !name.empty(); ++examined) {
     const std::string path = directory + "\\" + name;
-    ShowProgressText(path);
+    ShowProgress(path);
     if (GetAttributes(path) == ArchiveAttribute)
       return true;
     if (examined == SearchListingLimit)
@@ -40,15 +39,15 @@ bool DirectoryRequiresBackup(const std::string& directory) {
 }
 
 void DrawSearchHeading() {
-  MoveCursor(3, 1);
-  SetColour(14, 1);
+  MoveCursor(ProgressRow, 1);
+  SetColour(Yellow, Blue);
   WriteText("Searching ");
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
   WriteText(RootPath);
-  SetColour(14, 1);
+  SetColour(Yellow, Blue);
   WriteText(" Drive....   ");
   ProgressColumn = CursorColumn() - 2;
-  SetColour(11, 1);
+  SetColour(LightCyan, Blue);
   WriteText("\\Map Search in Progess...");
   WriteText(Blanks(22));
 }
@@ -57,24 +56,19 @@ void DrawSearchHeading() {
 
 void SearchBackupNeeded() {
   DrawSearchHeading();
-  FoundList.assign(Index(MappedCount) + 1, std::string());
-  FoundCount = 0;
+  // Room for every mapped directory; those found fill it from entry 1 in the
+  // order of the search. (Every entry found is a path, never empty, so the
+  // list needs no second pass to close gaps.)
+  BackupList.assign(ListIndex(MappedCount) + 1, std::string());
+  BackupCount = 0;
   // Branch 1, the root, is never searched.
   for (int k = 2; k <= FirstLevelCount; ++k) {
-    for (int j = 1; j <= BranchSize[Index(k)] + 1; ++j) {
-      const std::string& directory = BranchTable[Index(k)][Index(j)];
+    for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+      const std::string& directory = BranchTable[ListIndex(k)][ListIndex(j)];
       if (DirectoryRequiresBackup(directory)) {
-        ++FoundCount;
-        FoundList[Index(FoundCount)] = directory;
+        ++BackupCount;
+        BackupList[ListIndex(BackupCount)] = directory;
       }
-    }
-  }
-  BackupList.assign(Index(MappedCount) + 1, std::string());
-  BackupCount = 0;
-  for (int i = 1; i <= MappedCount; ++i) {
-    if (!FoundList[Index(i)].empty()) {
-      ++BackupCount;
-      BackupList[Index(BackupCount)] = FoundList[Index(i)];
     }
   }
 }

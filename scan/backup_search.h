@@ -1,7 +1,7 @@
 // The search of every mapped directory for a file changed since the last backup.
 #pragma once
 
-// Fills FoundList, FoundCount, BackupList and BackupCount; shows progress on row 3.
+// Fills BackupList and BackupCount; shows progress on row 3.
 void SearchBackupNeeded();
 
 // At most this many files of one directory are examined.

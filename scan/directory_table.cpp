@@ -10,51 +10,41 @@ std::vector<std::string> FirstLevelList;
 std::vector<std::vector<std::string>> BranchTable;
 std::vector<int> BranchSize;
 int MappedCount = 0;
-std::vector<std::string> FoundList;
-int FoundCount = 0;
 std::vector<std::string> BackupList;
 int BackupCount = 0;
 
-namespace {
-std::size_t Index(int number) {
-  return static_cast<std::size_t>(number);
-}
-}  // namespace
-
 void PrepareBranchTable() {
-  FirstLevelList.assign(Index(FirstLevelCount) + 1, std::string());
+  FirstLevelList.assign(ListIndex(FirstLevelCount) + 1, std::string());
   for (int k = 1; k <= FirstLevelCount; ++k)
-    FirstLevelList[Index(k)] = FirstLevelBuffer[Index(k)];
+    FirstLevelList[ListIndex(k)] = FirstLevelBuffer[ListIndex(k)];
   for (auto& entry : FirstLevelBuffer)
     entry.clear();
-  BranchTable.assign(Index(FirstLevelCount) + 1,
-                     std::vector<std::string>(Index(BranchCapacity) + 1));
-  BranchSize.assign(Index(FirstLevelCount) + 1, 0);
+  BranchTable.assign(ListIndex(FirstLevelCount) + 1,
+                     std::vector<std::string>(ListIndex(BranchCapacity) + 1));
+  BranchSize.assign(ListIndex(FirstLevelCount) + 1, 0);
   MappedCount = FirstLevelCount;
 }
 
 void AddToBranch(int branch, const std::string& path) {
-  auto& slots = BranchTable[Index(branch)];
+  auto& slots = BranchTable[ListIndex(branch)];
   // The next free slot is BranchSize + 2: the head is slot 1. A branch with
   // more directories below its head than the 19 of a full branch grows, so
   // that no directory is left out.
-  const std::size_t slot = Index(BranchSize[Index(branch)]) + 2;
+  const std::size_t slot = ListIndex(BranchSize[ListIndex(branch)]) + 2;
   if (slot >= slots.size())
     slots.resize(slot + 1);
   slots[slot] = path;
-  ++BranchSize[Index(branch)];
+  ++BranchSize[ListIndex(branch)];
   ++MappedCount;
 }
 
 void ResetDirectoryTable() {
-  FirstLevelBuffer.assign(Index(FirstLevelCapacity) + 1, std::string());
+  FirstLevelBuffer.assign(ListIndex(FirstLevelCapacity) + 1, std::string());
   FirstLevelCount = 0;
   FirstLevelList.clear();
   BranchTable.clear();
   BranchSize.clear();
   MappedCount = 0;
-  FoundList.clear();
-  FoundCount = 0;
   BackupList.clear();
   BackupCount = 0;
 }

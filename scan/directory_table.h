@@ -5,8 +5,15 @@
 // counts them (entry 0 is unused).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The position of entry `number` in one of these lists (their counts are
+// int, as the program counts them).
+constexpr std::size_t ListIndex(int number) {
+  return static_cast<std::size_t>(number);
+}
 
 constexpr int FirstLevelCapacity = 500;  // root included
 constexpr int BranchCapacity = 20;       // head and 19 below it; a branch may grow past it
@@ -17,10 +24,9 @@ extern int FirstLevelCount;                        // entries used, root include
 extern std::vector<std::string> FirstLevelList;    // 1..FirstLevelCount
 // BranchTable[k][j]: slot j (1 = head) of branch k (1 = root, never expanded).
 extern std::vector<std::vector<std::string>> BranchTable;
-extern std::vector<int> BranchSize;         // 1..FirstLevelCount: directories below each head
-extern int MappedCount;                     // every mapped directory once, root included
-extern std::vector<std::string> FoundList;  // 1..MappedCount
-extern int FoundCount;
+extern std::vector<int> BranchSize;  // 1..FirstLevelCount: directories below each head
+extern int MappedCount;              // every mapped directory once, root included
+// The directories that require backup, in the order of the search.
 extern std::vector<std::string> BackupList;  // 1..MappedCount, entries 1..BackupCount used
 extern int BackupCount;
 

@@ -7,32 +7,31 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "app/error_handlers.h"
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 
 namespace {
 
 // Every root entry without an extension, directories of any attribute,
-// hidden and system entries included; never the volume label.
-constexpr std::uint8_t FirstLevelMask = 0x17;
+// hidden and system entries included; never the volume label. (The read-only
+// bit in a mask selects nothing.)
+constexpr std::uint8_t FirstLevelMask =
+    DirectoryAttribute | SystemAttribute | HiddenAttribute | ReadOnlyAttribute;
 // Ordinary entries without an extension: files and directories that are
 // neither hidden nor system.
-constexpr std::uint8_t DeeperLevelMask = 0x10;
+constexpr std::uint8_t DeeperLevelMask = DirectoryAttribute;
 constexpr std::string_view NoExtensionPattern = "*.   ";
 // The error of a first-level entry beyond the buffer (subscript out of range).
 constexpr int FirstLevelFullError = 9;
 
-std::size_t Index(int number) {
-  return static_cast<std::size_t>(number);
-}
-
 // Lists directory + "\*.   " and adds every entry whose attribute byte is
-// exactly 0x10 to branch k, at most MapListingLimit names.
+// exactly DirectoryAttribute (0x10) to branch k, at most MapListingLimit names.
 void MapSubdirectories(int k, const std::string& directory) {
   std::string name =
       FindFirstEntry(directory + "\\" + std::string(NoExtensionPattern), DeeperLevelMask);
@@ -40,7 +39,7 @@ void MapSubdirectories(int k, const std::string& directory) {
     const std::string path = directory + "\\" + name;
     if (GetAttributes(path) == DirectoryAttribute) {
       AddToBranch(k, path);
-      ShowProgressText(path);
+      ShowProgress(path);
     }
     if (examined == MapListingLimit)
       break;
@@ -49,15 +48,6 @@ void MapSubdirectories(int k, const std::string& directory) {
 }
 
 }  // namespace
-
-void ShowProgressText(const std::string& text) {
-  // Made once: the walk and the search show a name for every entry they look at.
-  static const std::string ProgressBlanks = Blanks(50);
-  MoveCursor(3, ProgressColumn);
-  WriteText(ProgressBlanks);
-  MoveCursor(3, ProgressColumn);
-  WriteText(text);
-}
 
 void MapFirstLevel() {
   FirstLevelBuffer[1] = RootPath;
@@ -76,14 +66,12 @@ void MapFirstLevel() {
                                                std::to_string(FirstLevelCapacity - 1) +
                                                " first-level directories");
       }
-      FirstLevelBuffer[Index(count)] = path;
-      ShowProgressText(path);
-      EndLine();
+      FirstLevelBuffer[ListIndex(count)] = path;
+      ShowProgress(path, ProgressCursor::NextRow);
       name = FindNextEntry();
     }
     ChangeDirectory(SavedDirectory);
   }
-  RemoveErrorHandler();
   // Byte order of the cp437 texts (std::string compares as unsigned bytes);
   // the root, a prefix of every other entry, stays first.
   std::sort(FirstLevelBuffer.begin() + 1, FirstLevelBuffer.begin() + count + 1);
@@ -92,9 +80,9 @@ void MapFirstLevel() {
 
 void MapSecondLevel() {
   for (int k = 2; k <= FirstLevelCount; ++k) {
-    BranchTable[Index(k)][1] = FirstLevelList[Index(k)];
-    BranchSize[Index(k)] = 0;
-    MapSubdirectories(k, FirstLevelList[Index(k)]);
+    BranchTable[ListIndex(k)][1] = FirstLevelList[ListIndex(k)];
+    BranchSize[ListIndex(k)] = 0;
+    MapSubdirectories(k, FirstLevelList[ListIndex(k)]);
   }
 }
 
@@ -102,8 +90,8 @@ void MapDeeperLevels() {
   for (int k = 2; k <= FirstLevelCount; ++k) {
     // Directories found while the branch is expanded go to its end and are
     // expanded in their turn: the slots serve as a queue, breadth first.
-    for (int j = 2; j <= BranchSize[Index(k)] + 1; ++j) {
-      const std::string directory = BranchTable[Index(k)][Index(j)];
+    for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+      const std::string directory = BranchTable[ListIndex(k)][ListIndex(j)];
       MapSubdirectories(k, directory);
     }
   }

@@ -1,8 +1,6 @@
 #include "tests/app/app_test_support.h"
 
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "platform/screen.h"
 #include "tests/support/test_support.h"
@@ -23,28 +21,9 @@ std::vector<std::string> RunArguments(const std::vector<std::string>& drives,
   return arguments;
 }
 
-namespace {
-
-std::string FixtureBytes(std::string_view name) {
-  std::ifstream in(FixtureImage(name), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Where the one directory entry with that padded name starts; npos when none.
-size_t DirectoryEntryAt(const std::string& bytes, std::string_view name,
-                        std::string_view paddedName) {
-  const std::string entry = std::string(paddedName) + '\x10';
-  const auto at = bytes.find(entry);
-  EXPECT_NE(at, std::string::npos) << "no directory entry " << paddedName << " in " << name;
-  EXPECT_EQ(bytes.find(entry, at + 1), std::string::npos) << paddedName << " is not unique";
-  return at;
-}
-
-}  // namespace
-
 unsigned FirstClusterOf(std::string_view name, std::string_view paddedName) {
   const std::string bytes = FixtureBytes(name);
-  const auto at = DirectoryEntryAt(bytes, name, paddedName);
+  const auto at = DirectoryEntryAt(bytes, paddedName);
   if (at == std::string::npos)
     return 0;
   return static_cast<unsigned char>(bytes[at + 26]) |
@@ -53,7 +32,7 @@ unsigned FirstClusterOf(std::string_view name, std::string_view paddedName) {
 
 std::string DamagedCopy(std::string_view name, std::string_view paddedName, unsigned firstCluster) {
   std::string bytes = FixtureBytes(name);
-  const auto at = DirectoryEntryAt(bytes, name, paddedName);
+  const auto at = DirectoryEntryAt(bytes, paddedName);
   if (at != std::string::npos) {
     bytes[at + 26] = static_cast<char>(firstCluster & 0xFF);
     bytes[at + 27] = static_cast<char>((firstCluster >> 8) & 0xFF);

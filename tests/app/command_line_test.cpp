@@ -35,6 +35,7 @@ TEST(CommandLine, BadOptionsEndWithStatusTwoAndNameTheOption) {
       {{"--drive", "C=" + image, "--cd", "C:\\NO\\SUCH"}, "--cd"},
       {{"--drive", "C=" + image, "--cd", "WORK"}, "--cd"},
       {{"--drive", "C=" + image, "--keys", "{Bogus}"}, "--keys"},
+      {{"--drive", "C=" + image, "--keys", "abc\\"}, "--keys: a lone \\"},
       {{"--drive", "C=" + image, "--headless=yes"}, "--headless"},
       {{"--drive", "C=" + image, "--printer", "|"}, "--printer"},
   };

@@ -93,7 +93,7 @@ TEST(UnhandledError, DirectoryThatHoldsItsOwnParentEndsTheRunAndDoesNotHang) {
 
 TEST(UnhandledError, ReportStartsOnANewLineInSevenOnZero) {
   ResetEverything();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(12, 40);
   PlayTone(440, 1);
   ReportUnhandledError(DosError{71, "FindFirstEntry C:\\X\\*.*", "Disk not ready"});

@@ -17,8 +17,11 @@
 #include "platform/speaker.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/recording_interpreter.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -145,50 +148,77 @@ TEST(EndRun, StartingDriveCurrentAgainAndTheMappedDriveWhereItWas) {
 
 TEST(RunProgram, TimesArePlainDifferencesOfClockReadings) {
   // The clock is read four times: before and after the mapping passes, before
-  // and after the search.
+  // and after the search. 18 ticks of mapping are 0.989 s and 91 ticks of
+  // search 4.998 s; the statistics show them cut to a tenth, not rounded.
   ResetEverything();
   SetTickScript({1000, 1018, 2000, 2091});
-  const int status = RunStashfix({"--headless", "--sound", "off", "--drive",
-                                  "C=" + FixtureImage("scan_settle"), "--keys", "xq"});
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(MapSeconds, static_cast<float>(static_cast<float>(1018 * 0.05492549321979919) -
-                                           static_cast<float>(1000 * 0.05492549321979919)));
-  EXPECT_EQ(SearchSeconds, static_cast<float>(static_cast<float>(2091 * 0.05492549321979919) -
-                                              static_cast<float>(2000 * 0.05492549321979919)));
+  const int status =
+      RunStashfix({"--headless", "--sound", "off", "--drive", "C=" + FixtureImage("scan_settle")});
+  EXPECT_EQ(status, 1) << "the keys ran out at the listing, the statistics still shown";
+  EXPECT_NEAR(MapSeconds, 0.98866, 1e-4);
+  EXPECT_NEAR(SearchSeconds, 4.99822, 1e-4);
+  EXPECT_TRUE(TextAt(5, 12, " .9 ", 11, 1));
+  EXPECT_TRUE(TextAt(6, 15, " 4.9 ", 11, 1));
   SetTickScript({});
   EXPECT_NEAR(ReadClockSeconds(), ReadTickCount() / 18.2065, 0.2);
 }
 
-TEST(ResetProgramState, PutsBackEveryValueOfTheRun) {
-  // A run that fills the table, the times and the report's texts.
-  ASSERT_EQ(RunInProcess(RunArguments({"C=scan_search"}, "xq")), 0);
-  ASSERT_GT(MappedCount, 1);
-  ASSERT_NE(DateText, "");
-  ASSERT_NE(PercentText, "");
-  ResetProgramState();
-  EXPECT_EQ(StartDrive, 'C');
-  EXPECT_EQ(SavedDirectory, "");
-  EXPECT_EQ(RootPath, "");
-  EXPECT_EQ(ProgressColumn, 20);
-  EXPECT_EQ(MapSeconds, 0.0f);
-  EXPECT_EQ(SearchSeconds, 0.0f);
-  EXPECT_FALSE(DiskErrorHandlerInstalled);
-  EXPECT_EQ(FirstLevelBuffer, std::vector<std::string>(501));
-  EXPECT_EQ(FirstLevelCount, 0);
-  EXPECT_TRUE(FirstLevelList.empty());
-  EXPECT_TRUE(BranchTable.empty());
-  EXPECT_TRUE(BranchSize.empty());
-  EXPECT_EQ(MappedCount, 0);
-  EXPECT_TRUE(FoundList.empty());
-  EXPECT_EQ(FoundCount, 0);
-  EXPECT_TRUE(BackupList.empty());
-  EXPECT_EQ(BackupCount, 0);
-  EXPECT_EQ(PercentText, "");
-  EXPECT_EQ(DateText, "");
-  EXPECT_TRUE(BackupJobList.empty());
-  EXPECT_EQ(JobCount, 0);
-  EXPECT_EQ(TargetDrive, "");
-  EXPECT_EQ(BackupOption, 0);
+// What a run shows for itself: its status, the screen it ends on, the bytes
+// it printed and the command lines it ran.
+struct RunResult {
+  int Status = 0;
+  std::vector<std::string> Screen;
+  std::string Printed;
+  std::vector<std::vector<std::string>> CommandLines;
+};
+
+// A run in this process at 14:05 on 5 March 1993, the timed phases taking no
+// time, with a recording command interpreter.
+RunResult RunAt1405(const std::vector<std::string>& drives, const std::string& keys) {
+  ResetEverything();
+  SetDateAndTime(3, 5, 1993, TimeOfDay{14, 5, 0, 0});
+  SetTickScript({1000});
+  const RecordingInterpreter interpreter("");
+  std::vector<std::string> arguments = RunArguments(drives, keys);
+  arguments.insert(arguments.begin(), {"--headless", "--sound", "off"});
+  const int status = RunStashfix(arguments);
+  return RunResult{status, ScreenCells(), PrintedBytes(), interpreter.Starts()};
+}
+
+TEST(ResetProgramState, ARunAfterOtherRunsGoesAsTheFirstDid) {
+  // Three runs over the four directories of scan_search: to the listing,
+  // printing the report, and backing every directory up on new masters.
+  const std::vector<std::string> search = {"C=scan_search"};
+  const std::string listingKeys = "";
+  const std::string printKeys = "xp";
+  const std::string backupKeys = "xa3b\\r\\r\\r\\r";
+  const RunResult listing = RunAt1405(search, listingKeys);
+  const RunResult printed = RunAt1405(search, printKeys);
+  const RunResult backedUp = RunAt1405(search, backupKeys);
+  ASSERT_EQ(listing.Status, 1) << "waiting at the listing";
+  ASSERT_NE(printed.Printed.find("C:\\ZED"), std::string::npos);
+  ASSERT_EQ(backedUp.CommandLines.size(), 4u);
+
+  // Runs that leave more behind: 43 directories, a whole-drive backup to A:.
+  const std::vector<std::string> branches = {"C=spine_branches"};
+  EXPECT_EQ(RunAt1405(branches, "xxxxp").Status, 0);
+  EXPECT_EQ(RunAt1405(branches, "xxxxa5a\\r").Status, 0);
+
+  const struct {
+    const char* Name;
+    const RunResult& First;
+    RunResult Again;
+  } runs[] = {
+      {"listing", listing, RunAt1405(search, listingKeys)},
+      {"print", printed, RunAt1405(search, printKeys)},
+      {"backup", backedUp, RunAt1405(search, backupKeys)},
+  };
+  for (const auto& run : runs) {
+    EXPECT_EQ(run.Again.Status, run.First.Status) << run.Name;
+    EXPECT_EQ(run.Again.Screen, run.First.Screen) << run.Name << "\n" << ScreenDump();
+    EXPECT_EQ(run.Again.Printed, run.First.Printed) << run.Name;
+    EXPECT_EQ(run.Again.CommandLines, run.First.CommandLines) << run.Name;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ BackupJob JobOf(const std::string& path, BackupType type, bool wholeDrive = fals
 }
 
 std::optional<int> RunJobsWithKeys(const std::string& keys) {
-  TypeAhead(ParseKeyNotation(keys));
+  TypeAhead(DosKeysOf(keys));
   return EndStatusOf([] { RunBackupJobs(); });
 }
 
@@ -82,7 +82,7 @@ TEST(AutomatedBackup, EachOptionBuildsItsJobsAndRunsTheirCommandLines) {
     // The root is taken from the current directory, wherever that is.
     ChangeDirectory("C:\\R&D");
     RecordingInterpreter interpreter;
-    TypeAhead(ParseKeyNotation(c.Keys));
+    TypeAhead(DosKeysOf(c.Keys));
     EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), std::nullopt) << c.Keys;
     EXPECT_EQ(PendingKeys(), "") << c.Keys;
     ASSERT_EQ(JobCount, static_cast<int>(c.Jobs.size())) << c.Keys;
@@ -100,8 +100,8 @@ TEST(AutomatedBackup, EachOptionBuildsItsJobsAndRunsTheirCommandLines) {
 }
 
 TEST(AutomatedBackup, WholeDriveJobsAreOneWhateverTheListHolds) {
-  StartBackupTest(NumberedPaths(14));
-  TypeAhead(ParseKeyNotation("5a\\e"));
+  StartBackupTest(NumberedPaths(14, 2));
+  TypeAhead(DosKeysOf("5a\\e"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), std::nullopt);
   ASSERT_EQ(JobCount, 1);
   EXPECT_EQ(BackupJobList[1].Path, "C:\\");

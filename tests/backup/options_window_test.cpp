@@ -20,25 +20,16 @@ constexpr int EarlierBackground = 4;
 // Starts a test whose earlier screen is green on red, so that what the
 // window leaves alone can be told from what it draws.
 void StartOverEarlierScreen(int directories) {
-  StartBackupTest(NumberedPaths(directories));
-  SetColour(EarlierForeground, EarlierBackground);
+  StartBackupTest(NumberedPaths(directories, 2));
+  SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
 }
 
 // Shows the window with keys typed ahead; the exit status when the run
 // ended (1: the keys ran out), or nullopt when the window returned.
 std::optional<int> ShowWindowWithKeys(const std::string& keys) {
-  TypeAhead(ParseKeyNotation(keys));
+  TypeAhead(DosKeysOf(keys));
   return EndStatusOf([] { ShowBackupOptionsWindow(); });
-}
-
-int TonesOf(int frequencyHz, int durationTicks) {
-  int count = 0;
-  for (const auto& tone : ToneLog()) {
-    if (tone.FrequencyHz == frequencyHz && tone.DurationTicks == durationTicks)
-      ++count;
-  }
-  return count;
 }
 
 std::string Line(const std::string& left, int inner, char fill, const std::string& right) {
@@ -129,7 +120,7 @@ TEST(OptionsWindow, DirectoryColumnShowsTheFirstThirteenOnly) {
     ASSERT_EQ(ShowWindowWithKeys(""), 1);
     const int shown = count < 13 ? count : 13;
     for (int i = 1; i <= shown; ++i) {
-      const std::string rest = NumberedPaths(i).back().substr(2);
+      const std::string rest = NumberedPaths(i, 2).back().substr(2);
       EXPECT_TRUE(TextAt(9 + i, 1, "C:", 15, 1)) << count << " directories, line " << i;
       EXPECT_TRUE(TextAt(9 + i, 3, rest, 11, 1)) << count << " directories, line " << i;
       // The rest of the line keeps the earlier screen.
@@ -150,11 +141,11 @@ TEST(OptionsWindow, DirectoryLinesLongerThanARowAreCutAtColumn80) {
   while (longPath.size() < 100)
     longPath += "\\ABCDEFGH";
   longPath.resize(100);
-  std::vector<std::string> paths = NumberedPaths(13);
+  std::vector<std::string> paths = NumberedPaths(13, 2);
   paths[0] = longPath;
   paths[12] = longPath;
   StartBackupTest(paths);
-  SetColour(EarlierForeground, EarlierBackground);
+  SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
   ASSERT_EQ(ShowWindowWithKeys(""), 1);
   for (const int row : {10, 22}) {
@@ -172,17 +163,21 @@ TEST(OptionsWindow, DirectoryLinesLongerThanARowAreCutAtColumn80) {
 TEST(OptionsWindow, DigitMarksTheOptionAndTheTargetKeyChoosesTheDrive) {
   struct Case {
     std::string Keys;
-    char Option;
+    char Option;  // as the window numbers it
+    BackupOption Chosen;
     std::string Target;
   };
   const std::vector<Case> cases = {
-      {"1\\r", '1', "A:"}, {"2a", '2', "A:"}, {"3A", '3', "A:"},
-      {"4b", '4', "B:"},   {"5B", '5', "B:"},
+      {"1\\r", '1', BackupOption::SelectedDirectories, "A:"},
+      {"2a", '2', BackupOption::AllAddOn, "A:"},
+      {"3A", '3', BackupOption::AllNewMaster, "A:"},
+      {"4b", '4', BackupOption::WholeDriveAddOn, "B:"},
+      {"5B", '5', BackupOption::WholeDriveNewMaster, "B:"},
   };
   for (const auto& c : cases) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Keys), std::nullopt) << c.Keys;
-    EXPECT_EQ(BackupOption, c.Option) << c.Keys;
+    EXPECT_EQ(ChosenBackupOption, c.Chosen) << c.Keys;
     EXPECT_EQ(TargetDrive, c.Target) << c.Keys;
     ExpectOptionNumbers(c.Option);
     EXPECT_TRUE(TextAt(18, 49, "Enter Target Drive: ", 14, 0)) << c.Keys;
@@ -206,12 +201,12 @@ TEST(OptionsWindow, EscAtTheTargetPromptUnmarksTheOption) {
   ASSERT_EQ(ShowWindowWithKeys("3\\e"), 1);
   ExpectOptionNumbers(0);
   ExpectOptionPrompt();
-  EXPECT_EQ(TonesOf(125, 2), 1);
+  EXPECT_EQ(CountTones(125, 2), 1);
 
   // The next digit chooses afresh.
   StartOverEarlierScreen(2);
   EXPECT_EQ(ShowWindowWithKeys("3\\e5b"), std::nullopt);
-  EXPECT_EQ(BackupOption, '5');
+  EXPECT_EQ(ChosenBackupOption, BackupOption::WholeDriveNewMaster);
   EXPECT_EQ(TargetDrive, "B:");
   ExpectOptionNumbers('5');
 }
@@ -221,7 +216,7 @@ TEST(OptionsWindow, OtherKeysAtTheTargetPromptBeepOnceEach) {
   // A function key gives WaitKey only its zero: one refusal.
   EXPECT_EQ(ShowWindowWithKeys("2{F1}x2\\r"), std::nullopt);
   EXPECT_EQ(TargetDrive, "A:");
-  EXPECT_EQ(TonesOf(125, 2), 3);
+  EXPECT_EQ(CountTones(125, 2), 3);
   EXPECT_EQ(ToneLog().size(), 3u);
   EXPECT_EQ(PendingKeys(), "");
 }
@@ -237,8 +232,8 @@ TEST(OptionsWindow, RefusedKeysAtTheOptionPromptSoundTheHigherLongerTone) {
   for (const auto& c : cases) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Key + "1a"), std::nullopt) << c.Key;
-    EXPECT_EQ(BackupOption, '1') << c.Key;
-    EXPECT_EQ(TonesOf(175, 4), c.Tones) << c.Key;
+    EXPECT_EQ(ChosenBackupOption, BackupOption::SelectedDirectories) << c.Key;
+    EXPECT_EQ(CountTones(175, 4), c.Tones) << c.Key;
     EXPECT_EQ(static_cast<int>(ToneLog().size()), c.Tones) << c.Key;
   }
 }
@@ -252,7 +247,7 @@ TEST(OptionsWindow, EscAsksWhetherToQuit) {
   EXPECT_TRUE(TextAt(18, 70, " Y ", 0, 7));
   EXPECT_EQ(CursorColumn(), 71);
   EXPECT_TRUE(CursorIsVisible());
-  EXPECT_EQ(TonesOf(125, 2), 1);
+  EXPECT_EQ(CountTones(125, 2), 1);
 }
 
 TEST(OptionsWindow, EnterOrYAtTheQuitPromptEndsTheRun) {
@@ -263,7 +258,7 @@ TEST(OptionsWindow, EnterOrYAtTheQuitPromptEndsTheRun) {
     EXPECT_EQ(PendingKeys(), "") << keys;
   }
   // The two refused keys of the last case beeped after the opening beep.
-  EXPECT_EQ(TonesOf(125, 2), 3);
+  EXPECT_EQ(CountTones(125, 2), 3);
 }
 
 TEST(OptionsWindow, NAtTheQuitPromptRedrawsThePromptAndTheStatusLine) {
@@ -279,14 +274,14 @@ TEST(OptionsWindow, NAtTheQuitPromptRedrawsThePromptAndTheStatusLine) {
   }
   StartOverEarlierScreen(2);
   EXPECT_EQ(ShowWindowWithKeys("\\en2b"), std::nullopt);
-  EXPECT_EQ(BackupOption, '2');
+  EXPECT_EQ(ChosenBackupOption, BackupOption::AllAddOn);
   EXPECT_EQ(TargetDrive, "B:");
 }
 
 TEST(OptionsWindow, AConfirmedQuitBuildsAndRunsNoJob) {
-  StartBackupTest(NumberedPaths(2));
+  StartBackupTest(NumberedPaths(2, 2));
   RecordingInterpreter interpreter;
-  TypeAhead(ParseKeyNotation("\\ey"));
+  TypeAhead(DosKeysOf("\\ey"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), 0);
   EXPECT_EQ(JobCount, 0);
   EXPECT_TRUE(interpreter.Starts().empty());

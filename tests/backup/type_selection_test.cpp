@@ -19,7 +19,7 @@ constexpr int EarlierBackground = 4;
 
 void StartOverEarlierScreen(const std::vector<std::string>& paths) {
   StartBackupTest(paths);
-  SetColour(EarlierForeground, EarlierBackground);
+  SetColour(static_cast<Colour>(EarlierForeground), static_cast<Colour>(EarlierBackground));
   ClearScreen();
 }
 
@@ -27,7 +27,7 @@ void StartOverEarlierScreen(const std::vector<std::string>& paths) {
 // the run ended (1: the keys ran out), or nullopt when the choice returned.
 std::optional<int> SelectWithKeys(const std::string& keys) {
   DrawBackupTypeWindow();
-  TypeAhead(ParseKeyNotation(keys));
+  TypeAhead(DosKeysOf(keys));
   return EndStatusOf([] { SelectBackupTypes(); });
 }
 
@@ -47,7 +47,7 @@ void ExpectNameLine(const std::string& name, int column) {
 }
 
 TEST(BackupTypeWindow, DrawsBoxChoicesPromptAndStatusOverTheOptionsWindow) {
-  StartOverEarlierScreen(NumberedPaths(3));
+  StartOverEarlierScreen(NumberedPaths(3, 2));
   DrawBackupTypeWindow();
 
   const std::string top = Cp437("╒") + std::string(37, '\xCD') + Cp437("╕");
@@ -95,7 +95,7 @@ TEST(BackupTypeWindow, DrawsBoxChoicesPromptAndStatusOverTheOptionsWindow) {
 
   for (int i = 1; i <= 3; ++i) {
     EXPECT_TRUE(TextAt(9 + i, 1, "C:", 15, 1));
-    EXPECT_TRUE(TextAt(9 + i, 3, NumberedPaths(i).back().substr(2), 11, 1));
+    EXPECT_TRUE(TextAt(9 + i, 3, NumberedPaths(i, 2).back().substr(2), 11, 1));
   }
   EXPECT_TRUE(ColoursAt(13, 1, 39, EarlierForeground, EarlierBackground));
   for (int row = 20; row <= 23; ++row) {
@@ -114,7 +114,7 @@ TEST(BackupTypeWindow, ShowsTheDirectoryBeingDecided) {
 }
 
 TEST(BackupTypeWindow, ChoicesBuildJobsInListOrderAndMarkTheColumn) {
-  StartOverEarlierScreen(NumberedPaths(3));
+  StartOverEarlierScreen(NumberedPaths(3, 2));
   EXPECT_EQ(SelectWithKeys("132"), std::nullopt);
   ASSERT_EQ(JobCount, 2);
   EXPECT_EQ(BackupJobList[1].Path, "C:\\DIR01");
@@ -137,13 +137,13 @@ TEST(BackupTypeWindow, ChoicesBuildJobsInListOrderAndMarkTheColumn) {
 }
 
 TEST(BackupTypeWindow, SkippingEveryDirectoryLeavesNoJob) {
-  StartOverEarlierScreen(NumberedPaths(3));
+  StartOverEarlierScreen(NumberedPaths(3, 2));
   EXPECT_EQ(SelectWithKeys("333"), std::nullopt);
   EXPECT_EQ(JobCount, 0);
 }
 
 TEST(BackupTypeWindow, OtherKeysBeepAndKeepTheSameDirectory) {
-  StartOverEarlierScreen(NumberedPaths(2));
+  StartOverEarlierScreen(NumberedPaths(2, 2));
   EXPECT_EQ(SelectWithKeys("{F1}4{Up}\\r2x1"), std::nullopt);
   EXPECT_EQ(CountBeeps(), 5);
   ASSERT_EQ(JobCount, 2);
@@ -226,7 +226,7 @@ TEST(BackupTypeWindow, MarkedLinesLongerThanARowEndAtColumn80) {
 }
 
 TEST(BackupTypeWindow, TheFourteenthDirectoryStartsANewPage) {
-  StartOverEarlierScreen(NumberedPaths(14));
+  StartOverEarlierScreen(NumberedPaths(14, 2));
   ASSERT_EQ(SelectWithKeys(std::string(13, '3')), 1);
   EXPECT_TRUE(TextAt(10, 1, "C:", 15, 1));
   EXPECT_TRUE(TextAt(10, 3, "\\DIR14", 14, 1));
@@ -238,15 +238,15 @@ TEST(BackupTypeWindow, TheFourteenthDirectoryStartsANewPage) {
   ExpectNameLine("\\DIR14", 56);
 
   // Thirteen directories stay on one page.
-  StartOverEarlierScreen(NumberedPaths(13));
+  StartOverEarlierScreen(NumberedPaths(13, 2));
   EXPECT_EQ(SelectWithKeys(std::string(13, '3')), std::nullopt);
   for (int row = 10; row <= 22; ++row) {
-    EXPECT_TRUE(TextAt(row, 3, NumberedPaths(row - 9).back().substr(2), 5, 1)) << "row " << row;
+    EXPECT_TRUE(TextAt(row, 3, NumberedPaths(row - 9, 2).back().substr(2), 5, 1)) << "row " << row;
   }
 }
 
 TEST(BackupTypeWindow, EscAsksWhetherToQuit) {
-  StartOverEarlierScreen(NumberedPaths(2));
+  StartOverEarlierScreen(NumberedPaths(2, 2));
   ASSERT_EQ(SelectWithKeys("\\e"), 1);
   EXPECT_TRUE(TextAt(18, 43, "Quit Keepsight II? (", 15, 0));
   EXPECT_TRUE(TextAt(18, 63, "Y/N", 14, 0));
@@ -258,7 +258,7 @@ TEST(BackupTypeWindow, EscAsksWhetherToQuit) {
 }
 
 TEST(BackupTypeWindow, NAtTheQuitPromptReturnsToTheSameDirectory) {
-  StartOverEarlierScreen(NumberedPaths(2));
+  StartOverEarlierScreen(NumberedPaths(2, 2));
   ASSERT_EQ(SelectWithKeys("1\\ex{F2}n"), 1);
   EXPECT_EQ(CountBeeps(), 3);
   EXPECT_TRUE(TextAt(18, 43, std::string(6, ' '), 0, 0));
@@ -268,7 +268,7 @@ TEST(BackupTypeWindow, NAtTheQuitPromptReturnsToTheSameDirectory) {
   ExpectNameLine("\\DIR02", 56);
   EXPECT_EQ(JobCount, 1);
 
-  StartOverEarlierScreen(NumberedPaths(2));
+  StartOverEarlierScreen(NumberedPaths(2, 2));
   EXPECT_EQ(SelectWithKeys("1\\eN2"), std::nullopt);
   ASSERT_EQ(JobCount, 2);
   EXPECT_EQ(BackupJobList[2].Path, "C:\\DIR02");
@@ -277,7 +277,7 @@ TEST(BackupTypeWindow, NAtTheQuitPromptReturnsToTheSameDirectory) {
 
 TEST(BackupTypeWindow, EnterOrYAtTheQuitPromptEndsTheRun) {
   for (const std::string keys : {"\\e\\r", "\\ey", "1\\eY"}) {
-    StartOverEarlierScreen(NumberedPaths(2));
+    StartOverEarlierScreen(NumberedPaths(2, 2));
     EXPECT_EQ(SelectWithKeys(keys), 0) << keys;
     EXPECT_FALSE(CursorIsVisible()) << keys;
     EXPECT_EQ(PendingKeys(), "") << keys;

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/backup/backup_test_support.h"
+#include "tests/support/recording_interpreter.h"
+#include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 
@@ -18,40 +17,8 @@ namespace {
 
 using Starts = std::vector<std::vector<std::string>>;
 
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
 std::string StashfixCommand(const std::string& image) {
-  return Quoted(STASHFIX_BINARY) + " --drive C=" + Quoted(image) + " --sound off";
-}
-
-// A stand-in command interpreter: it appends its argument count and each
-// argument on a line of its own to a record file and prints one line; with
-// pause it then waits for a line typed on the terminal.
-struct StandIn {
-  std::string Script;
-  std::string Record;
-};
-
-StandIn WriteStandIn(bool pause) {
-  const std::string folder = ScratchFolder();
-  StandIn standIn{folder + "/interpreter.sh", folder + "/record.txt"};
-  std::ofstream(standIn.Script) << "#!/bin/sh\n"
-                                << "printf '%s\\n' \"$#\" \"$@\" >>'" << standIn.Record << "'\n"
-                                << "echo 'stand-in ran'\n"
-                                << (pause ? "read reply\n" : "");
-  std::filesystem::permissions(standIn.Script, std::filesystem::perms::owner_all);
-  return standIn;
-}
-
-Starts RecordedStarts(const StandIn& standIn) {
-  return ReadRecordedStarts(standIn.Record);
-}
-
-std::string LineOf(TmuxSession& pane, int row) {
-  const auto lines = pane.Lines();
-  return row <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row - 1)] : "";
+  return ShellQuoted(STASHFIX_BINARY) + " --drive C=" + ShellQuoted(image) + " --sound off";
 }
 
 // A pane row without the blanks, frame and shade characters at either end.
@@ -127,9 +94,9 @@ std::vector<std::string> AnswerDiskettePrompts(TmuxSession& pane, const std::str
     const bool prompted = WaitUntil([&] {
       if (pane.HasExited())
         return true;
-      if (LineOf(pane, 15).find("to Proceed..") == std::string::npos)
+      if (pane.Line(15).find("to Proceed..") == std::string::npos)
         return false;
-      name = TrimmedText(LineOf(pane, 11));
+      name = TrimmedText(pane.Line(11));
       return !name.empty() && (shown.empty() || name != shown.back());
     });
     if (!prompted || pane.HasExited())
@@ -142,16 +109,17 @@ std::vector<std::string> AnswerDiskettePrompts(TmuxSession& pane, const std::str
 
 // Enter at each of count diskette prompts, each time once the interpreter
 // has recorded the job before.
-::testing::AssertionResult RunEveryJob(TmuxSession& pane, const StandIn& standIn, int count) {
+::testing::AssertionResult RunEveryJob(TmuxSession& pane, const RecordingInterpreter& standIn,
+                                       int count) {
   for (int job = 1; job <= count; ++job) {
     if (!WaitUntil([&] {
-          return LineOf(pane, 15).find("to Proceed..") != std::string::npos &&
-                 static_cast<int>(RecordedStarts(standIn).size()) == job - 1;
+          return pane.Line(15).find("to Proceed..") != std::string::npos &&
+                 static_cast<int>(standIn.Starts().size()) == job - 1;
         })) {
       return ::testing::AssertionFailure() << "no prompt for job " << job << "\n" << pane.Dump();
     }
     pane.SendKeys({"Enter"});
-    if (!WaitUntil([&] { return static_cast<int>(RecordedStarts(standIn).size()) == job; })) {
+    if (!WaitUntil([&] { return static_cast<int>(standIn.Starts().size()) == job; })) {
       return ::testing::AssertionFailure() << "job " << job << " not run\n" << pane.Dump();
     }
   }
@@ -171,49 +139,50 @@ TEST(BackupEndToEnd, EachOptionsCommandLine) {
       {{"5", "b"}, "C:\\", {{"/C", "BACKUP C:\\*.* B: /S /F"}}},
   };
   for (const auto& c : cases) {
-    const StandIn standIn = WriteStandIn(false);
-    TmuxSession pane(StashfixCommand(FixtureImage("sample")), {"COMSPEC=" + standIn.Script});
+    const RecordingInterpreter standIn("stand-in ran");
+    TmuxSession pane(StashfixCommand(FixtureImage("sample")), {"COMSPEC=" + standIn.Script()});
     ASSERT_TRUE(OpenOptionsWindow(pane)) << "option " << c.Keys[0];
     for (const auto& key : c.Keys)
       pane.SendKeys({key});
     const auto shown = AnswerDiskettePrompts(pane, c.Run);
     EXPECT_EQ(pane.WaitForExit(), 0) << "option " << c.Keys[0] << "\n" << pane.Dump();
     EXPECT_EQ(shown.size(), c.Run == "C:\\" ? 1u : 19u) << "option " << c.Keys[0];
-    EXPECT_EQ(RecordedStarts(standIn), c.Expected) << "option " << c.Keys[0];
+    EXPECT_EQ(standIn.Starts(), c.Expected) << "option " << c.Keys[0];
   }
 }
 
 TEST(BackupEndToEnd, SelectedInListOrder) {
-  const StandIn standIn = WriteStandIn(false);
+  const RecordingInterpreter standIn("stand-in ran");
   TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
-                   {"COMSPEC=" + standIn.Script});
+                   {"COMSPEC=" + standIn.Script()});
   ASSERT_TRUE(OpenOptionsWindow(pane));
   pane.SendKeys({"1", "Enter"});
   ASSERT_TRUE(pane.WaitForText("Select Backup Type")) << pane.Dump();
   pane.SendKeys({"1", "3", "2"});
   ASSERT_TRUE(RunEveryJob(pane, standIn, 2));
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
-  EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\(A)'B^C\\*.* A: /F"},
-                                             {"/C", "BACKUP C:\\R&D\\*.* A: /M /A /F"}}));
+  EXPECT_EQ(standIn.Starts(), (Starts{{"/C", "BACKUP C:\\(A)'B^C\\*.* A: /F"},
+                                      {"/C", "BACKUP C:\\R&D\\*.* A: /M /A /F"}}));
 }
 
 TEST(BackupEndToEnd, ShellCharactersKept) {
-  const StandIn standIn = WriteStandIn(false);
+  const RecordingInterpreter standIn("stand-in ran");
   TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
-                   {"COMSPEC=" + standIn.Script});
+                   {"COMSPEC=" + standIn.Script()});
   ASSERT_TRUE(OpenOptionsWindow(pane));
   pane.SendKeys({"3", "b"});
   ASSERT_TRUE(RunEveryJob(pane, standIn, 3));
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
-  EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\(A)'B^C\\*.* B: /F"},
-                                             {"/C", "BACKUP C:\\100%!\\*.* B: /F"},
-                                             {"/C", "BACKUP C:\\R&D\\*.* B: /F"}}));
+  EXPECT_EQ(standIn.Starts(), (Starts{{"/C", "BACKUP C:\\(A)'B^C\\*.* B: /F"},
+                                      {"/C", "BACKUP C:\\100%!\\*.* B: /F"},
+                                      {"/C", "BACKUP C:\\R&D\\*.* B: /F"}}));
 }
 
 TEST(BackupEndToEnd, InterpreterGetsTheTerminal) {
-  const StandIn standIn = WriteStandIn(true);
+  // The stand-in waits for a line typed on the terminal.
+  const RecordingInterpreter standIn("stand-in ran", true);
   TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
-                   {"COMSPEC=" + standIn.Script});
+                   {"COMSPEC=" + standIn.Script()});
   ASSERT_TRUE(OpenOptionsWindow(pane));
   pane.SendKeys({"5", "a"});
   ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
@@ -222,20 +191,21 @@ TEST(BackupEndToEnd, InterpreterGetsTheTerminal) {
   // The interpreter reads from the terminal; the program goes on when it ends.
   pane.SendKeys({"Enter"});
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
-  EXPECT_EQ(RecordedStarts(standIn), (Starts{{"/C", "BACKUP C:\\*.* A: /S /F"}}));
+  EXPECT_EQ(standIn.Starts(), (Starts{{"/C", "BACKUP C:\\*.* A: /S /F"}}));
 }
 
 TEST(BackupEndToEnd, OutputFromRowThree) {
-  const StandIn standIn = WriteStandIn(true);
+  // The stand-in waits for a line typed on the terminal.
+  const RecordingInterpreter standIn("stand-in ran", true);
   TmuxSession pane(StashfixCommand(FixtureImage("backup_shell_chars")),
-                   {"COMSPEC=" + standIn.Script});
+                   {"COMSPEC=" + standIn.Script()});
   ASSERT_TRUE(OpenOptionsWindow(pane));
   pane.SendKeys({"5", "a"});
   ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
   pane.SendKeys({"Enter"});
   ASSERT_TRUE(pane.WaitForText("stand-in ran")) << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 1).substr(0, 8), " * C:\\ *") << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 3).substr(0, 12), "stand-in ran") << pane.Dump();
+  EXPECT_EQ(pane.Line(1).substr(0, 8), " * C:\\ *") << pane.Dump();
+  EXPECT_EQ(pane.Line(3).substr(0, 12), "stand-in ran") << pane.Dump();
   const auto cells = pane.Cells();
   ASSERT_GE(cells.size(), 2u);
   EXPECT_EQ(cells[0][3].Background, 7);  // the path on the white bar

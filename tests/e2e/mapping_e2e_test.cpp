@@ -6,24 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
-std::string LineOf(TmuxSession& pane, int row) {
-  const auto lines = pane.Lines();
-  return row <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row - 1)] : "";
-}
-
 std::vector<std::string> Rows(TmuxSession& pane, int first, int last) {
   std::vector<std::string> rows;
   for (int row = first; row <= last; ++row)
-    rows.push_back(LineOf(pane, row));
+    rows.push_back(pane.Line(row));
   return rows;
 }
 
@@ -48,13 +40,12 @@ const std::vector<std::string> SecondPage = {
     "C:\\WORK\\PROJECTS\\BETA", "C:\\WP\\DOCS",     "C:\\_TMP"};
 
 TEST(MappingE2E, SampleDriveListedInSearchOrder) {
-  TmuxSession pane(Quoted(STASHFIX_BINARY) +
-                   " --sound off --drive C=" + Quoted(FixtureImage("sample")));
+  TmuxSession pane(ShellQuoted(STASHFIX_BINARY) +
+                   " --sound off --drive C=" + ShellQuoted(FixtureImage("sample")));
   ASSERT_TRUE(pane.WaitForText("More... Press <Any Key>")) << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 3).substr(0, 40), "Marlowtek Stashfix Search Completed.....");
-  EXPECT_EQ(LineOf(pane, 7), "Total Directories on Drive C:\\ = 41") << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 8), "Number of Directories Requiring Backup =  19    46.3%")
-      << pane.Dump();
+  EXPECT_EQ(pane.Line(3).substr(0, 40), "Marlowtek Stashfix Search Completed.....");
+  EXPECT_EQ(pane.Line(7), "Total Directories on Drive C:\\ = 41") << pane.Dump();
+  EXPECT_EQ(pane.Line(8), "Number of Directories Requiring Backup =  19    46.3%") << pane.Dump();
   EXPECT_EQ(Rows(pane, 10, 22), FirstPage) << pane.Dump();
   pane.SendKeys({"Space"});
   ASSERT_TRUE(pane.WaitForText("End of Keepsight Directory Listing")) << pane.Dump();
@@ -68,18 +59,18 @@ TEST(MappingE2E, SampleDriveListedInSearchOrder) {
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
   // The title screen stays, and the shell's prompt comes where a DOS prompt
   // would: at row 4, below the line the program ended with.
-  EXPECT_EQ(LineOf(pane, 1), " Marlowtek Stashfix") << pane.Dump();
+  EXPECT_EQ(pane.Line(1), " Marlowtek Stashfix") << pane.Dump();
   EXPECT_EQ(pane.PaneFormat("#{cursor_x},#{cursor_y}"), "0,3") << pane.Dump();
 }
 
 // "/D" in the command tail maps drive D: (a floppy with a shorter tree)
 // while C: stays the drive the program started on.
 TEST(MappingE2E, DriveChosenInTheCommandTail) {
-  TmuxSession pane(Quoted(STASHFIX_BINARY) +
-                   " --sound off --drive C=" + Quoted(FixtureImage("sample")) +
-                   " --drive D=" + Quoted(FixtureImage("backup_shell_chars")) + " /d");
+  TmuxSession pane(ShellQuoted(STASHFIX_BINARY) +
+                   " --sound off --drive C=" + ShellQuoted(FixtureImage("sample")) +
+                   " --drive D=" + ShellQuoted(FixtureImage("backup_shell_chars")) + " /d");
   ASSERT_TRUE(pane.WaitForText("Search Completed")) << pane.Dump();
-  EXPECT_NE(LineOf(pane, 7).find("Total Directories on Drive D:\\ ="), std::string::npos)
+  EXPECT_NE(pane.Line(7).find("Total Directories on Drive D:\\ ="), std::string::npos)
       << pane.Dump();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 
@@ -15,25 +16,9 @@
 // test, and a socket path is limited to 107 characters.
 namespace {
 
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
 std::string StashfixCommand(const std::string& printerSink) {
-  return Quoted(STASHFIX_BINARY) + " --drive C=" + Quoted(FixtureImage("sample")) +
-         " --sound off --printer " + Quoted(printerSink);
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string LineOf(TmuxSession& pane, int row) {
-  const auto lines = pane.Lines();
-  return row <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row - 1)] : "";
+  return ShellQuoted(STASHFIX_BINARY) + " --drive C=" + ShellQuoted(FixtureImage("sample")) +
+         " --sound off --printer " + ShellQuoted(printerSink);
 }
 
 // The directory paths shown on rows 10 to 22.
@@ -62,7 +47,7 @@ struct ShownReport {
 ::testing::AssertionResult ListThroughToTheMenu(TmuxSession& pane, ShownReport& shown) {
   if (!pane.WaitForText("More... Press <Any Key>"))
     return ::testing::AssertionFailure() << "no page prompt\n" << pane.Dump();
-  const std::string row7 = LineOf(pane, 7), row8 = LineOf(pane, 8);
+  const std::string row7 = pane.Line(7), row8 = pane.Line(8);
   const std::string totalLabel = "Total Directories on Drive C:\\ = ";
   const std::string backupLabel = "Number of Directories Requiring Backup =  ";
   if (row7.rfind(totalLabel, 0) != 0 || row8.rfind(backupLabel, 0) != 0)
@@ -109,8 +94,8 @@ struct ShownReport {
 TEST(ReportE2E, ListingToMenu) {
   TmuxSession pane(StashfixCommand(ScratchFolder() + "/LPT1.PRN"));
   ASSERT_TRUE(pane.WaitForText("More... Press <Any Key>")) << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 3).substr(0, 40), "Marlowtek Stashfix Search Completed.....");
-  EXPECT_EQ(LineOf(pane, 24).substr(72, 6), "1 of 2") << pane.Dump();
+  EXPECT_EQ(pane.Line(3).substr(0, 40), "Marlowtek Stashfix Search Completed.....");
+  EXPECT_EQ(pane.Line(24).substr(72, 6), "1 of 2") << pane.Dump();
   auto cells = pane.Cells();
   ASSERT_GE(cells.size(), 24u);
   // C: in bright white, the rest of the path in light cyan, on blue.
@@ -121,7 +106,7 @@ TEST(ReportE2E, ListingToMenu) {
   EXPECT_EQ(cells[9][2].Foreground, 11);
   EXPECT_EQ(cells[9][2].Background, 1);
   // The percentage field: magenta digits on light grey.
-  const size_t percent = LineOf(pane, 8).find('%');
+  const size_t percent = pane.Line(8).find('%');
   ASSERT_NE(percent, std::string::npos);
   EXPECT_EQ(cells[7][percent - 1].Foreground, 5);
   EXPECT_EQ(cells[7][percent - 1].Background, 7);
@@ -141,8 +126,8 @@ TEST(ReportE2E, PrintToFile) {
   ASSERT_TRUE(ListThroughToTheMenu(pane, shown));
   pane.SendKeys({"p"});
   ASSERT_EQ(pane.WaitForExit(), 0) << pane.Dump();
-  EXPECT_TRUE(IsTheReportOf(FileText(sink), shown));
-  EXPECT_NE(LineOf(pane, 1).find("Marlowtek Stashfix"), std::string::npos)
+  EXPECT_TRUE(IsTheReportOf(FileBytes(sink), shown));
+  EXPECT_NE(pane.Line(1).find("Marlowtek Stashfix"), std::string::npos)
       << "the title screen of the end\n"
       << pane.Dump();
 }
@@ -153,7 +138,7 @@ TEST(ReportE2E, PaperOutEsc) {
   ASSERT_TRUE(ListThroughToTheMenu(pane, shown));
   pane.SendKeys({"p"});
   ASSERT_TRUE(pane.WaitForText("Printer is Out-of-Paper!")) << pane.Dump();
-  const std::string row24 = LineOf(pane, 24);
+  const std::string row24 = pane.Line(24);
   EXPECT_EQ(
       row24.find("ERROR: Printer is Out-of-Paper!  Press <Esc> Abort  <Any Other> Continue..."), 2u)
       << row24;
@@ -174,11 +159,11 @@ TEST(ReportE2E, OffLineThenOn) {
   ASSERT_TRUE(ListThroughToTheMenu(pane, shown));
   pane.SendKeys({"p"});
   ASSERT_TRUE(pane.WaitForText("Printer is Off-Line!")) << pane.Dump();
-  EXPECT_EQ(LineOf(pane, 24).find("ERROR: Printer is Off-Line!  Press <Esc>"), 4u) << pane.Dump();
+  EXPECT_EQ(pane.Line(24).find("ERROR: Printer is Off-Line!  Press <Esc>"), 4u) << pane.Dump();
   std::filesystem::create_directories(folder);
   pane.SendKeys({"Space"});
   ASSERT_EQ(pane.WaitForExit(), 0) << pane.Dump();
-  EXPECT_TRUE(IsTheReportOf(FileText(folder + "/LPT1.PRN"), shown));
+  EXPECT_TRUE(IsTheReportOf(FileBytes(folder + "/LPT1.PRN"), shown));
 }
 
 }  // namespace

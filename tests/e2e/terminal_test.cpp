@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -11,13 +10,6 @@
 #include "tests/support/tmux_session.h"
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The probe in a pane; its keys go to KeyFile, one key's DOS codes a line.
 struct Probe {
@@ -36,7 +28,7 @@ struct Probe {
     std::vector<std::string> lines;
     for (int attempt = 0; attempt < 100; ++attempt) {
       lines.clear();
-      std::istringstream in(ReadWholeFile(KeyFile));
+      std::istringstream in(FileBytes(KeyFile));
       for (std::string line; std::getline(in, line);)
         lines.push_back(line);
       if (lines.size() >= count)
@@ -184,7 +176,7 @@ void CheckInterruptKeyRestoresTheTerminal(const std::string& key) {
   probe.Pane.SendKeys({key});
   EXPECT_EQ(probe.Pane.WaitForExit(), 130) << probe.Pane.Dump();
   // stty -a names a mode that is on plainly and one that is off with a "-".
-  std::string stty = " " + ReadWholeFile(probe.SttyFile) + " ";
+  std::string stty = " " + FileBytes(probe.SttyFile) + " ";
   for (char& c : stty) {
     if (c == '\n')
       c = ' ';

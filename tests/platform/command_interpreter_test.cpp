@@ -13,46 +13,16 @@
 
 #include "platform/dos_error.h"
 #include "platform/session.h"
+#include "tests/support/recording_interpreter.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// COMSPEC for the length of a test, put back afterwards (nullopt: unset).
-class ComspecSetting {
- public:
-  explicit ComspecSetting(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("COMSPEC"))
-      saved_ = old;
-    if (value) {
-      setenv("COMSPEC", value->c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-  }
-  ~ComspecSetting() {
-    if (saved_) {
-      setenv("COMSPEC", saved_->c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-  }
-  ComspecSetting(const ComspecSetting&) = delete;
-  ComspecSetting& operator=(const ComspecSetting&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 std::string WriteScript(const std::string& folder, const std::string& body) {
   const std::string path = folder + "/interpreter.sh";
   std::ofstream(path) << "#!/bin/sh\n" << body;
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   return path;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The DosError RunCommandLine throws, or nullopt when it returns.
@@ -80,11 +50,9 @@ TEST(CommandInterpreter, HandsExactlySwitchAndLineAsTwoArguments) {
       {"BACKUP C:\\M\x81NZE\\*.* A: /F", "BACKUP C:\\M\xC3\xBCNZE\\*.* A: /F"},
   };
   for (const auto& c : cases) {
-    const std::string folder = ScratchFolder();
-    const std::string record = folder + "/record.txt";
-    ComspecSetting comspec(WriteScript(folder, "printf '%s\\n' \"$#\" \"$@\" >'" + record + "'\n"));
+    const RecordingInterpreter interpreter("");
     EXPECT_FALSE(ErrorOfRun(c.Line)) << c.Line;
-    EXPECT_EQ(ReadWhole(record), "2\n/C\n" + c.Expected + "\n") << "line: " << c.Line;
+    EXPECT_EQ(interpreter.Record(), "2\n/C\n" + c.Expected + "\n") << "line: " << c.Line;
   }
 }
 
@@ -95,7 +63,7 @@ TEST(CommandInterpreter, WaitsForTheInterpreterAndIgnoresItsExitStatus) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S /F"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-  EXPECT_EQ(ReadWhole(done), "finished\n");
+  EXPECT_EQ(FileBytes(done), "finished\n");
 }
 
 TEST(CommandInterpreter, InterruptKeysWhileItRunsStopTheInterpreterAndNotTheRun) {

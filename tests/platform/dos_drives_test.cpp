@@ -494,8 +494,8 @@ TEST_F(MapDriveCheck, DiskWhoseBootCodeStartsWithAJump) {
 
 std::uint64_t Checksum(const std::string& path) {
   std::uint64_t hash = 1469598103934665603ull;
-  for (unsigned char byte : FileBytes(path))
-    hash = (hash ^ byte) * 1099511628211ull;
+  for (const char byte : FileBytes(path))
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
   return hash;
 }
 

@@ -14,7 +14,8 @@
 namespace {
 
 std::uint32_t Get16(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+  return std::uint32_t{static_cast<std::uint8_t>(bytes[at])} |
+         std::uint32_t{static_cast<std::uint8_t>(bytes[at + 1])} << 8;
 }
 std::uint32_t Get32(const std::string& bytes, std::size_t at) {
   return Get16(bytes, at) | Get16(bytes, at + 2) << 16;

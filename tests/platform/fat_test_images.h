@@ -30,6 +30,3 @@ std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage
 // Runs a shell command and returns what it wrote on standard output; fails
 // the test when it exits non-zero.
 std::string CommandOutput(const std::string& command);
-
-// The whole of a file.
-std::string FileBytes(const std::string& path);

@@ -3,8 +3,10 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include "platform/ascii_text.h"
 #include "platform/dos_error.h"
 #include "platform/key_decoder.h"
+#include "platform/key_notation.h"
 
 namespace {
 
@@ -87,24 +89,24 @@ TEST(KeyNotation, ParsesLiteralsEscapesAndNames) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseKeyNotation(c.Notation), c.Dos) << "notation " << c.Notation;
+    const ParsedKeys parsed = ParseKeyNotation(c.Notation);
+    EXPECT_EQ(parsed.DosKeys, c.Dos) << "notation " << c.Notation;
+    EXPECT_EQ(parsed.Problem, "") << "notation " << c.Notation;
   }
 }
 
-TEST(KeyNotation, BadNotationEndsWithStatus2) {
+// A bad notation gives no keys and a reason, which the command line reports
+// as a bad option (status 2).
+TEST(KeyNotation, BadNotationIsRefusedWithAReason) {
   for (const std::string notation : {"{Up", "{Sideways}", "\\x", "abc\\", "{}"}) {
-    try {
-      ParseKeyNotation(notation);
-      ADD_FAILURE() << "no error for " << notation;
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.ExitStatus, 2) << notation;
-      EXPECT_FALSE(end.Message.empty()) << notation;
-    }
+    const ParsedKeys parsed = ParseKeyNotation(notation);
+    EXPECT_EQ(parsed.DosKeys, "") << notation;
+    EXPECT_FALSE(parsed.Problem.empty()) << notation;
   }
 }
 
 TEST_F(KeyboardTest, PollKeyGivesZeroAndScanCodeForUp) {
-  TypeAhead(ParseKeyNotation("{Up}a"));
+  TypeAhead(ParseKeyNotation("{Up}a").DosKeys);
   const std::string up = PollKey();
   EXPECT_EQ(up, Extended(72));
   EXPECT_EQ(up.size(), 2u);
@@ -114,7 +116,7 @@ TEST_F(KeyboardTest, PollKeyGivesZeroAndScanCodeForUp) {
 }
 
 TEST_F(KeyboardTest, WaitKeyGivesOnlyZeroAndConsumesScanCode) {
-  TypeAhead(ParseKeyNotation("{F1}x{Down}\\e"));
+  TypeAhead(ParseKeyNotation("{F1}x{Down}\\e").DosKeys);
   EXPECT_EQ(WaitKey(), std::string(1, '\0'));
   EXPECT_EQ(PendingKeys(), "x" + Extended(80) + "\x1b");
   EXPECT_EQ(WaitKey(), "x");
@@ -147,7 +149,7 @@ TEST_F(KeyboardTest, HeadlessKeyWaitWithNothingLeftEndsWithStatus1) {
   }
 }
 
-TEST(KeyboardText, ToUpperChangesOnlyLetters) {
+TEST(AsciiText, ToUpperChangesOnlyLetters) {
   EXPECT_EQ(ToUpper("abz"), "ABZ");
   EXPECT_EQ(ToUpper("A1<>{}"), "A1<>{}");
   EXPECT_EQ(ToUpper("\x82"), "\x82");

@@ -44,13 +44,6 @@ bool ProcessEnds(int pid) {
 
 constexpr std::uint8_t FailureBits = PrinterPaperOutBit | PrinterIoErrorBit | PrinterTimeoutBit;
 
-std::string FileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The failure bits of each byte's status, as a text of hex pairs for messages.
 std::string SendText(const std::string& text) {
   std::string failures;
@@ -99,12 +92,12 @@ TEST(Printer, FileIsAppendedTo) {
   SetPrinterSink(path);
   EXPECT_EQ(SendText(std::string("report\r\n\x0c", 9)), "");
   ClosePrinter();
-  EXPECT_EQ(FileText(path), std::string("earlier\r\nreport\r\n\x0c", 18));
+  EXPECT_EQ(FileBytes(path), std::string("earlier\r\nreport\r\n\x0c", 18));
   EXPECT_EQ(PrintedBytes(), std::string("report\r\n\x0c", 9));
   // Opened again after closing, still appending.
   EXPECT_EQ(SendText("!"), "");
   ClosePrinter();
-  EXPECT_EQ(FileText(path), std::string("earlier\r\nreport\r\n\x0c!", 19));
+  EXPECT_EQ(FileBytes(path), std::string("earlier\r\nreport\r\n\x0c!", 19));
   ResetPrinter();
 }
 
@@ -126,7 +119,7 @@ TEST(Printer, MissingFolderIsOffLineUntilItExists) {
   std::filesystem::create_directories(folder);
   EXPECT_EQ(SendText("ab"), "") << "the next byte opens the sink again";
   ClosePrinter();
-  EXPECT_EQ(FileText(folder + "/LPT1.PRN"), "ab");
+  EXPECT_EQ(FileBytes(folder + "/LPT1.PRN"), "ab");
   ResetPrinter();
 }
 
@@ -164,7 +157,7 @@ TEST(Printer, PipeToACommand) {
   const std::string report = "Directories on C:\r\nC:\\DOS\r\n\x0c";
   EXPECT_EQ(SendText(report), "");
   ClosePrinter();  // waits for the command
-  EXPECT_EQ(FileText(path), report);
+  EXPECT_EQ(FileBytes(path), report);
   ResetPrinter();
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/title_screen.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -12,23 +11,8 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override { ResetScreen(); }
 };
 
-TEST_F(ScreenTest, TitleScreenCellByCell) {
-  DrawTitleScreen();
-  EXPECT_TRUE(TextAt(1, 1, " Marlowtek ", 0, 7));
-  EXPECT_TRUE(TextAt(1, 12, "Stashfix ", 14, 7));
-  EXPECT_TRUE(TextAt(1, 21, Blanks(60), 0, 7));
-  for (int row = 2; row <= ScreenRows; ++row) {
-    EXPECT_TRUE(TextAt(row, 1, Blanks(ScreenColumns), 15, 1)) << "row " << row;
-  }
-  EXPECT_EQ(CursorRow(), 3);
-  EXPECT_EQ(CursorColumn(), 1);
-  // The next text lands at row 3, column 1 in the page colour.
-  WriteText("next");
-  EXPECT_TRUE(TextAt(3, 1, "next", 15, 1));
-}
-
 TEST_F(ScreenTest, WritingColumn80MovesToNextRowAtOnce) {
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   MoveCursor(5, 71);
   WriteText("0123456789");
   EXPECT_EQ(CursorRow(), 6);
@@ -51,13 +35,13 @@ TEST_F(ScreenTest, LongTextWrapsOntoFollowingRows) {
 }
 
 TEST_F(ScreenTest, WritingPastRow25ScrollsUpOneRow) {
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
   for (int row = 1; row <= ScreenRows; ++row) {
     MoveCursor(row, 1);
     WriteText("row " + std::to_string(row));
   }
-  SetColour(14, 4);
+  SetColour(Colour::Yellow, Colour::Red);
   MoveCursor(25, 80);
   WriteText("!");
   // Column 80 of row 25 scrolled the screen: row 1 is gone, a fresh row 25.
@@ -81,7 +65,7 @@ TEST_F(ScreenTest, MoveCursorKeepsTheCursorOnTheScreen) {
       {0, 0, 1, 1},    {-7, 40, 1, 40},  {26, 81, 25, 80},           {12, 1000, 12, 80},
       {25, -1, 25, 1}, {13, 41, 13, 41}, {1 << 30, 1 << 30, 25, 80},
   };
-  SetColour(14, 1);
+  SetColour(Colour::Yellow, Colour::Blue);
   for (const Case& c : cases) {
     MoveCursor(c.Row, c.Column);
     EXPECT_EQ(CursorRow(), c.ShownRow) << c.Row << ", " << c.Column;
@@ -94,22 +78,29 @@ TEST_F(ScreenTest, MoveCursorKeepsTheCursorOnTheScreen) {
 }
 
 TEST_F(ScreenTest, ColourAttributeBits) {
+  using enum Colour;
   struct Case {
-    int Foreground, Background;
+    Colour Foreground, Background;
     std::uint8_t Attribute;
   };
   const Case cases[] = {
-      {15, 1, 0x1F}, {0, 7, 0x70},  {14, 7, 0x7E}, {11, 0, 0x0B},
-      {20, 0, 0x84}, {16, 1, 0x90}, {31, 7, 0xFF}, {7, 0, 0x07},
+      {White, Blue, 0x1F},
+      {Black, LightGrey, 0x70},
+      {Yellow, LightGrey, 0x7E},
+      {LightCyan, Black, 0x0B},
+      {Blinking(Red), Black, 0x84},
+      {Blinking(Black), Blue, 0x90},
+      {Blinking(White), LightGrey, 0xFF},
+      {LightGrey, Black, 0x07},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ColourAttribute(c.Foreground, c.Background), c.Attribute)
-        << c.Foreground << " on " << c.Background;
+        << static_cast<int>(c.Foreground) << " on " << static_cast<int>(c.Background);
   }
 }
 
 TEST_F(ScreenTest, Foreground20IsBlinkingRed) {
-  SetColour(20, 0);
+  SetColour(Blinking(Colour::Red), Colour::Black);
   MoveCursor(10, 5);
   WriteText("X");
   const ScreenCell cell = ReadCell(10, 5);
@@ -122,7 +113,7 @@ TEST_F(ScreenTest, Foreground20IsBlinkingRed) {
 
 TEST_F(ScreenTest, ClearScreenFillsInCurrentColourAndHomesCursor) {
   MoveCursor(12, 40);
-  SetColour(11, 0);
+  SetColour(Colour::LightCyan, Colour::Black);
   ClearScreen();
   EXPECT_EQ(CursorRow(), 1);
   EXPECT_EQ(CursorColumn(), 1);
@@ -137,7 +128,7 @@ TEST_F(ScreenTest, CursorVisibilityAndReset) {
   HideCursor();
   EXPECT_FALSE(CursorIsVisible());
   ShowCursor();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   WriteText("x");
   ResetScreen();
   EXPECT_FALSE(CursorIsVisible());
@@ -147,7 +138,7 @@ TEST_F(ScreenTest, CursorVisibilityAndReset) {
 }
 
 TEST_F(ScreenTest, BoxCharactersAndScreenLines) {
-  SetColour(11, 0);
+  SetColour(Colour::LightCyan, Colour::Black);
   MoveCursor(4, 3);
   WriteText(Cp437("╒") + Repeat(3, '\xCD') + Cp437("╕"));
   MoveCursor(5, 3);

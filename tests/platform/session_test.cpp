@@ -11,7 +11,7 @@
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/title_screen.h"
+#include "run/title_screen.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -35,7 +35,7 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, HeadlessSessionStartsOnABlankScreen) {
   EXPECT_TRUE(SessionIsHeadless());
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   WriteText("left over");
   ShowCursor();
   StartSession(SessionOptions{true});

@@ -307,8 +307,7 @@ TEST(WavWriter, HeaderFieldsAndSampleCounts) {
       for (const WavTone& tone : c.Tones)
         ASSERT_EQ(AppendWavTone(wav, tone), "");
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = FileBytes(path);
     ASSERT_EQ(bytes.size(), 44 + c.Samples + c.Samples % 2);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(LittleEndianAt(bytes, 4, 4), bytes.size() - 8);

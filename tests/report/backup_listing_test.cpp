@@ -23,20 +23,20 @@ const std::string PromptText = "More... Press <Any Key> to View Additional Backu
 // only the blanking between pages removes.
 void PrepareListing(int entryCount) {
   ResetEverything();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(23, 1);
   WriteText(Repeat(77, '#'));
   MoveCursor(9, 1);
-  SetBackupDirectories(NumberedPaths(entryCount), entryCount + 5);
+  SetBackupDirectories(NumberedPaths(entryCount, 3), entryCount + 5);
 }
 
 // Runs the listing with the keys typed ahead; the exit status when it ran
 // out of keys (-1 when it returned).
 int RunListing(const std::string& keys) {
   TypeAhead(keys);
-  return ExitStatusOf([] { ShowBackupListing(); });
+  return EndStatusOf([] { ShowBackupListing(); }).value_or(-1);
 }
 
 // Entries first..last stand on rows 10, 11, ... in their colours.
@@ -170,9 +170,9 @@ TEST(ShowBackupListing, EscAtTheFirstPromptStopsTheListing) {
 // leaves in these colours it has not touched.
 void PrepareListingOnGrey(const std::vector<std::string>& paths) {
   ResetEverything();
-  SetColour(0, 7);
+  SetColour(Colour::Black, Colour::LightGrey);
   ClearScreen();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(9, 1);
   SetBackupDirectories(paths, static_cast<int>(paths.size()) + 5);
 }
@@ -184,7 +184,7 @@ TEST(ShowBackupListing, PathLongerThanARowStaysOnItsRow) {
   for (int level = 1; level <= 20; ++level)
     deep += "\\LEVEL" + std::to_string(100 + level) + ".DIR";
   ASSERT_GT(deep.size(), 240u);
-  std::vector<std::string> paths = NumberedPaths(14);
+  std::vector<std::string> paths = NumberedPaths(14, 3);
   paths[12] = deep;
   paths[13] = deep;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dos_error.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "tests/support/test_support.h"
@@ -112,6 +113,18 @@ TEST(DateText, DayMonthAbbreviationAndTwoDigitYear) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(DateTextOf(c.DosDate), c.Expected) << c.DosDate;
+}
+
+TEST(DateText, AnythingButADosDateIsADosError) {
+  for (const std::string text : {"", "3-5-1993", "13-05-1993", "00-05-1993", "ab-05-1993"}) {
+    try {
+      DateTextOf(text);
+      ADD_FAILURE() << "no error for [" << text << "]";
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.Number, 5) << text;
+      EXPECT_EQ(error.Place, "DateTextOf " + text);
+    }
+  }
 }
 
 TEST(DateText, MadeFromTheSystemDate) {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/program_flow.h"
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
@@ -13,6 +12,7 @@
 #include "report/number_text.h"
 #include "report/printed_report.h"
 #include "report/printer_errors.h"
+#include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/test_support.h"
@@ -20,20 +20,22 @@
 namespace {
 
 const std::string Esc = "\x1b";
-const std::string WorkedHeading =
+// The heading at 14:35 on 5 March 1993, and the whole report of two
+// directories of 345 (C:\DOS and C:\WORK\LETTERS) that follows it.
+const std::string HeadingAt1435 =
     "Directories on C: with File(s) Requiring Backup as of 14:35 on 05-Mar-93\r\n";
-const std::string WorkedReport = WorkedHeading +
-                                 " \r\n"
-                                 " \r\n"
-                                 "C:\\DOS\r\n"
-                                 "C:\\WORK\\LETTERS\r\n"
-                                 " \r\n"
-                                 "Summary: 2 of 345 Directories (0.5%) Require Backup...\r\n"
-                                 "\x0c";
+const std::string ReportOfTwoOf345 = HeadingAt1435 +
+                                     " \r\n"
+                                     " \r\n"
+                                     "C:\\DOS\r\n"
+                                     "C:\\WORK\\LETTERS\r\n"
+                                     " \r\n"
+                                     "Summary: 2 of 345 Directories (0.5%) Require Backup...\r\n"
+                                     "\x0c";
 
 // Drive C: mapped and current, drive D: current at start (so that the way
-// back to the starting drive shows), the worked example's lists and texts,
-// the statistics screen under row 24.
+// back to the starting drive shows), the lists and texts of the report, the
+// statistics screen under row 24.
 void PrepareReport(const std::vector<std::string>& paths, int mappedCount,
                    TimeOfDay time = TimeOfDay{14, 35, 0, 0}) {
   ResetEverything();
@@ -45,27 +47,29 @@ void PrepareReport(const std::vector<std::string>& paths, int mappedCount,
   PercentText = MakePercentText(BackupCount, MappedCount);
   SetDateAndTime(3, 5, 1993, time);
   MakeDateText();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
 }
 
-void PrepareWorkedExample() {
+void PrepareTwoOf345() {
   PrepareReport({"C:\\DOS", "C:\\WORK\\LETTERS"}, 346);
 }
 
+// Prints the report; the exit status of the end of the run (-1 when it returned).
 int PrintReport() {
-  return ExitStatusOf([] { PrintBackupReport(); });
+  return EndStatusOf([] { PrintBackupReport(); }).value_or(-1);
 }
 
-// The 1-based attempt number of the byte at offset `offset` of the worked report.
+// The 1-based attempt number of the byte `extra` bytes after the first `text`
+// of the report of two directories.
 long AttemptAt(const std::string& text, size_t extra = 0) {
-  return static_cast<long>(WorkedReport.find(text) + extra + 1);
+  return static_cast<long>(ReportOfTwoOf345.find(text) + extra + 1);
 }
 
-TEST(PrintBackupReport, WorkedExampleByteForByte) {
-  PrepareWorkedExample();
+TEST(PrintBackupReport, TwoOf345ByteForByte) {
+  PrepareTwoOf345();
   EXPECT_EQ(PrintReport(), 0) << "the run ends through EndRun";
-  EXPECT_EQ(PrintedBytes(), WorkedReport);
+  EXPECT_EQ(PrintedBytes(), ReportOfTwoOf345);
   const auto tones = ToneLog();
   ASSERT_FALSE(tones.empty());
   EXPECT_EQ(tones.front().FrequencyHz, 125);
@@ -77,7 +81,7 @@ TEST(PrintBackupReport, WorkedExampleByteForByte) {
 TEST(PrintBackupReport, OneDirectoryGivesSixLinesAndTheFormFeed) {
   PrepareReport({"C:\\WORK"}, 3);
   EXPECT_EQ(PrintReport(), 0);
-  EXPECT_EQ(PrintedBytes(), WorkedHeading +
+  EXPECT_EQ(PrintedBytes(), HeadingAt1435 +
                                 " \r\n \r\nC:\\WORK\r\n \r\n"
                                 "Summary: 1 of 2 Directories (50.0%) Require Backup...\r\n\x0c");
 }
@@ -102,13 +106,13 @@ TEST(PrintBackupReport, TimeTextToTheNearestSecond) {
 }
 
 TEST(PrintBackupReport, PaperOutInADirectoryLineRepeatsThatLine) {
-  PrepareWorkedExample();
+  PrepareTwoOf345();
   // The fifth byte of C:\WORK\LETTERS fails; any key but Esc repeats the line.
   ScriptPrinterStatus(AttemptAt("C:\\WORK", 4), PrinterPaperOutBit);
   TypeAhead("x");
   EXPECT_EQ(PrintReport(), 0);
-  std::string expected = WorkedReport;
-  expected.insert(WorkedReport.find("C:\\WORK"), "C:\\W");
+  std::string expected = ReportOfTwoOf345;
+  expected.insert(ReportOfTwoOf345.find("C:\\WORK"), "C:\\W");
   EXPECT_EQ(PrintedBytes(), expected);
   EXPECT_EQ(PendingKeys(), "");
 }
@@ -116,14 +120,14 @@ TEST(PrintBackupReport, PaperOutInADirectoryLineRepeatsThatLine) {
 TEST(PrintBackupReport, AnyKeyButEscContinues) {
   const std::string keys[] = {"\r", " ", "n", std::string("\0H", 2)};
   for (const auto& key : keys) {
-    PrepareWorkedExample();
+    PrepareTwoOf345();
     ScriptPrinterStatus(1, PrinterIoErrorBit);
     // Attempts count the failed one too: one more than the byte's place.
     ScriptPrinterStatus(AttemptAt("Summary", 3) + 1, PrinterIoErrorBit);
     TypeAhead(key + key);
     EXPECT_EQ(PrintReport(), 0) << "key " << int(key[0]);
     // The heading is sent again from its start, the summary too.
-    std::string expected = WorkedReport;
+    std::string expected = ReportOfTwoOf345;
     expected.insert(expected.find("Summary"), "Sum");
     EXPECT_EQ(PrintedBytes(), expected) << "key " << int(key[0]);
     EXPECT_EQ(PendingKeys(), "") << "key " << int(key[0]);
@@ -131,7 +135,7 @@ TEST(PrintBackupReport, AnyKeyButEscContinues) {
 }
 
 TEST(PrintBackupReport, EscAtTheFirstFailureSendsNothingMore) {
-  PrepareWorkedExample();
+  PrepareTwoOf345();
   ScriptPrinterStatus(1, PrinterPaperOutBit);
   TypeAhead(Esc + "q");
   EXPECT_EQ(PrintReport(), 0) << "abandoning ends the run through EndRun";
@@ -143,20 +147,20 @@ TEST(PrintBackupReport, EscAtTheFirstFailureSendsNothingMore) {
 }
 
 TEST(PrintBackupReport, EscAtALaterFailureLeavesTheFormFeedUnsent) {
-  PrepareWorkedExample();
+  PrepareTwoOf345();
   ScriptPrinterStatus(AttemptAt("\x0c"), PrinterIoErrorBit);
   TypeAhead(Esc);
   EXPECT_EQ(PrintReport(), 0);
-  EXPECT_EQ(PrintedBytes(), WorkedReport.substr(0, WorkedReport.size() - 1));
+  EXPECT_EQ(PrintedBytes(), ReportOfTwoOf345.substr(0, ReportOfTwoOf345.size() - 1));
 }
 
 TEST(PrintBackupReport, TimeOutEndsWithTheHardwareProblemLine) {
-  PrepareWorkedExample();
+  PrepareTwoOf345();
   const long failing = AttemptAt("C:\\DOS", 2);
   ScriptPrinterStatus(failing, PrinterTimeoutBit);
   TypeAhead("k");
   EXPECT_EQ(PrintReport(), 1);
-  EXPECT_EQ(PrintedBytes(), WorkedReport.substr(0, static_cast<size_t>(failing - 1)))
+  EXPECT_EQ(PrintedBytes(), ReportOfTwoOf345.substr(0, static_cast<size_t>(failing - 1)))
       << "nothing more is sent after the failing byte";
   EXPECT_EQ(PendingKeys(), "k") << "no key is read";
   EXPECT_EQ(CurrentDrive(), 'D') << "the starting drive is current again";
@@ -183,7 +187,7 @@ TEST(HandlePrinterError, StatusBitsInTheirOrder) {
       {0x81, "hardware"}, {0x90, "none"},  {0xD6, "none"},  {0x00, "none"},
   };
   for (const auto& c : cases) {
-    PrepareWorkedExample();
+    PrepareTwoOf345();
     ScriptPrinterStatus(1, c.Status);
     const int status = PrintReport();
     const std::string expected = c.Expected;
@@ -191,7 +195,8 @@ TEST(HandlePrinterError, StatusBitsInTheirOrder) {
     SCOPED_TRACE("status " + std::to_string(c.Status));
     if (expected == "none") {
       EXPECT_EQ(status, 0);
-      EXPECT_EQ(PrintedBytes(), WorkedReport.substr(1)) << "the scripted byte was answered only";
+      EXPECT_EQ(PrintedBytes(), ReportOfTwoOf345.substr(1))
+          << "the scripted byte was answered only";
     } else if (expected == "hardware") {
       EXPECT_EQ(status, 1);
       EXPECT_EQ(ScreenText(1, 1, 37), "Serious Hardware Problem Detected....");
@@ -218,7 +223,7 @@ TEST(HandlePrinterError, StatusBitsInTheirOrder) {
 
 TEST(ShowPrintingStatus, RowTwentyFourWhilePrinting) {
   ResetEverything();
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   ClearScreen();
   MoveCursor(24, 1);
   WriteText(Repeat(80, '#'));

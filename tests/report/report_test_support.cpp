@@ -1,7 +1,5 @@
 #include "tests/report/report_test_support.h"
 
-#include <cstdio>
-
 #include "scan/directory_table.h"
 
 void SetBackupDirectories(const std::vector<std::string>& paths, int mappedCount) {
@@ -10,14 +8,4 @@ void SetBackupDirectories(const std::vector<std::string>& paths, int mappedCount
   for (size_t i = 0; i < paths.size(); ++i)
     BackupList[i + 1] = paths[i];
   BackupCount = static_cast<int>(paths.size());
-}
-
-std::vector<std::string> NumberedPaths(int count) {
-  std::vector<std::string> paths;
-  for (int i = 1; i <= count; ++i) {
-    char path[32];
-    std::snprintf(path, sizeof path, "C:\\DIR%03d", i);
-    paths.emplace_back(path);
-  }
-  return paths;
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/program_flow.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "report/number_text.h"
 #include "report/statistics_screen.h"
+#include "run/run_values.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -13,17 +13,17 @@ namespace {
 // The screen as the search leaves it: title bar aside, row 3 full of progress text.
 void PrepareSearchedScreen() {
   ResetEverything();
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   ClearScreen();
   MoveCursor(3, 1);
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   WriteText(Repeat(80, '#'));
   RootPath = "C:\\";
 }
 
-TEST(ShowStatistics, WorkedExampleCellByCell) {
+TEST(ShowStatistics, TwelveOf345CellByCell) {
   PrepareSearchedScreen();
-  SetBackupDirectories(NumberedPaths(12), 346);
+  SetBackupDirectories(NumberedPaths(12, 3), 346);
   MapSeconds = 12.36f;
   SearchSeconds = 3.1f;
   TypeAhead("x");  // the listing's closing line
@@ -102,7 +102,7 @@ TEST(ShowStatistics, RootWithoutDirectoriesIsCongratulated) {
 
 TEST(ShowStatistics, EveryDirectoryRequiringBackup) {
   PrepareSearchedScreen();
-  SetBackupDirectories(NumberedPaths(3), 4);
+  SetBackupDirectories(NumberedPaths(3, 3), 4);
   TypeAhead("x");
   ShowStatistics();
   EXPECT_EQ(PercentText, "100.0");

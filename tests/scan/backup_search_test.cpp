@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_flow.h"
 #include "platform/screen.h"
+#include "run/progress_row.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
 #include "tests/scan/scan_test_support.h"
@@ -52,11 +52,8 @@ TEST(BackupSearch, OnlyFilesWithExactlyTheArchiveBitCount) {
   // written in: ZED's file went onto the disk first.
   EXPECT_EQ(UsedEntries(BackupList, BackupCount),
             (Paths{"C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\NOEXT", "C:\\ZED"}));
-  EXPECT_EQ(FoundCount, BackupCount);
-  EXPECT_EQ(UsedEntries(FoundList, FoundCount), UsedEntries(BackupList, BackupCount));
-  // Both lists have room for every mapped directory; the rest stay empty.
+  // The list has room for every mapped directory; the rest stays empty.
   ASSERT_EQ(BackupList.size(), static_cast<size_t>(MappedCount) + 1);
-  ASSERT_EQ(FoundList.size(), static_cast<size_t>(MappedCount) + 1);
   for (size_t i = static_cast<size_t>(BackupCount) + 1; i < BackupList.size(); ++i) {
     EXPECT_EQ(BackupList[i], "") << i;
   }
@@ -81,7 +78,6 @@ TEST(BackupSearch, NothingToBackUp) {
   MapWholeDrive();
   SearchBackupNeeded();
   EXPECT_EQ(BackupCount, 0);
-  EXPECT_EQ(FoundCount, 0);
   ASSERT_EQ(BackupList.size(), 7u);
   for (const auto& entry : BackupList)
     EXPECT_EQ(entry, "");
@@ -99,7 +95,7 @@ TEST(BackupSearch, LongPathIsSearchedLikeAnyOther) {
 TEST(BackupSearch, HeadingAndTheFileThatSettledTheDirectory) {
   PrepareDrive("scan_settle");
   MapWholeDrive();
-  SetColour(7, 0);
+  SetColour(Colour::LightGrey, Colour::Black);
   SearchBackupNeeded();
   EXPECT_TRUE(TextAt(3, 1, "Searching ", 14, 1));
   EXPECT_TRUE(TextAt(3, 11, "C:\\", 11, 1));

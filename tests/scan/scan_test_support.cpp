@@ -1,13 +1,11 @@
 #include "tests/scan/scan_test_support.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
-#include "app/error_handlers.h"
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
-#include "platform/title_screen.h"
+#include "run/progress_row.h"
+#include "run/run_values.h"
+#include "run/title_screen.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 #include "tests/support/test_support.h"
@@ -20,7 +18,6 @@ void PrepareCurrentDrive(const std::string& startDirectory) {
   ChangeDirectory(startDirectory);
   SavedDirectory = CurrentDirectory('C');
   RootPath = SavedDirectory.substr(0, 3);
-  InstallDiskErrorHandler();
   DrawTitleScreen();
   ProgressColumn = 20;
 }
@@ -36,12 +33,9 @@ void PrepareDrive(std::string_view name, const std::string& startDirectory) {
 void PrepareRenamedDrive(std::string_view name, std::string_view paddedName,
                          std::string_view newPaddedName) {
   ResetEverything();
-  std::ifstream in(FixtureImage(name), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string entry = std::string(paddedName) + '\x10';
-  const auto at = bytes.find(entry);
-  ASSERT_NE(at, std::string::npos) << "no directory entry " << paddedName << " in " << name;
-  ASSERT_EQ(bytes.find(entry, at + 1), std::string::npos) << paddedName << " is not unique";
+  std::string bytes = FixtureBytes(name);
+  const auto at = DirectoryEntryAt(bytes, paddedName);
+  ASSERT_NE(at, std::string::npos) << "in " << name;
   ASSERT_EQ(newPaddedName.size(), 11u);
   bytes.replace(at, 11, newPaddedName);
   MapDriveImage('C', bytes);

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Maps fixture `name` as drive C:, current, and sets the values the program
-// flow sets before the first pass (handler in force, root, progress column).
+// flow sets before the first pass (saved directory, root, progress column).
 void PrepareDrive(std::string_view name, const std::string& startDirectory = "C:\\");
 // As PrepareDrive, over a copy of the fixture in which the one directory
 // entry named paddedName (blank-padded 8 + 3) is renamed to newPaddedName.

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/error_handlers.h"
-#include "app/program_flow.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/screen.h"
@@ -22,7 +20,6 @@ TEST(TreeWalk, FirstLevelInByteOrderWhateverTheDiskOrder) {
   // On disk: _TMP ZIP UTIL DOS 123. The walk starts in C:\UTIL and comes back to it.
   PrepareDrive("spine_order", "C:\\UTIL");
   MapFirstLevel();
-  EXPECT_FALSE(DiskErrorHandlerInstalled);
   EXPECT_EQ(FirstLevelCount, 6);
   EXPECT_EQ(UsedEntries(FirstLevelBuffer, 6),
             (Paths{"C:\\", "C:\\123", "C:\\DOS", "C:\\UTIL", "C:\\ZIP", "C:\\_TMP"}));
@@ -113,8 +110,8 @@ TEST(TreeWalk, FirstLevelHoldsAtMost499Directories) {
   EXPECT_EQ(FirstLevelCount, 500);
   EXPECT_EQ(FirstLevelBuffer[500], "C:\\D499");
 
-  // The 500th is an error of the first-level pass, with the disk-error
-  // handler still in force and the drive left in the directory entered last.
+  // The 500th is an error of the first-level pass (the program flow hands it
+  // to the disk-error box), with the drive left in the directory entered last.
   PrepareDrive("scan_wide_root");
   try {
     MapFirstLevel();
@@ -122,13 +119,12 @@ TEST(TreeWalk, FirstLevelHoldsAtMost499Directories) {
   } catch (const DosError& error) {
     EXPECT_NE(error.Place.find("C:\\D500"), std::string::npos) << error.Place;
   }
-  EXPECT_TRUE(DiskErrorHandlerInstalled);
   EXPECT_EQ(CurrentDirectory('C'), "C:\\D500");
 }
 
 TEST(TreeWalk, ProgressShowsTheDirectoryJustStored) {
   PrepareDrive("scan_tree");
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   MapFirstLevel();
   // The first pass ends each line; HID was stored last.
   EXPECT_TRUE(TextAt(3, 20, "C:\\HID", 11, 1));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
+#include "platform/key_notation.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -36,6 +38,12 @@ int RunInProcess(std::vector<std::string> arguments) {
   ResetEverything();
   arguments.insert(arguments.begin(), {"--headless", "--sound", "off"});
   return RunStashfix(arguments);
+}
+
+std::string DosKeysOf(std::string_view notation) {
+  const ParsedKeys keys = ParseKeyNotation(notation);
+  EXPECT_EQ(keys.Problem, "") << "keys " << notation;
+  return keys.DosKeys;
 }
 
 std::string FixtureImage(std::string_view name) {
@@ -86,6 +94,51 @@ bool ProcessIsRunning(int pid) {
   if (nameEnd == std::string::npos || nameEnd + 2 >= text.size())
     return false;
   return text[nameEnd + 2] != 'Z';
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string FixtureBytes(std::string_view name) {
+  return FileBytes(FixtureImage(name));
+}
+
+std::size_t DirectoryEntryAt(const std::string& bytes, std::string_view paddedName) {
+  const std::string entry = std::string(paddedName) + '\x10';
+  const auto at = bytes.find(entry);
+  EXPECT_NE(at, std::string::npos) << "no directory entry " << paddedName;
+  if (at != std::string::npos && bytes.find(entry, at + 1) != std::string::npos) {
+    ADD_FAILURE() << paddedName << " is not unique";
+    return std::string::npos;
+  }
+  return at;
+}
+
+std::vector<std::string> NumberedPaths(int count, int digits) {
+  std::vector<std::string> paths;
+  for (int i = 1; i <= count; ++i) {
+    char path[32];
+    std::snprintf(path, sizeof path, "C:\\DIR%0*d", digits, i);
+    paths.emplace_back(path);
+  }
+  return paths;
+}
+
+int CountTones(int frequencyHz, int durationTicks) {
+  int count = 0;
+  for (const auto& tone : ToneLog()) {
+    if (tone.FrequencyHz == frequencyHz && tone.DurationTicks == durationTicks)
+      ++count;
+  }
+  return count;
+}
+
+int CountBeeps() {
+  return CountTones(125, 2);
 }
 
 std::string Cp437(std::string_view utf8) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos_error.h"
 
 // Puts the platform (screen, keys, speaker, clock, drives, printer) and every
 // program-wide value back to the state of a fresh process.
@@ -16,6 +20,21 @@ void ResetEverything();
 // "--headless" and "--sound off" in front of the given arguments. Returns the
 // exit status; the screen, tones, printer bytes and drives stay for inspection.
 int RunInProcess(std::vector<std::string> arguments);
+
+// The DOS key codes of a --keys notation; a bad notation fails the test.
+std::string DosKeysOf(std::string_view notation);
+
+// Runs step, which may end the run: the exit status of the ProgramEnd that
+// ended it, or nullopt when step returned.
+template <typename Step>
+std::optional<int> EndStatusOf(Step step) {
+  try {
+    step();
+  } catch (const ProgramEnd& end) {
+    return end.ExitStatus;
+  }
+  return std::nullopt;
+}
 
 // Path of a fixture image built by tests/fixtures/make_NAME.sh.
 std::string FixtureImage(std::string_view name);
@@ -40,6 +59,22 @@ class FileSizeLimit {
 
 // True while process `pid` runs (a zombie counts as ended).
 bool ProcessIsRunning(int pid);
+// The whole of a file, byte for byte ("" when it cannot be read).
+std::string FileBytes(const std::string& path);
+// The bytes of fixture image `name`.
+std::string FixtureBytes(std::string_view name);
+// Where, in an image's bytes, the one directory entry named paddedName
+// (blank-padded 8 + 3) with the directory attribute starts; npos, and a
+// failure of the test, when there is none or more than one.
+std::size_t DirectoryEntryAt(const std::string& bytes, std::string_view paddedName);
+
+// count paths "C:\DIR01", "C:\DIR02", ... with the number in `digits` digits.
+std::vector<std::string> NumberedPaths(int count, int digits);
+
+// How many tones of this frequency and length were queued; CountBeeps counts
+// the standard beep (125 Hz, 2 ticks).
+int CountTones(int frequencyHz, int durationTicks);
+int CountBeeps();
 
 // Converts UTF-8 text with box characters into cp437 bytes, so that expected
 // screen rows can be written readably: Cp437("╒══╕").

@@ -5,41 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Maps an xterm 256-colour index to the nearest DOS colour 0-15.
 int DosColourOf256(int index) {
   // The first 16 are the ANSI colours, in ANSI order (red before blue).
-  static const int AnsiToDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  static const int ansiToDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   if (index < 16)
-    return AnsiToDos[index];
+    return ansiToDos[index];
   return 7;
 }
 
@@ -104,12 +85,12 @@ TmuxSession::TmuxSession(const std::string& command, const std::vector<std::stri
   statusFile_ = folder + "/exit-status";
   std::string env;
   for (const auto& pair : environment)
-    env += Quoted(pair) + " ";
+    env += ShellQuoted(pair) + " ";
   // The pane keeps its last screen after the command ends, and records the status.
   const std::string script =
-      "env " + env + command + "; echo $? > " + Quoted(statusFile_) + "; sleep 600";
+      "env " + env + command + "; echo $? > " + ShellQuoted(statusFile_) + "; sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-       " -e TERM=tmux-256color " + Quoted("TERM=tmux-256color " + script));
+       " -e TERM=tmux-256color " + ShellQuoted("TERM=tmux-256color " + script));
   Tmux("set-option -g status off");
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
@@ -119,7 +100,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
-  const std::string command = "tmux -S " + Quoted(socket_) + " " + arguments + " 2>/dev/null";
+  const std::string command = "tmux -S " + ShellQuoted(socket_) + " " + arguments + " 2>/dev/null";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer{};
@@ -134,7 +115,7 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys -t 0";
   for (const auto& key : keys)
-    arguments += " " + Quoted(key);
+    arguments += " " + ShellQuoted(key);
   Tmux(arguments);
 }
 
@@ -145,6 +126,12 @@ std::vector<std::string> TmuxSession::Lines() {
   while (std::getline(in, line))
     lines.push_back(line);
   return lines;
+}
+
+std::string TmuxSession::Line(int row) {
+  const auto lines = Lines();
+  return row >= 1 && row <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row - 1)]
+                                                           : "";
 }
 
 std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
@@ -208,7 +195,7 @@ bool TmuxSession::WaitForText(const std::string& text, double timeoutSeconds) {
 }
 
 bool TmuxSession::HasExited() {
-  const std::string status = ReadFile(statusFile_);
+  const std::string status = FileBytes(statusFile_);
   return !status.empty() && status.back() == '\n';
 }
 
@@ -216,7 +203,7 @@ int TmuxSession::WaitForExit(double timeoutSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string status = ReadFile(statusFile_);
+    const std::string status = FileBytes(statusFile_);
     if (!status.empty() && status.back() == '\n')
       return std::atoi(status.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -225,7 +212,7 @@ int TmuxSession::WaitForExit(double timeoutSeconds) {
 }
 
 std::string TmuxSession::PaneFormat(const std::string& format) {
-  std::string value = Tmux("display-message -p -t 0 " + Quoted(format));
+  std::string value = Tmux("display-message -p -t 0 " + ShellQuoted(format));
   while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
     value.pop_back();
   return value;

@@ -29,6 +29,8 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keys);
   // The pane's rows as plain UTF-8 text.
   std::vector<std::string> Lines();
+  // Row (1-25) as plain UTF-8 text; "" past the last row.
+  std::string Line(int row);
   // The pane's cells with colours, parsed from capture-pane -e.
   std::vector<std::vector<PaneCell>> Cells();
   // Waits (up to timeoutSeconds) until some row contains text; false on timeout.

@@ -2,11 +2,11 @@
 // title screen, a box, a shade and a blinking text, then writes the DOS codes
 // of every key it reads to a file, one key a line, until it reads "q".
 //
-//   screen_probe KEYFILE [--idle] [--error]
+//   screen_probe KEYFILE [--error]
 //
-// --idle waits at PollKey without drawing (for measuring an idle key loop);
-// --error ends with status 1 and a message after the first key, as a run that
-// ends in an error does.
+// --error ends with status 1 and a message after the first key, as a run
+// that ends in an error does. (bench/idle_menu_cpu.sh measures the idle key
+// loop on the program itself.)
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,25 +17,21 @@
 #include "platform/screen.h"
 #include "platform/session.h"
 #include "platform/speaker.h"
-#include "platform/title_screen.h"
+#include "run/screen_pieces.h"
+#include "run/title_screen.h"
 
 namespace {
 
 void DrawProbeScreen() {
   DrawTitleScreen();
-  SetColour(11, 1);
+  SetColour(Colour::LightCyan, Colour::Blue);
   WriteText("Probe ready");
-  SetColour(11, 0);
-  MoveCursor(5, 10);
-  WriteText("\xD5" + Repeat(6, '\xCD') + "\xB8");
-  MoveCursor(6, 10);
-  WriteText("\xB3\xB0\xB0\xB0\xB0\xB0\xB0\xB3");
-  MoveCursor(7, 10);
-  WriteText("\xD4" + Repeat(6, '\xCD') + "\xBE");
-  SetColour(20, 0);
+  DrawShadedBox(BoxArea{.Top = 5, .Left = 10, .InnerWidth = 6, .InnerRows = 1}, Colour::LightCyan,
+                Colour::Black, Colour::LightCyan, Colour::Black);
+  SetColour(Blinking(Colour::Red), Colour::Black);
   MoveCursor(9, 10);
   WriteText("BLINK");
-  SetColour(15, 1);
+  SetColour(Colour::White, Colour::Blue);
   MoveCursor(11, 1);
 }
 
@@ -51,7 +47,7 @@ std::string KeyCodes(const std::string& key) {
 
 int RunProbe(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: screen_probe KEYFILE [--idle] [--error]\n";
+    std::cerr << "usage: screen_probe KEYFILE [--error]\n";
     return 2;
   }
   const std::string keyFile = argv[1];
@@ -70,11 +66,9 @@ int RunProbe(int argc, char** argv) {
         throw ProgramEnd{1, "probe ended by an error"};
       if (key == "q")
         break;
-      if (mode != "--idle") {
-        SetColour(15, 1);
-        MoveCursor(12, 1);
-        WriteText("Last key: " + KeyCodes(key) + Blanks(10));
-      }
+      SetColour(Colour::White, Colour::Blue);
+      MoveCursor(12, 1);
+      WriteText("Last key: " + KeyCodes(key) + Blanks(10));
     }
     DrawTitleScreen();
   } catch (const ProgramEnd& end) {

@@ -1,18 +1,20 @@
 // The title screen: a white bar on row 1 over a blue page.
-#include "platform/title_screen.h"
+#include "run/title_screen.h"
 
 #include "platform/screen.h"
 
+using enum Colour;
+
 void DrawTitleScreen() {
-  SetColour(15, 1);
+  SetColour(White, Blue);
   ClearScreen();
-  SetColour(0, 7);
+  SetColour(Black, LightGrey);
   WriteText(" Marlowtek ");
-  SetColour(14, 7);
+  SetColour(Yellow, LightGrey);
   WriteText("Stashfix ");
-  SetColour(0, 7);
+  SetColour(Black, LightGrey);
   // Column 80 takes the cursor on to row 2.
   WriteText(Blanks(60));
   EndLine();
-  SetColour(15, 1);
+  SetColour(White, Blue);
 }

@@ -1,6 +1,0 @@
-// The title screen that every screen of the program starts from.
-#pragma once
-
-// Clears the screen in 15 on 1 and draws the title bar on row 1; leaves the
-// colour at 15 on 1 and the cursor at row 3, column 1.
-void DrawTitleScreen();

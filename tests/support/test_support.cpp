@@ -36,6 +36,7 @@ void ResetEverything() {
 
 int RunInProcess(std::vector<std::string> arguments) {
   ResetEverything();
+  SetTickScript({0});
   arguments.insert(arguments.begin(), {"--headless", "--sound", "off"});
   return RunStashfix(arguments);
 }

@@ -17,8 +17,10 @@
 void ResetEverything();
 
 // Runs the whole program in-process: ResetEverything, then RunStashfix with
-// "--headless" and "--sound off" in front of the given arguments. Returns the
-// exit status; the screen, tones, printer bytes and drives stay for inspection.
+// "--headless" and "--sound off" in front of the given arguments, with the
+// BIOS tick clock standing still, so that the map and search times shown are
+// the same in every run. Returns the exit status; the screen, tones, printer
+// bytes and drives stay for inspection.
 int RunInProcess(std::vector<std::string> arguments);
 
 // The DOS key codes of a --keys notation; a bad notation fails the test.

@@ -23,17 +23,15 @@ namespace {
 constexpr std::uint8_t FileMask = ArchiveAttribute;
 
 // True when directory directly holds a file whose attribute byte is exactly
-// 0x20 among the first SearchListingLimit files of its listing.
+// 0x20. The listing is read to its end when no file settles it, however many
+// files it has.
 bool DirectoryRequiresBackup(const std::string& directory) {
-  std::string name = FindFirstEntry(directory + "\\*.*", FileMask);
-  for (int examined = 1; !name.empty(); ++examined) {
+  for (std::string name = FindFirstEntry(directory + "\\*.*", FileMask); !name.empty();
+       name = FindNextEntry()) {
     const std::string path = directory + "\\" + name;
     ShowProgress(path);
     if (GetAttributes(path) == ArchiveAttribute)
       return true;
-    if (examined == SearchListingLimit)
-      break;
-    name = FindNextEntry();
   }
   return false;
 }

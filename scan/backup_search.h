@@ -3,6 +3,3 @@
 
 // Fills BackupList and BackupCount; shows progress on row 3.
 void SearchBackupNeeded();
-
-// At most this many files of one directory are examined.
-constexpr int SearchListingLimit = 2001;

@@ -15,11 +15,13 @@ constexpr std::size_t ListIndex(int number) {
   return static_cast<std::size_t>(number);
 }
 
+// The first sizes of the first level and of a branch; both grow when a drive
+// holds more, so that no directory is left out.
 constexpr int FirstLevelCapacity = 500;  // root included
-constexpr int BranchCapacity = 20;       // head and 19 below it; a branch may grow past it
+constexpr int BranchCapacity = 20;       // head and 19 below it
 
 // Counts are 32-bit so that they never wrap on a large volume.
-extern std::vector<std::string> FirstLevelBuffer;  // 1..500, exists from program start
+extern std::vector<std::string> FirstLevelBuffer;  // 1..500 and more, exists from program start
 extern int FirstLevelCount;                        // entries used, root included
 extern std::vector<std::string> FirstLevelList;    // 1..FirstLevelCount
 // BranchTable[k][j]: slot j (1 = head) of branch k (1 = root, never expanded).

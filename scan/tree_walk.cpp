@@ -27,23 +27,20 @@ constexpr std::uint8_t FirstLevelMask =
 // neither hidden nor system.
 constexpr std::uint8_t DeeperLevelMask = DirectoryAttribute;
 constexpr std::string_view NoExtensionPattern = "*.   ";
-// The error of a first-level entry beyond the buffer (subscript out of range).
-constexpr int FirstLevelFullError = 9;
 
 // Lists directory + "\*.   " and adds every entry whose attribute byte is
-// exactly DirectoryAttribute (0x10) to branch k, at most MapListingLimit names.
+// exactly DirectoryAttribute (0x10) to branch k. Every name of the listing is
+// looked at, however long it is: a directory left out would leave its
+// changed files out of the answer.
 void MapSubdirectories(int k, const std::string& directory) {
-  std::string name =
-      FindFirstEntry(directory + "\\" + std::string(NoExtensionPattern), DeeperLevelMask);
-  for (int examined = 1; !name.empty(); ++examined) {
+  for (std::string name =
+           FindFirstEntry(directory + "\\" + std::string(NoExtensionPattern), DeeperLevelMask);
+       !name.empty(); name = FindNextEntry()) {
     const std::string path = directory + "\\" + name;
     if (GetAttributes(path) == DirectoryAttribute) {
       AddToBranch(k, path);
       ShowProgress(path);
     }
-    if (examined == MapListingLimit)
-      break;
-    name = FindNextEntry();
   }
 }
 
@@ -61,11 +58,9 @@ void MapFirstLevel() {
       // disk-error box.
       ChangeDirectory(path);
       ++count;
-      if (count > FirstLevelCapacity) {
-        RaiseDosError(FirstLevelFullError, "MapFirstLevel " + path + ": more than " +
-                                               std::to_string(FirstLevelCapacity - 1) +
-                                               " first-level directories");
-      }
+      // The buffer grows past its first 500 entries, as the branches do.
+      if (ListIndex(count) >= FirstLevelBuffer.size())
+        FirstLevelBuffer.resize(ListIndex(count) + 1);
       FirstLevelBuffer[ListIndex(count)] = path;
       ShowProgress(path, ProgressCursor::NextRow);
       name = FindNextEntry();

@@ -8,7 +8,3 @@ void MapFirstLevel();
 void MapSecondLevel();
 // Everything deeper, branch by branch, breadth first.
 void MapDeeperLevels();
-
-// At most this many names of one listing are looked at by the second and
-// deeper passes; further entries of that directory are not mapped.
-constexpr int MapListingLimit = 1001;

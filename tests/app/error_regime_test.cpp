@@ -9,6 +9,7 @@
 #include "platform/dos_drives.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -51,11 +52,14 @@ TEST(DiskErrorHandler, DriveThatFailsWhileTheFirstLevelIsRead) {
   EXPECT_EQ(CurrentDirectory('C'), "C:\\UTIL");
 }
 
-TEST(DiskErrorHandler, FiveHundredFirstLevelDirectories) {
-  EXPECT_EQ(RunInProcess(RunArguments({"C=scan_wide_root"}, "q")), 1);
-  EXPECT_TRUE(ShowsTheDiskErrorBox());
-  // 499 fit.
-  EXPECT_EQ(RunInProcess(RunArguments({"C=scan_full_root"}, "q")), 0);
+TEST(DiskErrorHandler, NoLimitOnTheFirstLevel) {
+  // 500 first-level directories, and 600, are mapped like 499: no box.
+  for (const char* drive : {"C=scan_full_root", "C=scan_wide_root", "C=scan_wide"}) {
+    EXPECT_EQ(RunInProcess(RunArguments({drive}, "\\e\\eq")), 0) << drive;
+    EXPECT_FALSE(ShowsTheDiskErrorBox()) << drive;
+  }
+  EXPECT_EQ(MappedCount - 1, 600 + 1 + 1500 + 1);
+  EXPECT_EQ(BackupCount, 4);
 }
 
 TEST(UnhandledError, FailureInTheSecondPassGivesTheOneLineReport) {

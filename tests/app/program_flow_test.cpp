@@ -141,8 +141,8 @@ TEST(EndRun, StartingDriveCurrentAgainAndTheMappedDriveWhereItWas) {
   EXPECT_EQ(CurrentDirectory('D'), "D:\\ZED");
   EXPECT_EQ(RootPath, "D:\\");
   EXPECT_EQ(SavedDirectory, "D:\\ZED");
-  ASSERT_EQ(BackupCount, 4);
-  EXPECT_EQ(BackupList[4], "D:\\ZED");
+  ASSERT_EQ(BackupCount, 5);
+  EXPECT_EQ(BackupList[5], "D:\\ZED");
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }
 

@@ -42,7 +42,7 @@ TEST(BackupSearch, OnlyFilesWithExactlyTheArchiveBitCount) {
       {"C:\\DIRSONLY", false, "it holds only a directory"},
       {"C:\\DIRSONLY\\SUB", false, "it is empty"},
       {"C:\\EDGE1", true, "its 2001st file is 0x20"},
-      {"C:\\EDGE2", false, "its 2002nd file is 0x20 and is not examined"},
+      {"C:\\EDGE2", true, "its 2002nd file is 0x20: every file is examined"},
       {"C:\\", false, "the root is never searched, though ROOT.TXT is 0x20"},
   };
   for (const auto& c : cases) {
@@ -51,7 +51,7 @@ TEST(BackupSearch, OnlyFilesWithExactlyTheArchiveBitCount) {
   // Branch order (the sorted first level), whatever order the files were
   // written in: ZED's file went onto the disk first.
   EXPECT_EQ(UsedEntries(BackupList, BackupCount),
-            (Paths{"C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\NOEXT", "C:\\ZED"}));
+            (Paths{"C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\EDGE2", "C:\\NOEXT", "C:\\ZED"}));
   // The list has room for every mapped directory; the rest stays empty.
   ASSERT_EQ(BackupList.size(), static_cast<size_t>(MappedCount) + 1);
   for (size_t i = static_cast<size_t>(BackupCount) + 1; i < BackupList.size(); ++i) {
@@ -90,6 +90,42 @@ TEST(BackupSearch, LongPathIsSearchedLikeAnyOther) {
   EXPECT_EQ(UsedEntries(BackupList, BackupCount),
             (Paths{"C:\\DEEPDIR\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006\\LEVEL007"
                    "\\LEVEL008\\LEVEL009\\LEVEL010\\LEVEL011\\LEVEL012"}));
+}
+
+// Every directory of a wide listing is searched, and every file of a long
+// one: the changed files beyond the 1,001st subdirectory and the 2,001st file
+// count like the others.
+TEST(BackupSearch, WideListingsAreSearchedWhole) {
+  PrepareDrive("scan_wide");
+  MapWholeDrive();
+  SearchBackupNeeded();
+  EXPECT_EQ(
+      UsedEntries(BackupList, BackupCount),
+      (Paths{"C:\\D300\\WIDE\\S1499", "C:\\D300\\WIDE\\S1500", "C:\\D450\\MANY", "C:\\D600"}));
+  EXPECT_TRUE(TextAt(3, 25, "C:\\D600\\LAST.TXT", 11, 1));
+}
+
+// A name of eleven blanks is an entry, not the end of its directory: ZED,
+// the first directory of the root on disk, renamed to blanks, and the first
+// file of EDGE1 and EDGE2 (cleared, their changed files come later) too.
+// Everything after them is mapped and searched as before.
+TEST(BackupSearch, BlankNamesAreEntriesNotTheEnd) {
+  std::string bytes = FixtureBytes("scan_search");
+  const std::string blank(11, ' ');
+  int renamed = 0;
+  for (const std::string name : {"ZED        ", "F0001      "}) {
+    for (auto at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 11)) {
+      bytes.replace(at, 11, blank);
+      ++renamed;
+    }
+  }
+  ASSERT_EQ(renamed, 3);
+  PrepareDriveFromBytes(bytes);
+  MapWholeDrive();
+  SearchBackupNeeded();
+  EXPECT_EQ(UsedEntries(BackupList, BackupCount),
+            (Paths{"C:\\ ", "C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\EDGE2", "C:\\NOEXT"}));
+  EXPECT_TRUE(TableIsConsistent());
 }
 
 TEST(BackupSearch, HeadingAndTheFileThatSettledTheDirectory) {

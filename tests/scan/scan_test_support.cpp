@@ -42,6 +42,12 @@ void PrepareRenamedDrive(std::string_view name, std::string_view paddedName,
   PrepareCurrentDrive("C:\\");
 }
 
+void PrepareDriveFromBytes(std::string bytes) {
+  ResetEverything();
+  MapDriveImage('C', std::move(bytes));
+  PrepareCurrentDrive("C:\\");
+}
+
 void MapWholeDrive() {
   MapFirstLevel();
   PrepareBranchTable();

@@ -15,6 +15,8 @@ void PrepareDrive(std::string_view name, const std::string& startDirectory = "C:
 // entry named paddedName (blank-padded 8 + 3) is renamed to newPaddedName.
 void PrepareRenamedDrive(std::string_view name, std::string_view paddedName,
                          std::string_view newPaddedName);
+// As PrepareDrive, over an image held in memory.
+void PrepareDriveFromBytes(std::string bytes);
 // The three passes and the table set-up between them.
 void MapWholeDrive();
 // Slots 1 to BranchSize(k) + 1 of branch k.

@@ -89,11 +89,12 @@ TEST(TreeWalk, RootWithoutAnyMappedDirectory) {
   EXPECT_EQ(ScreenText(3, 20, 69), Blanks(50)) << ScreenDump();
 }
 
-TEST(TreeWalk, ListingLimitAndLongPaths) {
+TEST(TreeWalk, LongListingsAndLongPaths) {
   PrepareDrive("scan_limits");
   MapWholeDrive();
-  // CUT\LAST is the 1002nd name of its listing, KEPT\LAST the 1001st.
-  EXPECT_EQ(BranchOf(BranchNumberOf("C:\\CUT")), (Paths{"C:\\CUT"}));
+  // CUT\LAST is the 1002nd name of its listing, KEPT\LAST the 1001st: every
+  // name of a listing is looked at.
+  EXPECT_EQ(BranchOf(BranchNumberOf("C:\\CUT")), (Paths{"C:\\CUT", "C:\\CUT\\LAST"}));
   EXPECT_EQ(BranchOf(BranchNumberOf("C:\\KEPT")), (Paths{"C:\\KEPT", "C:\\KEPT\\LAST"}));
   // A path far longer than DOS accepts is mapped like any other.
   const Paths deep = BranchOf(BranchNumberOf("C:\\DEEPDIR"));
@@ -104,22 +105,32 @@ TEST(TreeWalk, ListingLimitAndLongPaths) {
   EXPECT_TRUE(TableIsConsistent());
 }
 
-TEST(TreeWalk, FirstLevelHoldsAtMost499Directories) {
-  PrepareDrive("scan_full_root");
-  MapFirstLevel();
-  EXPECT_EQ(FirstLevelCount, 500);
-  EXPECT_EQ(FirstLevelBuffer[500], "C:\\D499");
-
-  // The 500th is an error of the first-level pass (the program flow hands it
-  // to the disk-error box), with the drive left in the directory entered last.
-  PrepareDrive("scan_wide_root");
-  try {
+TEST(TreeWalk, FirstLevelGrowsAsNeeded) {
+  // 499 fill the first 500 entries of the buffer with the root; the 500th
+  // and every one after it are taken too.
+  for (const auto& [fixture, count] : {std::pair{"scan_full_root", 499}, {"scan_wide_root", 500}}) {
+    PrepareDrive(fixture);
     MapFirstLevel();
-    FAIL() << "the 500th first-level directory was taken";
-  } catch (const DosError& error) {
-    EXPECT_NE(error.Place.find("C:\\D500"), std::string::npos) << error.Place;
+    EXPECT_EQ(FirstLevelCount, count + 1) << fixture;
+    EXPECT_EQ(FirstLevelBuffer[ListIndex(count + 1)], "C:\\D" + std::to_string(count)) << fixture;
+    EXPECT_EQ(CurrentDirectory('C'), "C:\\") << fixture;
   }
-  EXPECT_EQ(CurrentDirectory('C'), "C:\\D500");
+}
+
+// Listings longer than any fixed size: 600 first-level directories, a
+// directory of 1,500 subdirectories (the last two hold changed files) and a
+// directory of 3,000 files whose changed file is the last.
+TEST(TreeWalk, WideListingsAreMappedWhole) {
+  PrepareDrive("scan_wide");
+  MapWholeDrive();
+  EXPECT_EQ(FirstLevelCount, 601);
+  EXPECT_EQ(FirstLevelList[601], "C:\\D600");
+  const Paths wide = BranchOf(BranchNumberOf("C:\\D300"));
+  ASSERT_EQ(wide.size(), 1u + 1u + 1500u);
+  EXPECT_EQ(wide[1], "C:\\D300\\WIDE");
+  EXPECT_EQ(wide.back(), "C:\\D300\\WIDE\\S1500");
+  EXPECT_EQ(MappedCount, 1 + 600 + 1 + 1500 + 1);
+  EXPECT_TRUE(TableIsConsistent());
 }
 
 TEST(TreeWalk, ProgressShowsTheDirectoryJustStored) {

@@ -25,12 +25,12 @@ std::string HeldReportText;
 std::string ReportFailure;
 
 std::string HexOf(std::string_view bytes) {
-  constexpr char Digits[] = "0123456789abcdef";
+  constexpr char hexDigits[] = "0123456789abcdef";
   std::string hex;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    hex += Digits[byte >> 4];
-    hex += Digits[byte & 0x0F];
+    hex += hexDigits[byte >> 4];
+    hex += hexDigits[byte & 0x0F];
   }
   return hex;
 }
@@ -121,10 +121,10 @@ std::string CsvText(const MachineReport& report) {
 }  // namespace
 
 ReportFormat ReportFormatOf(std::string_view target) {
-  constexpr std::string_view CsvEnding = ".CSV";
-  if (target.size() < CsvEnding.size())
+  constexpr std::string_view csvEnding = ".CSV";
+  if (target.size() < csvEnding.size())
     return ReportFormat::Json;
-  return ToUpper(target.substr(target.size() - CsvEnding.size())) == CsvEnding ? ReportFormat::Csv
+  return ToUpper(target.substr(target.size() - csvEnding.size())) == csvEnding ? ReportFormat::Csv
                                                                                : ReportFormat::Json;
 }
 

@@ -279,11 +279,13 @@ TEST(ReportOption, DashWritesTheReportToStandardOutputAtTheEnd) {
   EXPECT_EQ(fromOutput.Cp437Paths.size(), 19u) << "the sample drive's nineteen";
 }
 
-// The batch check's keys: Esc stops a listing of more than a page or passes
-// the end line of a shorter one, the second Esc passes the closing line or
-// ends the run at the menu, q ends it at the menu. Every run ends normally
-// and without a beep; --fail-if-changed makes a run that found a directory
-// requiring backup end with 3.
+// The batch check's keys. '\e\eq': Esc stops a listing of more than a page
+// or passes the end line of a shorter one, the second Esc passes the closing
+// line or ends the run at the menu, q ends it at the menu; where nothing
+// requires backup the first Esc ends it. '\e q' ends every run too, but its
+// blank beeps at the menu after a listing of one page. Either way
+// --fail-if-changed makes a run that found a directory requiring backup end
+// with 3.
 TEST(FailIfChanged, BatchKeysEndEveryRunAndTheStatusTellsChangedFromCurrent) {
   const struct {
     std::string Fixture;
@@ -294,19 +296,22 @@ TEST(FailIfChanged, BatchKeysEndEveryRunAndTheStatusTellsChangedFromCurrent) {
                 {"report_codepage", 3},
                 {"sample", 19}};
   for (const auto& drive : drives) {
-    for (const bool failIfChanged : {false, true}) {
-      std::vector<std::string> arguments = RunArguments({"C=" + drive.Fixture}, "\\e\\eq");
-      const std::string report = ScratchFolder() + "/report.json";
-      arguments.insert(arguments.end(), {"--report", report});
-      if (failIfChanged)
-        arguments.push_back("--fail-if-changed");
-      const RunResult run = RunCapturing(arguments);
-      EXPECT_EQ(run.Status, failIfChanged && drive.Requiring > 0 ? 3 : 0) << Joined(arguments);
-      EXPECT_EQ(run.Errors, "") << Joined(arguments);
-      EXPECT_EQ(CountBeeps(), 0) << Joined(arguments);
-      EXPECT_TRUE(ShowsOnlyTheTitleScreen()) << Joined(arguments);
-      EXPECT_EQ(ReadReportFile(report).Fields.at("directories_requiring_backup"),
-                std::to_string(drive.Requiring));
+    for (const std::string keys : {"\\e\\eq", "\\e q"}) {
+      for (const bool failIfChanged : {false, true}) {
+        std::vector<std::string> arguments = RunArguments({"C=" + drive.Fixture}, keys);
+        const std::string report = ScratchFolder() + "/report.json";
+        arguments.insert(arguments.end(), {"--report", report});
+        if (failIfChanged)
+          arguments.push_back("--fail-if-changed");
+        const RunResult run = RunCapturing(arguments);
+        EXPECT_EQ(run.Status, failIfChanged && drive.Requiring > 0 ? 3 : 0) << Joined(arguments);
+        EXPECT_EQ(run.Errors, "") << Joined(arguments);
+        const bool onePage = drive.Requiring >= 1 && drive.Requiring <= 13;
+        EXPECT_EQ(CountBeeps(), keys == "\\e q" && onePage ? 1 : 0) << Joined(arguments);
+        EXPECT_TRUE(ShowsOnlyTheTitleScreen()) << Joined(arguments);
+        EXPECT_EQ(ReadReportFile(report).Fields.at("directories_requiring_backup"),
+                  std::to_string(drive.Requiring));
+      }
     }
   }
   // Without --report too.
@@ -334,6 +339,16 @@ TEST(FailIfChanged, AnErrorEndIsStillStatus1) {
   }
 }
 
+// The first block device under /dev, or "" (only its type is looked at).
+std::string SomeBlockDevice() {
+  for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+    std::error_code error;
+    if (entry.is_block_file(error))
+      return entry.path().string();
+  }
+  return "";
+}
+
 // A FILE that cannot be the report: refused before anything else happens,
 // with one line naming the option, and nothing made or changed anywhere.
 TEST(ReportOption, AFileThatCannotBeTheReportIsRefusedAtTheStart) {
@@ -347,10 +362,11 @@ TEST(ReportOption, AFileThatCannotBeTheReportIsRefusedAtTheStart) {
   ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
   const std::string missing = folder + "/missing/report.json";
   const std::vector<std::string> before = FolderNames(folder);
-  const struct {
+  struct Case {
     std::vector<std::string> Report;
     std::string Message;
-  } cases[] = {
+  };
+  std::vector<Case> cases{
       {{"--report", folder}, "--report " + folder + ": is a folder, not a file"},
       {{"--report", missing}, "--report " + missing + ": its folder does not exist"},
       {{"--report", "/dev/full"}, "--report /dev/full: is a character device, not a file"},
@@ -362,6 +378,9 @@ TEST(ReportOption, AFileThatCannotBeTheReportIsRefusedAtTheStart) {
       {{"--report"}, "--report needs a value"},
       {{"--fail-if-changed=yes"}, "--fail-if-changed takes no value"},
   };
+  if (const std::string device = SomeBlockDevice(); !device.empty())
+    cases.push_back(
+        {{"--report", device}, "--report " + device + ": is a block device, not a file"});
   for (const auto& c : cases) {
     std::vector<std::string> arguments{"--drive", "C=" + image, "--keys", "\\e\\eq"};
     arguments.insert(arguments.end(), c.Report.begin(), c.Report.end());

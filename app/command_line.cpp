@@ -19,13 +19,15 @@
 #include "platform/printer.h"
 #include "platform/session.h"
 #include "platform/speaker.h"
+#include "report/machine_report.h"
+#include "scan/directory_table.h"
 
 namespace {
 
 constexpr std::string_view UsageText =
     "Usage: stashfix [--drive L=PATH]... [--cd L:\\DIR] [--printer SINK] [--sound MODE]\n"
-    "                [--headless] [--keys KEYS] [--screen-log FILE] [--help] [--version]\n"
-    "                [--] [TAIL...]\n"
+    "                [--headless] [--keys KEYS] [--screen-log FILE] [--report FILE]\n"
+    "                [--fail-if-changed] [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
     "\n"
@@ -38,7 +40,17 @@ constexpr std::string_view UsageText =
     "  --headless         keep the screen in memory and read keys only from --keys\n"
     "  --keys KEYS        type keys ahead: characters, \\e Esc, \\r Enter, {Up}, {F1}, ...\n"
     "  --screen-log FILE  write the screen as text at each key wait and at the end\n"
-    "  TAIL               what DOS would hand the program, e.g. /D to map drive D:\n";
+    "  --report FILE      when the search ends, write what it found for other programs:\n"
+    "                     JSON, or CSV when FILE ends in .csv; - is standard output\n"
+    "                     (written there when the run ends)\n"
+    "  --fail-if-changed  end with status 3 instead of 0 when a directory requires backup\n"
+    "  --help             show this text and end\n"
+    "  --version          show the version and end\n"
+    "  TAIL               what DOS would hand the program, e.g. /D to map drive D:\n"
+    "\n"
+    "Exit status: 0 a normal end; 1 an error ended the run; 2 refused at start;\n"
+    "3 a normal end with --fail-if-changed when a directory requires backup;\n"
+    "130 interrupted. A check in a script: --headless --keys '\\e\\eq' ends every run.\n";
 
 struct DriveMapping {
   char Letter = 0;
@@ -53,6 +65,8 @@ struct CommandLine {
   std::string SoundMode = "speaker";
   SessionOptions Session;
   std::string ScreenLog;
+  std::string Report;  // --report: a file, "-" for standard output, "" for none
+  bool FailIfChanged = false;
   std::string Keys;
   std::vector<std::string> Tail;
   bool Help = false;
@@ -107,6 +121,8 @@ enum class Option {
   Headless,
   Keys,
   ScreenLog,
+  Report,
+  FailIfChanged,
   Help,
   Version
 };
@@ -118,12 +134,31 @@ struct KnownOption {
 };
 
 constexpr KnownOption KnownOptions[] = {
-    {"--drive", Option::Drive, true},          {"--cd", Option::StartDirectory, true},
-    {"--printer", Option::Printer, true},      {"--sound", Option::Sound, true},
-    {"--headless", Option::Headless, false},   {"--keys", Option::Keys, true},
-    {"--screen-log", Option::ScreenLog, true}, {"--help", Option::Help, false},
+    {"--drive", Option::Drive, true},
+    {"--cd", Option::StartDirectory, true},
+    {"--printer", Option::Printer, true},
+    {"--sound", Option::Sound, true},
+    {"--headless", Option::Headless, false},
+    {"--keys", Option::Keys, true},
+    {"--screen-log", Option::ScreenLog, true},
+    {"--report", Option::Report, true},
+    {"--fail-if-changed", Option::FailIfChanged, false},
+    {"--help", Option::Help, false},
     {"--version", Option::Version, false},
 };
+
+// The end of a --fail-if-changed run that found a directory requiring backup.
+constexpr int ChangedExitStatus = 3;
+
+// Writes the report kept for standard output; "" or why it could not be.
+std::string WriteStandardOutputReport(const std::string& text) {
+  if (text.empty())
+    return "";
+  std::cout << text << std::flush;
+  if (!std::cout)
+    return "--report -: the report could not be written to standard output";
+  return "";
+}
 
 const KnownOption& KnownOptionNamed(const std::string& name) {
   for (const KnownOption& known : KnownOptions) {
@@ -162,6 +197,14 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       if (value.empty())
         throw BadOption{"--screen-log wants a file name"};
       line.ScreenLog = value;
+      break;
+    case Option::Report:
+      if (value.empty())
+        throw BadOption{"--report wants a file name, or - for standard output"};
+      line.Report = value;
+      break;
+    case Option::FailIfChanged:
+      line.FailIfChanged = true;
       break;
     case Option::Help:
       line.Help = true;
@@ -250,6 +293,13 @@ void OpenScreenLogFile(const std::string& path) {
     throw BadOption{"--screen-log " + path + ": " + why};
 }
 
+void OpenReportFile(const std::string& target) {
+  if (target.empty())
+    return;
+  if (const std::string why = OpenMachineReport(target); !why.empty())
+    throw BadOption{"--report " + target + ": " + why};
+}
+
 void MapDrives(const std::vector<DriveMapping>& drives) {
   if (drives.empty()) {
     throw BadOption{
@@ -308,6 +358,7 @@ void SetUpPc(const CommandLine& line) {
   TypeKeysAhead(line.Keys);
   OpenSoundOutput(line.SoundMode);
   OpenScreenLogFile(line.ScreenLog);
+  OpenReportFile(line.Report);
 }
 
 }  // namespace
@@ -327,6 +378,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     SetUpPc(line);
   } catch (const BadOption& bad) {
     EndSession();  // closes a screen log opened for the session
+    CloseMachineReport();
     std::cerr << "stashfix: " << bad.Message << "\n";
     return 2;
   }
@@ -359,15 +411,22 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   if (InterruptHasArrived())
     exitStatus = 130;
   const std::string screenLogFailure = EndSession();
+  // The terminal is the shell's again: a report for standard output goes
+  // below the last screen, or down the pipe.
+  const std::string reportFailure =
+      CloseMachineReport() + WriteStandardOutputReport(MachineReportForStandardOutput());
   if (!message.empty())
     std::cerr << "stashfix: " << message << "\n";
-  // A printer command or a screen log that failed at the end fails the run.
-  for (const std::string& failure : {printerFailure, screenLogFailure}) {
+  // A printer command, a screen log or a report that failed fails the run.
+  for (const std::string& failure : {printerFailure, screenLogFailure, reportFailure}) {
     if (failure.empty())
       continue;
     std::cerr << "stashfix: " << failure << "\n";
     if (exitStatus == 0)
       exitStatus = 1;
   }
+  // Only a normal end tells "something requires backup" from "all current".
+  if (exitStatus == 0 && line.FailIfChanged && BackupCount > 0)
+    exitStatus = ChangedExitStatus;
   return exitStatus;
 }

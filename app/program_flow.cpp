@@ -1,6 +1,6 @@
 // The program's one flow: start-up, the three mapping passes, the search,
-// the statistics, the main menu and the end of the run. Each stretch of the
-// run is a try block whose catch is the handler in force for it.
+// the report for other programs, the statistics, the main menu and the end of the run. Each stretch
+// of the run is a try block whose catch is the handler in force for it.
 #include "app/program_flow.h"
 
 #include <string>
@@ -16,6 +16,7 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "report/date_text.h"
+#include "report/machine_report.h"
 #include "report/number_text.h"
 #include "report/printed_report.h"
 #include "report/statistics_screen.h"
@@ -113,6 +114,7 @@ void RunProgram() {
   const float searchStart = ReadClockSeconds();
   SearchBackupNeeded();
   SearchSeconds = ReadClockSeconds() - searchStart;
+  WriteMachineReport();
 
   ShowStatistics();
   ShowMainMenu();
@@ -146,5 +148,8 @@ void ResetProgramState() {
   ResetDirectoryTable();
   PercentText.clear();
   DateText.clear();
+  StartDosDateText.clear();
+  StartTime = {};
+  ResetMachineReport();
   ResetBackupJobs();
 }

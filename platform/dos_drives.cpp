@@ -10,6 +10,7 @@
 #include "platform/ascii_text.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
+#include "platform/fat_layout.h"
 #include "platform/fat_volume.h"
 #include "platform/partition_table.h"
 #include "platform/session.h"
@@ -367,6 +368,42 @@ std::uint8_t GetAttributes(std::string_view path) {
     return entry->Attributes;
   } catch (DosError& error) {
     NamePlace(error, PlaceOf("GetAttributes", path));
+    throw;
+  }
+}
+
+std::string VolumeLabelOf(char letter) {
+  try {
+    FatVolume& volume = DriveOf(letter).Volume;
+    for (const FatDirectoryEntry& entry : ReadDirectory(volume, RootDirectoryKey(volume)).Entries) {
+      if ((entry.Attributes & VolumeLabelAttribute) == 0)
+        continue;
+      std::string label(entry.StoredName.begin(), entry.StoredName.end());
+      label.erase(label.find_last_not_of(' ') + 1);
+      return label;
+    }
+    return "";
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("VolumeLabelOf", std::string(1, letter)));
+    throw;
+  }
+}
+
+std::optional<std::uint32_t> VolumeSerialOf(char letter) {
+  try {
+    const FatVolume& volume = DriveOf(letter).Volume;
+    // FAT32 keeps its extended block after its own fields.
+    const bool fat32 = volume.FatBits == 32;
+    const std::size_t signatureAt =
+        fat32 ? BootSector::ExtendedSignature32 : BootSector::ExtendedSignature;
+    const std::size_t serialAt = fat32 ? BootSector::VolumeSerial32 : BootSector::VolumeSerial;
+    std::array<std::uint8_t, BootSector::Bytes> boot{};
+    ReadVolumeBytes(volume.File, 0, boot.size(), boot.data());
+    if (boot[signatureAt] != BootSector::ExtendedSignatureMark)
+      return std::nullopt;
+    return Load32(boot.data() + serialAt);
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("VolumeSerialOf", std::string(1, letter)));
     throw;
   }
 }

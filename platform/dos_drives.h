@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,16 @@ std::string FindNextEntry();
 // The attribute byte of a file or directory by path. Does not disturb the
 // open search. Throws DosError 53 (or 76) when it does not exist.
 std::uint8_t GetAttributes(std::string_view path);
+
+// The label of drive letter's volume: the root directory's label entry as
+// stored, trailing blanks cut ("SAMPLE", "MY DISK"), cp437; "" when the root
+// holds none. Throws DosError 68 for an unmapped letter, 57/71 when the root
+// cannot be read.
+std::string VolumeLabelOf(char letter);
+// The serial number in the boot sector's extended parameter block (DOS shows
+// 0x19930305 as 1993-0305); none when the boot sector has no such block
+// (signature 0x29). Throws as VolumeLabelOf.
+std::optional<std::uint32_t> VolumeSerialOf(char letter);
 
 // Test hook: unmaps every drive, current drive none.
 void ResetDrives();

@@ -1,6 +1,6 @@
 // The files and devices the run writes besides the screen (the screen log,
-// the WAV, LPT1): which objects may be one, and the output files opened at
-// the start of the run. No output may be a mapped volume, and deciding never
+// the WAV, LPT1, the report of --report): which objects may be one, and the
+// output files opened at the start of the run. No output may be a mapped volume, and deciding never
 // blocks (a named pipe is never opened to find out what it is).
 #pragma once
 
@@ -44,3 +44,30 @@ std::string WriteOutputAt(const OutputFile& file, std::uint64_t offset, std::str
 // Makes the file length bytes long; "" or why not.
 std::string CutOutputFile(const OutputFile& file, std::uint64_t length);
 void CloseOutputFile(OutputFile& file);
+
+// A file that takes the place of a name in one step: its bytes go to a new
+// file in the same folder, which is then renamed over the name, so that a
+// reader finds the old file or the whole new one and never a part of it.
+struct ReplacementFile {
+  int Descriptor = -1;
+  std::string Path;           // the name it takes the place of (a link's target when it is a link)
+  std::string TemporaryPath;  // the new file until it is renamed; "" when there is none
+
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+};
+
+// Checks path as OpenOutputFile does (a folder, a device, a named pipe, a
+// mapped volume are refused) and creates the new file beside it, with the
+// permissions of the file it replaces, if any. Nothing at path is touched
+// yet. Returns "" or why not ("its folder does not exist", "permission
+// denied", ...).
+std::string OpenReplacementFile(ReplacementFile& file, const std::string& path);
+// Writes bytes to the new file, makes them durable and renames it over the
+// name. Returns "" or why not; after a failure the name is left as it was and
+// the new file is removed.
+std::string CommitReplacementFile(ReplacementFile& file, std::string_view bytes);
+// Removes the new file when it was never renamed.
+void DiscardReplacementFile(ReplacementFile& file);

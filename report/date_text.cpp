@@ -2,12 +2,15 @@
 #include "report/date_text.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 
 std::string DateText;
+std::string StartDosDateText;
+TimeOfDay StartTime;
 
 namespace {
 
@@ -30,5 +33,18 @@ std::string DateTextOf(const std::string& dosDateText) {
 }
 
 void MakeDateText() {
-  DateText = DateTextOf(ReadDosDateText());
+  StartDosDateText = ReadDosDateText();
+  StartTime = ReadTimeOfDay();
+  DateText = DateTextOf(StartDosDateText);
+}
+
+std::string StartStampText() {
+  // DateTextOf has checked the date's form when the run started.
+  if (StartDosDateText.size() != 10)
+    return "";
+  char time[16];
+  std::snprintf(time, sizeof time, "T%02d:%02d:%02d", StartTime.Hours % 100,
+                StartTime.Minutes % 100, StartTime.Seconds % 100);
+  return StartDosDateText.substr(6, 4) + "-" + StartDosDateText.substr(0, 2) + "-" +
+         StartDosDateText.substr(3, 2) + time;
 }

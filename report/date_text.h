@@ -1,12 +1,20 @@
-// The date of program start as DD-Mon-YY.
+// The date of program start as DD-Mon-YY, and the start's date and time as
+// the machine-readable report gives them.
 #pragma once
 
 #include <string>
 
-extern std::string DateText;
+#include "platform/clock.h"
 
-// DateText from the DOS date text MM-DD-YYYY.
+extern std::string DateText;
+extern std::string StartDosDateText;  // MM-DD-YYYY, read with StartTime
+extern TimeOfDay StartTime;
+
+// DateText from the DOS date text MM-DD-YYYY; notes the start's date and time.
 void MakeDateText();
+// "1993-03-05T14:07:09" from StartDosDateText and StartTime (local time, as
+// DOS keeps it: no zone).
+std::string StartStampText();
 // The conversion itself: "03-05-1993" gives "05-Mar-93". Any other text than
 // a DOS date MM-DD-YYYY (which the clock never gives) is DosError 5, illegal
 // function call.

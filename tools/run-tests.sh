@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs the whole test suite: the tests built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (warnings as errors), then the FAT reader's
-# fuzz target for a bounded time. The sources must be clang-format clean and
+# fuzz target for a bounded time, then the Debian package built, checked with
+# lintian and installed into a throw-away root (tools/package.sh). The sources must be clang-format clean and
 # pass clang-tidy (.clang-tidy: the style's names and a few bug-prone
 # patterns). Fails when any of it fails.
 #
@@ -29,3 +30,4 @@ ctest --preset asan-ubsan
 if [ "$fuzz_seconds" -gt 0 ] && [ -f "$top/tools/run-fuzz.sh" ]; then
   bash "$top/tools/run-fuzz.sh" "$fuzz_seconds"
 fi
+bash "$top/tools/package.sh"

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing stashfix
-# need (only those missing), then configures and builds one CMake preset.
+# Installs the Debian packages that building, running, testing and packaging
+# stashfix need (only those missing), then configures and builds one CMake
+# preset; further arguments go to its configuration.
 #
-#   tools/setup.sh PRESET      (debug, release or asan-ubsan)
+#   tools/setup.sh PRESET [CMAKE_ARGS...]   (debug, release, asan-ubsan or package)
 set -euo pipefail
 preset=${1:-release}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
+# The tests read the JSON report with nlohmann-json; groff-base and man-db
+# check and show the manual pages; dpkg-dev (dpkg-shlibdeps, dpkg-buildflags)
+# and lintian build and check the Debian package.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-  ncurses-base mtools dosfstools tmux sox clang libclang-rt-dev clang-format clang-tidy)
+  ncurses-base mtools dosfstools tmux sox clang libclang-rt-dev clang-format clang-tidy
+  nlohmann-json3-dev groff-base man-db dpkg-dev lintian)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
@@ -24,5 +29,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cd "$top"
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset" "${@:2}" >/dev/null
 cmake --build --preset "$preset"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The manual pages against the programs. Every option a page documents is
+# one its program's --help shows, and the other way round; for stashfix the
+# README's option table lists the same options too. The pages have the usual
+# sections, render without a warning (groff -ww, man -l), and the version in
+# their title line is the program's.
+#
+#   check_manual_pages.sh SOURCE_DIR STASHFIX [STASHFIX_DOS]
+# STASHFIX_DOS is the stashfix-dos binary; when it is not given or not built,
+# its page is checked without its --help, and a line says so.
+set -euo pipefail
+source_dir=${1:?usage: check_manual_pages.sh SOURCE_DIR STASHFIX [STASHFIX_DOS]}
+stashfix=${2:?usage: check_manual_pages.sh SOURCE_DIR STASHFIX [STASHFIX_DOS]}
+dos=${3:-}
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The option named first on the line after each .TP of a page's OPTIONS section.
+page_options() {
+  awk '/^\.SH /{on = ($2 == "OPTIONS")} on && afterTp {print} {afterTp = ($0 == ".TP")}' "$1" |
+    sed 's/\\-/-/g' | sed -nE 's;^[^-/]*(--[a-z][a-z-]*|/[A-Z]).*;\1;p' | sort -u
+}
+# The options of --help: the lines that start with two blanks and the option.
+help_options() {
+  "$1" --help | sed -nE 's;^  (--[a-z][a-z-]*|/[A-Z]).*;\1;p' | sort -u
+}
+# The options of the README's table that starts with "| option | meaning |".
+readme_options() {
+  awk '/^\| option \| meaning \|/{on = 1; next} on && !/^\|/{on = 0} on' "$1" |
+    sed -nE 's;^\| `(--[a-z][a-z-]*).*;\1;p' | sort -u
+}
+same_options() {  # same_options WHAT_A LIST_A WHAT_B LIST_B
+  if [ "$2" != "$4" ]; then
+    fail "the options of $1 and $3 differ:"
+    comm -23 <(echo "$2") <(echo "$4") | sed "s|^|  only in $1: |"
+    comm -13 <(echo "$2") <(echo "$4") | sed "s|^|  only in $3: |"
+  fi
+}
+
+check_page() {  # check_page PAGE PROGRAM_NAME
+  local page=$1 name=$2 section warnings
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES \
+    "SEE ALSO"; do
+    grep -qx "\.SH \"\{0,1\}$section\"\{0,1\}" "$page" || fail "$page has no section $section"
+  done
+  for reference in 'mtools (1)' 'fsck.fat (8)' 'lp (1)'; do
+    grep -q "^\.BR ${reference}" "$page" || fail "$page: SEE ALSO lacks ${reference/ /}"
+  done
+  grep -q '^\.B COMSPEC$' "$page" || fail "$page: ENVIRONMENT lacks COMSPEC"
+  warnings=$(groff -ww -z -man "$page" 2>&1) || fail "groff -ww -z -man $page failed"
+  [ -z "$warnings" ] || fail "groff -ww warns about $page: $warnings"
+  warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) || fail "man -l $page failed"
+  [ -z "$warnings" ] || fail "man -l warns about $page: $warnings"
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no NAME"
+  echo "$page: $(page_options "$page" | wc -l) options, renders without a warning"
+}
+
+version_of_page() {  # "1.0.0" from .TH NAME 1 "YEAR" "Stashfix 1.0.0" ...
+  sed -nE 's/^\.TH .* "Stashfix ([^"]*)".*/\1/p' "$1"
+}
+
+page=$source_dir/man/stashfix.1
+check_page "$page" stashfix
+same_options "man/stashfix.1" "$(page_options "$page")" "stashfix --help" \
+  "$(help_options "$stashfix")"
+same_options "man/stashfix.1" "$(page_options "$page")" "the README's table" \
+  "$(readme_options "$source_dir/README.md")"
+grep -q '^\.I LPT1\.PRN$' "$page" || fail "$page: FILES lacks LPT1.PRN"
+[ "stashfix $(version_of_page "$page")" = "$("$stashfix" --version)" ] ||
+  fail "$page is of version $(version_of_page "$page"), stashfix says $("$stashfix" --version)"
+
+page=$source_dir/man/stashfix-dos.1
+check_page "$page" stashfix-dos
+if [ -n "$dos" ] && [ -x "$dos" ]; then
+  same_options "man/stashfix-dos.1" "$(page_options "$page")" "stashfix-dos --help" \
+    "$(help_options "$dos")"
+  [ "$(version_of_page "$page")" = "$(version_of_page "$source_dir/man/stashfix.1")" ] ||
+    fail "$page and stashfix.1 are of different versions"
+else
+  echo "stashfix-dos is not built: its page is not compared with its --help"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures problems"
+  exit 1
+fi
+echo "the manual pages agree with --help and the README"

@@ -1,0 +1,240 @@
+// The report that other programs read: its texts escaped so that a JSON or
+// CSV reader gets back exactly what the drive holds, its numbers as the
+// statistics screen shows them, and what it gathers from a run's values.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/dos_drives.h"
+#include "report/date_text.h"
+#include "report/machine_report.h"
+#include "report/number_text.h"
+#include "run/run_values.h"
+#include "tests/report/report_test_support.h"
+#include "tests/support/report_readers.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(JsonString, EscapesWhatJsonRequiresAndReadsBack) {
+  const struct {
+    std::string Text;
+    std::string Literal;
+  } cases[] = {
+      {"", "\"\""},
+      {"C:\\DOS", "\"C:\\\\DOS\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {std::string("\x01\x1f\x00", 3), "\"\\u0001\\u001f\\u0000\""},
+      // DEL, a slash and non-ASCII UTF-8 need no escape.
+      {"\x7f/", "\"\x7f/\""},
+      {"CAF\xc3\x89 \xcf\x83", "\"CAF\xc3\x89 \xcf\x83\""},
+  };
+  for (const auto& c : cases) {
+    const std::string literal = JsonStringOf(c.Text);
+    EXPECT_EQ(literal, c.Literal);
+    EXPECT_EQ(json::parse(literal).get<std::string>(), c.Text) << literal;
+  }
+}
+
+TEST(CsvField, QuotedOnlyWhenAReaderNeedsItAndReadsBack) {
+  const struct {
+    std::string Text;
+    std::string Field;
+  } cases[] = {
+      {"C:\\DOS", "C:\\DOS"},
+      {"", ""},
+      {"A,B", "\"A,B\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {" blank", "\" blank\""},
+      {"blank ", "\"blank \""},
+      {"in between", "in between"},
+      {"CAF\xc3\x89", "CAF\xc3\x89"},
+  };
+  for (const auto& c : cases) {
+    const std::string field = CsvFieldOf(c.Text);
+    EXPECT_EQ(field, c.Field);
+    const auto rows = CsvRows("a," + field + ",b\n");
+    ASSERT_EQ(rows.size(), 1u) << field;
+    ASSERT_EQ(rows[0].size(), 3u) << field;
+    EXPECT_EQ(rows[0][1], c.Text) << field;
+  }
+}
+
+TEST(ReportFigures, SerialAndSecondsAsDosAndTheScreenShowThem) {
+  const struct {
+    std::uint32_t Serial;
+    std::string Text;
+  } serials[] = {{0x19930305, "1993-0305"},
+                 {0x0BAD5EED, "0BAD-5EED"},
+                 {0, "0000-0000"},
+                 {0xFFFFFFFF, "FFFF-FFFF"}};
+  for (const auto& c : serials)
+    EXPECT_EQ(VolumeSerialText(c.Serial), c.Text);
+
+  // The screen's text, truncated to tenths, with a digit before the point.
+  const struct {
+    float Seconds;
+    std::string Number;
+  } seconds[] = {{0.25f, "0.2"},  {12.3456f, "12.3"}, {7.0f, "7.0"},  {0.0f, "0.0"},
+                 {-0.5f, "-0.5"}, {-12.75f, "-12.7"}, {0.05f, "0.0"}, {1234.568f, "1234.5"},
+                 {0.99f, "0.9"},  {3600.0f, "3600.0"}};
+  for (const auto& c : seconds) {
+    EXPECT_EQ(ShownSecondsNumber(c.Seconds), c.Number) << c.Seconds;
+    // The same figure as the statistics screen's text.
+    EXPECT_DOUBLE_EQ(std::stod(ShownSecondsNumber(c.Seconds)), std::stod(SecondsText(c.Seconds)))
+        << c.Seconds;
+  }
+}
+
+TEST(ReportFormat, CsvForANameEndingInDotCsvInAnyCase) {
+  const struct {
+    std::string Target;
+    ReportFormat Format;
+  } cases[] = {
+      {"report.csv", ReportFormat::Csv}, {"REPORT.CSV", ReportFormat::Csv},
+      {"dir/a.Csv", ReportFormat::Csv},  {".csv", ReportFormat::Csv},
+      {"-", ReportFormat::Json},         {"report.json", ReportFormat::Json},
+      {"csv", ReportFormat::Json},       {"a.csv.json", ReportFormat::Json},
+      {"a.csvx", ReportFormat::Json},    {"report", ReportFormat::Json},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReportFormatOf(c.Target) == ReportFormat::Csv, c.Format == ReportFormat::Csv)
+        << c.Target;
+}
+
+// A report whose texts hold every kind of byte a damaged drive could: a
+// quotation mark and a backslash in the label, graphic control codes, 0xE5,
+// 0xFF and a comma in the paths.
+MachineReport AwkwardReport() {
+  MachineReport report;
+  report.Drive = "D:";
+  report.VolumeLabel = "A\"B\\C\x01\xE5";
+  report.VolumeSerial = 0x12345678;
+  report.StartStamp = "1993-03-05T14:07:09";
+  report.MapSeconds = 0.21978022f;
+  report.SearchSeconds = 12.34f;
+  report.DirectoriesMapped = 345;
+  report.DirectoriesRequiringBackup = 3;
+  report.PercentText = "0.8";
+  report.Directories = {"D:\\CAF\x90", "D:\\\x7F\xFF\\\x01\x1F", "D:\\A,B\\\"Q\""};
+  return report;
+}
+
+TEST(MachineReportText, JsonReadsBackToTheReport) {
+  const MachineReport report = AwkwardReport();
+  const json read = json::parse(MachineReportText(report, ReportFormat::Json));
+  EXPECT_EQ(read["drive"], "D:");
+  EXPECT_EQ(read["volume_label"], Cp437ToUtf8(report.VolumeLabel));
+  EXPECT_EQ(BytesOfHex(read["volume_label_cp437"].get<std::string>()), report.VolumeLabel);
+  EXPECT_EQ(read["volume_serial"], "1234-5678");
+  EXPECT_EQ(read["start"], "1993-03-05T14:07:09");
+  EXPECT_EQ(read["map_seconds"], 0.2);
+  EXPECT_EQ(read["map_seconds_exact"].get<float>(), report.MapSeconds) << "the whole float";
+  EXPECT_EQ(read["search_seconds"], 12.3);
+  EXPECT_EQ(read["search_seconds_exact"].get<float>(), report.SearchSeconds);
+  EXPECT_EQ(read["directories_mapped"], 345);
+  EXPECT_EQ(read["directories_requiring_backup"], 3);
+  EXPECT_EQ(read["percent_requiring_backup"], 0.8);
+  ASSERT_EQ(read["directories"].size(), report.Directories.size());
+  for (size_t i = 0; i < report.Directories.size(); ++i) {
+    const json& entry = read["directories"][i];
+    EXPECT_EQ(entry["path"], Cp437ToUtf8(report.Directories[i])) << i;
+    EXPECT_EQ(BytesOfHex(entry["cp437"].get<std::string>()), report.Directories[i]) << i;
+  }
+}
+
+TEST(MachineReportText, JsonOfAnEmptyListAndNoLabelOrSerial) {
+  MachineReport report = AwkwardReport();
+  report.VolumeLabel.clear();
+  report.VolumeSerial.reset();
+  report.Directories.clear();
+  report.DirectoriesRequiringBackup = 0;
+  report.PercentText = "0.0";
+  const json read = json::parse(MachineReportText(report, ReportFormat::Json));
+  EXPECT_TRUE(read["volume_label"].is_null());
+  EXPECT_TRUE(read["volume_label_cp437"].is_null());
+  EXPECT_TRUE(read["volume_serial"].is_null());
+  EXPECT_TRUE(read["directories"].is_array());
+  EXPECT_TRUE(read["directories"].empty());
+  EXPECT_EQ(read["percent_requiring_backup"], 0.0);
+}
+
+TEST(MachineReportText, CsvReadsBackToTheReport) {
+  const MachineReport report = AwkwardReport();
+  const auto rows = CsvRows(MachineReportText(report, ReportFormat::Csv));
+  const std::vector<std::vector<std::string>> summary = {
+      {"field", "value", "cp437"},  // the header
+      {"drive", "D:", ""},
+      {"volume_label", Cp437ToUtf8(report.VolumeLabel), ""},
+      {"volume_serial", "1234-5678", ""},
+      {"start", "1993-03-05T14:07:09", ""},
+      {"map_seconds", "0.2", ""},
+      {"map_seconds_exact", "", ""},
+      {"search_seconds", "12.3", ""},
+      {"search_seconds_exact", "", ""},
+      {"directories_mapped", "345", ""},
+      {"directories_requiring_backup", "3", ""},
+      {"percent_requiring_backup", "0.8", ""},
+  };
+  ASSERT_EQ(rows.size(), summary.size() + report.Directories.size());
+  for (size_t i = 0; i < summary.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 3u) << i;
+    EXPECT_EQ(rows[i][0], summary[i][0]) << i;
+    if (summary[i][0].ends_with("_exact"))
+      continue;
+    EXPECT_EQ(rows[i][1], summary[i][1]) << summary[i][0];
+    // Only a text from the drive has its bytes beside it.
+    if (summary[i][0] != "volume_label") {
+      EXPECT_EQ(rows[i][2], summary[i][2]) << summary[i][0];
+    }
+  }
+  EXPECT_EQ(BytesOfHex(rows[2][2]), report.VolumeLabel);
+  EXPECT_EQ(std::stof(rows[6][1]), report.MapSeconds);
+  EXPECT_EQ(std::stof(rows[8][1]), report.SearchSeconds);
+  for (size_t i = 0; i < report.Directories.size(); ++i) {
+    const auto& row = rows[summary.size() + i];
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0], "directory");
+    EXPECT_EQ(row[1], Cp437ToUtf8(report.Directories[i])) << i;
+    EXPECT_EQ(BytesOfHex(row[2]), report.Directories[i]) << i;
+  }
+}
+
+// What the report takes from the run: the drive's label and serial, the
+// start, the times, the counts as the screen shows them (the root not
+// counted) and the list in order.
+TEST(GatherMachineReport, TakesTheRunsValuesAndTheDrivesIdentity) {
+  ResetEverything();
+  MapDrive('D', FixtureImage("report_codepage"));
+  SelectDrive('D');
+  RootPath = "D:\\";
+  SetDateAndTime(3, 5, 1993, TimeOfDay{14, 7, 9, 99});
+  MakeDateText();
+  MapSeconds = 1.5f;
+  SearchSeconds = 0.25f;
+  SetBackupDirectories({"D:\\WORK", "D:\\DOS\\TEMP", "D:\\A"}, 8);
+  const MachineReport report = GatherMachineReport();
+  EXPECT_EQ(report.Drive, "D:");
+  EXPECT_EQ(report.VolumeLabel, "CODEPAGE");
+  ASSERT_TRUE(report.VolumeSerial.has_value());
+  EXPECT_EQ(*report.VolumeSerial, 0x0BAD5EEDu);
+  EXPECT_EQ(report.StartStamp, "1993-03-05T14:07:09");
+  EXPECT_EQ(report.MapSeconds, 1.5f);
+  EXPECT_EQ(report.SearchSeconds, 0.25f);
+  EXPECT_EQ(report.DirectoriesMapped, 7);
+  EXPECT_EQ(report.DirectoriesRequiringBackup, 3);
+  EXPECT_EQ(report.PercentText, MakePercentText(3, 8));
+  EXPECT_EQ(report.Directories, (std::vector<std::string>{"D:\\WORK", "D:\\DOS\\TEMP", "D:\\A"}));
+  ResetEverything();
+}
+
+}  // namespace

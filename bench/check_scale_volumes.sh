@@ -27,6 +27,7 @@ if [ ${#shapes[@]} -eq 0 ]; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
+work=$(realpath "$work")
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
@@ -54,16 +55,17 @@ for shape in "${shapes[@]}"; do
     echo "$repair" | head -20 >&2
   fi
   # mdir lists every directory with a header of its own; mattrib names the
-  # root, every directory and every file once.
-  if ! listed=$(mdir -/ -i "$image" ::/ 2>&1); then
-    fail "$shape: mdir -/ failed: $(head -3 <<<"$listed")"
-  elif [ "$(grep -c '^Directory for ' <<<"$listed")" -ne $((directories + 1)) ]; then
-    fail "$shape: mdir listed $(grep -c '^Directory for ' <<<"$listed") directories, not $((directories + 1))"
+  # root, every directory and every file once. The listings go through files:
+  # those of the large shapes run to hundreds of megabytes.
+  if ! mdir -/ -i "$image" ::/ >"$work/listed" 2>&1; then
+    fail "$shape: mdir -/ failed: $(head -3 "$work/listed")"
+  elif [ "$(grep -c '^Directory for ' "$work/listed")" -ne $((directories + 1)) ]; then
+    fail "$shape: mdir listed $(grep -c '^Directory for ' "$work/listed") directories, not $((directories + 1))"
   fi
-  if ! attributes=$(mattrib -i "$image" -/ ::/ 2>&1); then
-    fail "$shape: mattrib -/ failed: $(head -3 <<<"$attributes")"
-  elif [ "$(wc -l <<<"$attributes")" -ne $((1 + directories + files + 5)) ]; then
-    fail "$shape: mattrib named $(wc -l <<<"$attributes") entries, not $((1 + directories + files + 5))"
+  if ! mattrib -i "$image" -/ ::/ >"$work/attributes" 2>&1; then
+    fail "$shape: mattrib -/ failed: $(head -3 "$work/attributes")"
+  elif [ "$(wc -l <"$work/attributes")" -ne $((1 + directories + files + 5)) ]; then
+    fail "$shape: mattrib named $(wc -l <"$work/attributes") entries, not $((1 + directories + files + 5))"
   fi
 
   # Reading a sparse image of gigabytes costs more than the rest of the
@@ -74,8 +76,8 @@ for shape in "${shapes[@]}"; do
   else
     fats=$(($(field "$image" 14 2) * 512 + 2 * $(field "$image" 36 4) * 512))
     cmp -s -n "$fats" "$image" "$work/again.img" || fail "$shape: made twice, the FATs differ"
-    [ "$(mattrib -i "$work/again.img" -/ ::/ 2>&1)" = "$attributes" ] ||
-      fail "$shape: made twice, the trees differ"
+    mattrib -i "$work/again.img" -/ ::/ >"$work/again-attributes" 2>&1
+    cmp -s "$work/attributes" "$work/again-attributes" || fail "$shape: made twice, the trees differ"
   fi
   rm -f "$work/again.img"
 
@@ -96,7 +98,7 @@ for shape in "${shapes[@]}"; do
   if [ "$status" -ne 0 ] || [ "$program_mapped $program_backup" != "$mapped $backup" ]; then
     fail "$shape: the program (status $status) counts $program_mapped / $program_backup, the generator $mapped / $backup"
   fi
-  rm -f "$image"
+  rm -f "$image" "$work/listed" "$work/attributes" "$work/again-attributes"
 done
 
 # Damaged volumes, made from a small one. The root of fat32-1000x10 holds the

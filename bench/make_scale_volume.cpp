@@ -493,7 +493,7 @@ Layout LayOut(int fatBits, std::uint64_t totalSectors) {
 // will find (mapped directories, directories requiring backup).
 struct Census {
   std::uint64_t DirectoryClusters = 0;
-  std::uint64_t Files = 0;
+  std::uint64_t Files = 0;  // in the directories; the root's own few are not counted
   std::uint64_t FilesWithData = 0;
   std::uint32_t Mapped = 0;
   std::uint32_t RequiringBackup = 0;
@@ -533,8 +533,6 @@ Census TakeCensus(Plan& plan, std::uint32_t clusterBytes) {
         ++census.RequiringBackup;
     }
   }
-  // The root's own files hold data too.
-  census.FilesWithData += std::size(RootFiles);
   return census;
 }
 
@@ -790,7 +788,8 @@ void WriteVolume(const Shape& shape, const std::string& outPath) {
     layout = LayOut(32, shape.VolumeBytes / SectorBytes);
   } else {
     // A quarter of the volume left free, and never fewer clusters than FAT32 needs.
-    const std::uint64_t used = census.DirectoryClusters + census.FilesWithData;
+    const std::uint64_t used =
+        census.DirectoryClusters + census.FilesWithData + std::size(RootFiles);
     const std::uint64_t clusters = std::max<std::uint64_t>(70000, used * 4 / 3);
     layout = LayOut(
         32, clusters * 8 + 32 + 2 * ((clusters + 2) * 4 / SectorBytes + 1) + SectorsPerTrack);
@@ -801,7 +800,8 @@ void WriteVolume(const Shape& shape, const std::string& outPath) {
   allocator.ClusterCount = layout.ClusterCount;
   if (shape.Scattered)
     allocator.Taken.assign(std::size_t{layout.ClusterCount} + 2, 0);
-  AllocateClusters(plan, allocator, census.DirectoryClusters + census.FilesWithData);
+  AllocateClusters(plan, allocator,
+                   census.DirectoryClusters + census.FilesWithData + std::size(RootFiles));
   const std::uint32_t used = static_cast<std::uint32_t>(plan.Clusters.size());
   const std::uint32_t rootCluster =
       shape.FatBits == 32 ? plan.Clusters[plan.Directories[0].ClusterStart] : 0;

@@ -10,11 +10,11 @@
 //   bench_scale_run [--quick] [--folder DIR] [--program PATH] [--timeout SECONDS] [IMAGE...]
 //
 // IMAGE is a shape of the scale set (bench_make_scale_volume --list), made
-// into DIR (default build/scale of the checkout) when it is not there yet,
-// or the path of a bare FAT image. Without IMAGE: every shape, or with
-// --quick the small ones and one run of each kind. Exit status 0 when every
-// run ended normally and the counts agree, else 1; goals not met do not
-// change it.
+// into DIR (default build/scale of the checkout) when it is not there or is
+// older than the generator, or the path of a bare FAT image. Without IMAGE:
+// every shape, or with --quick the small ones and one run of each kind.
+// Exit status 0 when every run ended normally and the counts agree, else 1;
+// goals not met do not change it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -109,8 +109,8 @@ std::string StatusText(int status) {
 }
 
 // Runs the stages as a pipeline (standard input from /dev/null, each
-// stage's output into the next, the last one's kept), all in one process
-// group so that a run over its time can be stopped whole. The wall time runs
+// stage's output into the next, the last one's kept); a run over its time
+// is stopped, each stage by its process id. The wall time runs
 // from before the first fork to the moment the last stage has ended.
 RunFigures RunPipeline(const std::vector<std::vector<std::string>>& stages, double timeoutSeconds) {
   RunFigures figures;
@@ -122,7 +122,6 @@ RunFigures RunPipeline(const std::vector<std::vector<std::string>>& stages, doub
   }
   std::vector<pid_t> children;
   std::vector<int> exitFds;
-  pid_t group = 0;
   int input = -1;
   const auto start = Clock::now();
   for (std::size_t i = 0; i < stages.size(); ++i) {
@@ -132,7 +131,6 @@ RunFigures RunPipeline(const std::vector<std::vector<std::string>>& stages, doub
       break;
     const pid_t child = fork();
     if (child == 0) {
-      setpgid(0, group);
       const int in = input >= 0 ? input : open("/dev/null", O_RDONLY);
       dup2(in, 0);
       dup2(last ? output[1] : link[1], 1);
@@ -148,9 +146,6 @@ RunFigures RunPipeline(const std::vector<std::vector<std::string>>& stages, doub
     }
     if (child < 0)
       break;
-    if (group == 0)
-      group = child;
-    setpgid(child, group);
     children.push_back(child);
     exitFds.push_back(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
     if (input >= 0)
@@ -189,10 +184,9 @@ RunFigures RunPipeline(const std::vector<std::vector<std::string>>& stages, doub
       break;  // every stage has ended; something it started still holds a pipe
     if (ready == 0) {
       figures.TimedOut = true;
-      if (group > 0)
-        kill(-group, SIGKILL);
       for (std::size_t i = 0; i < children.size(); ++i) {
         if (!ended[i]) {
+          kill(children[i], SIGKILL);
           waitpid(children[i], nullptr, 0);
           ended[i] = true;
         }
@@ -247,6 +241,162 @@ RunFigures RunPipeline(const std::vector<std::vector<std::string>>& stages, doub
   if (children.size() != stages.size() && figures.Failure.empty())
     figures.Failure = std::string("could not start the pipeline: ") + std::strerror(errno);
   return figures;
+}
+
+// Runs are started by a launcher process forked before the benchmark holds
+// any memory of its own. The peak resident set the kernel reports for a
+// child counts what the child inherited at fork as well, so its parent must
+// be small: forked from this benchmark after it has read a large image's
+// page map, even a reader of a few megabytes would show more.
+struct Launcher {
+  pid_t Pid = -1;
+  int Requests = -1;  // written by the benchmark
+  int Answers = -1;   // written by the launcher
+};
+
+bool WriteAll(int fd, const void* data, std::size_t count) {
+  const char* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t count) {
+  char* bytes = static_cast<char*>(data);
+  while (count > 0) {
+    const ssize_t got = read(fd, bytes, count);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    bytes += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Plain values and length-prefixed texts, in the same order both ways.
+struct Message {
+  std::string Bytes;
+  std::size_t ReadAt = 0;
+  template <typename Value>
+  void Put(const Value& value) {
+    Bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void PutText(const std::string& text) {
+    Put(static_cast<std::uint64_t>(text.size()));
+    Bytes += text;
+  }
+  template <typename Value>
+  Value Take() {
+    Value value{};
+    if (ReadAt + sizeof value <= Bytes.size())
+      std::memcpy(&value, Bytes.data() + ReadAt, sizeof value);
+    ReadAt += sizeof value;
+    return value;
+  }
+  std::string TakeText() {
+    const auto length = static_cast<std::size_t>(Take<std::uint64_t>());
+    std::string text = ReadAt <= Bytes.size() ? Bytes.substr(ReadAt, length) : std::string();
+    ReadAt += length;
+    return text;
+  }
+};
+
+bool SendMessage(int fd, const Message& message) {
+  const std::uint64_t length = message.Bytes.size();
+  return WriteAll(fd, &length, sizeof length) &&
+         WriteAll(fd, message.Bytes.data(), message.Bytes.size());
+}
+
+bool ReceiveMessage(int fd, Message& message) {
+  std::uint64_t length = 0;
+  if (!ReadAll(fd, &length, sizeof length))
+    return false;
+  message.Bytes.assign(static_cast<std::size_t>(length), '\0');
+  message.ReadAt = 0;
+  return ReadAll(fd, message.Bytes.data(), message.Bytes.size());
+}
+
+// The launcher's life: a pipeline for each request, its figures back.
+[[noreturn]] void ServeRequests(int requests, int answers) {
+  for (Message request; ReceiveMessage(requests, request);) {
+    std::vector<std::vector<std::string>> stages(request.Take<std::uint64_t>());
+    for (auto& stage : stages) {
+      stage.resize(request.Take<std::uint64_t>());
+      for (std::string& argument : stage)
+        argument = request.TakeText();
+    }
+    const RunFigures run = RunPipeline(stages, request.Take<double>());
+    Message answer;
+    answer.Put(run.WallSeconds);
+    answer.Put(run.CpuSeconds);
+    answer.Put(run.PeakKib);
+    answer.Put(run.ReadChars);
+    answer.Put(run.ReadBytes);
+    answer.Put(static_cast<std::uint8_t>(run.TimedOut));
+    answer.PutText(run.Failure);
+    answer.PutText(run.Output);
+    if (!SendMessage(answers, answer))
+      break;
+  }
+  _exit(0);
+}
+
+Launcher StartLauncher() {
+  Launcher launcher;
+  int requests[2];
+  int answers[2];
+  if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
+    return launcher;
+  launcher.Pid = fork();
+  if (launcher.Pid == 0) {
+    close(requests[1]);
+    close(answers[0]);
+    ServeRequests(requests[0], answers[1]);
+  }
+  close(requests[0]);
+  close(answers[1]);
+  launcher.Requests = requests[1];
+  launcher.Answers = answers[0];
+  return launcher;
+}
+
+Launcher TheLauncher;
+
+// RunPipeline, in the launcher.
+RunFigures Launch(const std::vector<std::vector<std::string>>& stages, double timeoutSeconds) {
+  Message request;
+  request.Put(static_cast<std::uint64_t>(stages.size()));
+  for (const auto& stage : stages) {
+    request.Put(static_cast<std::uint64_t>(stage.size()));
+    for (const std::string& argument : stage)
+      request.PutText(argument);
+  }
+  request.Put(timeoutSeconds);
+  RunFigures run;
+  Message answer;
+  if (TheLauncher.Pid <= 0 || !SendMessage(TheLauncher.Requests, request) ||
+      !ReceiveMessage(TheLauncher.Answers, answer)) {
+    run.Failure = "the launcher of the runs is gone";
+    return run;
+  }
+  run.WallSeconds = answer.Take<double>();
+  run.CpuSeconds = answer.Take<double>();
+  run.PeakKib = answer.Take<long>();
+  run.ReadChars = answer.Take<std::uint64_t>();
+  run.ReadBytes = answer.Take<std::uint64_t>();
+  run.TimedOut = answer.Take<std::uint8_t>() != 0;
+  run.Failure = answer.TakeText();
+  run.Output = answer.TakeText();
+  return run;
 }
 
 // The best of several runs, figure by figure; the first failure stops the series.
@@ -405,7 +555,7 @@ std::vector<std::vector<std::string>> CommandOf(Tool tool, const Settings& setti
 void RunTool(Tool tool, const Settings& settings, Measured& image, Series& series) {
   if (!series.Failure.empty())
     return;
-  RunFigures run = RunPipeline(CommandOf(tool, settings, image.Path), settings.TimeoutSeconds);
+  RunFigures run = Launch(CommandOf(tool, settings, image.Path), settings.TimeoutSeconds);
   // grep -c ends with status 1 when it counts nothing: that is an answer, not a failure.
   if (tool == Mattrib && run.Failure.rfind("grep ended with status 1", 0) == 0 &&
       run.Output == "0\n") {
@@ -537,10 +687,13 @@ std::string Cell(std::optional<double> value, int decimals, std::optional<double
   return text;
 }
 
-std::optional<double> WallOf(const Series& series) {
-  if (!series.Usable())
-    return std::nullopt;
-  return series.WallSeconds;
+// A series' wall time, or why there is none.
+std::string WallCell(const Series& series) {
+  if (series.Usable())
+    return Fixed(series.WallSeconds, 3);
+  if (series.Failure.find("time limit") != std::string::npos)
+    return "timeout";
+  return series.Failure.empty() ? "n/a" : "failed";
 }
 
 void PrintSummary(const std::vector<Measured>& images) {
@@ -560,14 +713,11 @@ void PrintSummary(const std::vector<Measured>& images) {
         image.Name == FloorGoalImage ? std::optional<double>(FloorGoal) : std::nullopt;
     std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s%s\n", image.Name.c_str(),
                 Grouped(image.Counts.Directories).c_str(),
-                Grouped(image.Counts.RequiringBackup).c_str(),
-                Cell(WallOf(warm[Program]), 3, std::nullopt).c_str(),
-                Cell(WallOf(warm[Floor]), 3, std::nullopt).c_str(),
-                Cell(WallOf(warm[Mattrib]), 3, std::nullopt).c_str(),
+                Grouped(image.Counts.RequiringBackup).c_str(), WallCell(warm[Program]).c_str(),
+                WallCell(warm[Floor]).c_str(), WallCell(warm[Mattrib]).c_str(),
                 Cell(WallRatio(warm[Program], warm[Floor]), 2, floorGoal).c_str(),
                 Cell(WallRatio(warm[Program], warm[Mattrib]), 2, WarmMattribGoal).c_str(),
-                Cell(WallOf(cold[Program]), 3, std::nullopt).c_str(),
-                Cell(WallOf(cold[Mattrib]), 3, std::nullopt).c_str(),
+                WallCell(cold[Program]).c_str(), WallCell(cold[Mattrib]).c_str(),
                 Cell(WallRatio(cold[Program], cold[Mattrib]), 2, ColdMattribGoal).c_str(),
                 Cell(peak, 1, MemoryGoalMiB(image.Counts), false).c_str(),
                 image.CountProblems.empty() ? "" : "  COUNTS DIFFER");
@@ -584,16 +734,15 @@ void PrintSummary(const std::vector<Measured>& images) {
     const auto ratio = WallRatio(deep->Warm[Program], wide->Warm[Program]);
     const auto floorRatio = WallRatio(deep->Warm[Floor], wide->Warm[Floor]);
     std::printf("\ndepth: %s against %s, warm: program %s s / %s s = %s; floor reader %s\n",
-                deep->Name.c_str(), wide->Name.c_str(),
-                Cell(WallOf(deep->Warm[Program]), 3, {}).c_str(),
-                Cell(WallOf(wide->Warm[Program]), 3, {}).c_str(),
-                RatioText(ratio, DepthGoal, true).c_str(), Cell(floorRatio, 2, {}).c_str());
+                deep->Name.c_str(), wide->Name.c_str(), WallCell(deep->Warm[Program]).c_str(),
+                WallCell(wide->Warm[Program]).c_str(), RatioText(ratio, DepthGoal, true).c_str(),
+                Cell(floorRatio, 2, {}).c_str());
   }
 }
 
 // The shapes the generator knows, in its order.
 std::vector<std::string> ShapeNames(const Settings& settings) {
-  const RunFigures run = RunPipeline({{settings.GeneratorPath, "--list"}}, 30);
+  const RunFigures run = Launch({{settings.GeneratorPath, "--list"}}, 30);
   std::vector<std::string> names;
   std::istringstream lines(run.Output);
   for (std::string line; std::getline(lines, line);) {
@@ -603,19 +752,22 @@ std::vector<std::string> ShapeNames(const Settings& settings) {
   return names;
 }
 
-// The image of a shape in the folder, made when it is not there.
+// The image of a shape in the folder, made when it is not there or is
+// older than the generator (which may make other bytes since).
 std::optional<std::string> ImageOfShape(const Settings& settings, const std::string& shape) {
   const std::string path = settings.Folder + "/" + shape + ".img";
-  if (std::filesystem::exists(path))
+  std::error_code error;
+  const auto made = std::filesystem::last_write_time(path, error);
+  if (!error && made >= std::filesystem::last_write_time(settings.GeneratorPath))
     return path;
   std::printf("making %s ...\n", path.c_str());
   std::fflush(stdout);
-  const RunFigures run = RunPipeline({{settings.GeneratorPath, shape, path}}, 600);
+  const RunFigures run = Launch({{settings.GeneratorPath, shape, path}}, 600);
   if (!run.Failure.empty()) {
     std::printf("  could not make it: %s\n", run.Failure.c_str());
     return std::nullopt;
   }
-  std::printf("%s  (made in %.1f s)\n", run.Output.c_str(), run.WallSeconds);
+  std::printf("%s  (made in %.2f s)\n", run.Output.c_str(), run.WallSeconds);
   return path;
 }
 
@@ -625,7 +777,7 @@ Measured MeasureImage(const Settings& settings, const std::string& name, const s
   image.Path = path;
   // The floor reader's first run gives the counts and brings the image's
   // directories and FAT into the page cache for the warm runs.
-  const RunFigures first = RunPipeline(CommandOf(Floor, settings, path), settings.TimeoutSeconds);
+  const RunFigures first = Launch(CommandOf(Floor, settings, path), settings.TimeoutSeconds);
   if (!first.Failure.empty()) {
     image.Warm[Floor].Failure = first.Failure;
     return image;
@@ -681,6 +833,7 @@ void PrintHeader(const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TheLauncher = StartLauncher();
   Settings settings;
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe").parent_path();
   settings.GeneratorPath = self / "bench_make_scale_volume";
@@ -759,5 +912,7 @@ int main(int argc, char** argv) {
       sound = false;
   }
   PrintSummary(images);
+  close(TheLauncher.Requests);
+  waitpid(TheLauncher.Pid, nullptr, 0);
   return sound ? 0 : 1;
 }

@@ -615,10 +615,16 @@ std::optional<double> WallRatio(const Series& over, const Series& under) {
   return over.WallSeconds / under.WallSeconds;
 }
 
+// Three decimals where a ratio is near its goal, so that 0.203 is not shown
+// as a 0.20 that misses a goal of 0.2.
+int RatioDecimals(double ratio) {
+  return ratio < 10 ? 3 : 1;
+}
+
 std::string RatioText(std::optional<double> ratio, double goal, bool goalApplies) {
   if (!ratio)
     return "n/a";
-  std::string text = Fixed(*ratio, 2);
+  std::string text = Fixed(*ratio, RatioDecimals(*ratio));
   if (goalApplies)
     text += " (goal <= " + Fixed(goal, 1) + ": " + Mark(*ratio <= goal) + ")";
   return text;
@@ -677,11 +683,12 @@ void PrintImage(const Measured& image) {
   }
 }
 
+// A figure with ok or NO against its goal; decimals < 0 for a ratio's.
 std::string Cell(std::optional<double> value, int decimals, std::optional<double> goal,
                  bool atMost = true) {
   if (!value)
     return "n/a";
-  std::string text = Fixed(*value, decimals);
+  std::string text = Fixed(*value, decimals < 0 ? RatioDecimals(*value) : decimals);
   if (goal)
     text += (atMost ? *value <= *goal : *value < *goal) ? " ok" : " NO";
   return text;
@@ -715,10 +722,10 @@ void PrintSummary(const std::vector<Measured>& images) {
                 Grouped(image.Counts.Directories).c_str(),
                 Grouped(image.Counts.RequiringBackup).c_str(), WallCell(warm[Program]).c_str(),
                 WallCell(warm[Floor]).c_str(), WallCell(warm[Mattrib]).c_str(),
-                Cell(WallRatio(warm[Program], warm[Floor]), 2, floorGoal).c_str(),
-                Cell(WallRatio(warm[Program], warm[Mattrib]), 2, WarmMattribGoal).c_str(),
+                Cell(WallRatio(warm[Program], warm[Floor]), -1, floorGoal).c_str(),
+                Cell(WallRatio(warm[Program], warm[Mattrib]), -1, WarmMattribGoal).c_str(),
                 WallCell(cold[Program]).c_str(), WallCell(cold[Mattrib]).c_str(),
-                Cell(WallRatio(cold[Program], cold[Mattrib]), 2, ColdMattribGoal).c_str(),
+                Cell(WallRatio(cold[Program], cold[Mattrib]), -1, ColdMattribGoal).c_str(),
                 Cell(peak, 1, MemoryGoalMiB(image.Counts), false).c_str(),
                 image.CountProblems.empty() ? "" : "  COUNTS DIFFER");
   }
@@ -736,7 +743,7 @@ void PrintSummary(const std::vector<Measured>& images) {
     std::printf("\ndepth: %s against %s, warm: program %s s / %s s = %s; floor reader %s\n",
                 deep->Name.c_str(), wide->Name.c_str(), WallCell(deep->Warm[Program]).c_str(),
                 WallCell(wide->Warm[Program]).c_str(), RatioText(ratio, DepthGoal, true).c_str(),
-                Cell(floorRatio, 2, {}).c_str());
+                Cell(floorRatio, -1, {}).c_str());
   }
 }
 

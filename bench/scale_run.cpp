@@ -4,8 +4,8 @@
 // (the image in the page cache) and cold (the image's pages dropped before
 // each run). For each it prints the wall time, the user + system CPU time,
 // the peak resident memory and the bytes read, best of several runs, then
-// the ratios against their goals, and checks that the program's counts are
-// the floor reader's.
+// the ratios against their goals, and checks that the program's counts, read
+// from its screen log in a run of their own, are the floor reader's.
 //
 //   bench_scale_run [--quick] [--folder DIR] [--program PATH] [--timeout SECONDS] [IMAGE...]
 //
@@ -38,6 +38,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -541,9 +542,10 @@ std::vector<std::vector<std::string>> CommandOf(Tool tool, const Settings& setti
   switch (tool) {
     case Program:
       // Esc ends the listing at once, Esc answers its closing line, q quits
-      // at the menu; the screens go to standard output to be read back.
+      // at the menu (where a drive with nothing to back up starts: Esc quits
+      // there and the rest is left over).
       return {{settings.ProgramPath, "--drive", "C=" + image, "--headless", "--sound", "off",
-               "--keys", "\\e\\eq", "--screen-log", "/dev/stdout"}};
+               "--keys", "\\e\\eq"}};
     case Mattrib:
       return {{"mattrib", "-i", image, "-/", "::/"}, {"grep", "-c", "-E", "^  A {10}::"}};
     default:
@@ -561,22 +563,39 @@ void RunTool(Tool tool, const Settings& settings, Measured& image, Series& serie
       run.Output == "0\n") {
     run.Failure.clear();
   }
-  if (tool == Program && run.Failure.empty()) {
-    const ProgramCounts counts = ParseScreenLog(run.Output);
-    if (counts.Directories != image.Counts.Directories ||
-        counts.RequiringBackup != image.Counts.RequiringBackup) {
-      const std::string problem = "the program counted " + std::to_string(counts.Directories) +
+  Record(series, run);
+}
+
+// The program's counts, from one run of its own besides the timed ones. The
+// screen log holds only the last screen, and a timed run ends on the title
+// screen; given no keys, the program stops at its first key wait (the first
+// page of the listing, or the menu below the congratulation), where the
+// counts stand, and ends with status 1 for the keys that ran out.
+void CheckProgramCounts(const Settings& settings, Measured& image) {
+  const std::string log = settings.Folder + "/" + image.Name + ".screen.txt";
+  const RunFigures run = Launch({{settings.ProgramPath, "--drive", "C=" + image.Path, "--headless",
+                                  "--sound", "off", "--screen-log", log}},
+                                settings.TimeoutSeconds);
+  const bool stoppedForKeys = run.Failure.find("ended with status 1") != std::string::npos &&
+                              run.Failure.find("no more typed-ahead keys") != std::string::npos;
+  std::ifstream file(log);
+  const std::string screen((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+  std::filesystem::remove(log);
+  if (!stoppedForKeys) {
+    image.CountProblems.push_back("the run that reads the counts did not stop at a key wait: " +
+                                  (run.Failure.empty() ? "it ended with status 0" : run.Failure));
+    return;
+  }
+  const ProgramCounts counts = ParseScreenLog(screen);
+  if (counts.Directories != image.Counts.Directories ||
+      counts.RequiringBackup != image.Counts.RequiringBackup) {
+    image.CountProblems.push_back("the program counted " + std::to_string(counts.Directories) +
                                   " directories, " + std::to_string(counts.RequiringBackup) +
                                   " requiring backup; the floor reader " +
                                   std::to_string(image.Counts.Directories) + ", " +
-                                  std::to_string(image.Counts.RequiringBackup);
-      if (std::find(image.CountProblems.begin(), image.CountProblems.end(), problem) ==
-          image.CountProblems.end()) {
-        image.CountProblems.push_back(problem);
-      }
-    }
+                                  std::to_string(image.Counts.RequiringBackup));
   }
-  Record(series, run);
 }
 
 std::string Fixed(double value, int decimals) {
@@ -652,7 +671,7 @@ void PrintImage(const Measured& image) {
     PrintSeriesRow("warm", static_cast<Tool>(tool), image.Warm[tool]);
   for (int tool = 0; tool < ToolCount; ++tool)
     PrintSeriesRow("cold", static_cast<Tool>(tool), image.Cold[tool]);
-  if (image.CountProblems.empty() && image.Warm[Program].Usable())
+  if (image.CountProblems.empty())
     std::printf("  counts: the program's are the floor reader's\n");
   for (const std::string& problem : image.CountProblems)
     std::printf("  COUNTS DIFFER: %s\n", problem.c_str());
@@ -790,6 +809,7 @@ Measured MeasureImage(const Settings& settings, const std::string& name, const s
     return image;
   }
   image.Counts = ParseFloorOutput(first.Output);
+  CheckProgramCounts(settings, image);
   for (int round = 0; round < settings.WarmRuns; ++round) {
     for (int tool = 0; tool < ToolCount; ++tool)
       RunTool(static_cast<Tool>(tool), settings, image, image.Warm[tool]);

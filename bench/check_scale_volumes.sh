@@ -39,7 +39,7 @@ fail() {
 field() { od -An -tu"$3" -j "$2" -N "$3" "$1" | tr -d ' '; }
 
 # The number just before word in text ("956 directories" -> 956).
-number_before() { grep -oE "[0-9]+ $2" <<<"$1" | head -1 | cut -d' ' -f1; }
+number_before() { grep -oE "[0-9]+ $2" <<<"$1" | head -1 | cut -d' ' -f1 || true; }
 
 for shape in "${shapes[@]}"; do
   image=$work/$shape.img
@@ -47,8 +47,8 @@ for shape in "${shapes[@]}"; do
   echo "$summary"
   directories=$(number_before "$summary" "directories \(")
   files=$(number_before "$summary" "files \(")
-  mapped=$(grep -oE "maps [0-9]+" <<<"$summary" | cut -d' ' -f2)
-  backup=$(grep -oE "[0-9]+ of them requiring backup" <<<"$summary" | cut -d' ' -f1)
+  mapped=$(grep -oE "maps [0-9]+" <<<"$summary" | cut -d' ' -f2 || true)
+  backup=$(grep -oE "[0-9]+ of them requiring backup" <<<"$summary" | cut -d' ' -f1 || true)
 
   if ! repair=$(fsck.fat -n "$image" 2>&1) || [ "$(wc -l <<<"$repair")" -ne 2 ]; then
     fail "$shape: fsck.fat -n found something to repair:"
@@ -84,21 +84,31 @@ for shape in "${shapes[@]}"; do
   if ! answer=$("$floor" "$image"); then
     fail "$shape: the floor reader failed"
   else
-    floor_mapped=$(grep -oE "^directories [0-9]+" <<<"$answer" | cut -d' ' -f2)
-    floor_backup=$(grep -oE "requiring-backup [0-9]+" <<<"$answer" | cut -d' ' -f2)
+    floor_mapped=$(grep -oE "^directories [0-9]+" <<<"$answer" | cut -d' ' -f2 || true)
+    floor_backup=$(grep -oE "requiring-backup [0-9]+" <<<"$answer" | cut -d' ' -f2 || true)
     [ "$floor_mapped $floor_backup" = "$mapped $backup" ] ||
       fail "$shape: the floor reader counts $floor_mapped / $floor_backup, the generator $mapped / $backup"
   fi
-  # The screens go to standard output; the counts are read from the last one showing them.
+  # The screen log holds the last screen. With no keys the program stops at
+  # its first key wait, where the counts stand, with status 1 for the keys
+  # that ran out; with Esc, Esc, q it runs to its end with status 0.
   status=0
-  screens=$(cd "$work" && "$program" --drive "C=$image" --headless --sound off --keys '\e\eq' \
-    --screen-log /dev/stdout) || status=$?
-  program_mapped=$(grep -a 'Total Directories on Drive' <<<"$screens" | tail -1 | sed -E 's/.*= *([0-9]+).*/\1/')
-  program_backup=$(grep -a 'Requiring Backup =' <<<"$screens" | tail -1 | sed -E 's/.*= *([0-9]+).*/\1/')
-  if [ "$status" -ne 0 ] || [ "$program_mapped $program_backup" != "$mapped $backup" ]; then
-    fail "$shape: the program (status $status) counts $program_mapped / $program_backup, the generator $mapped / $backup"
+  (cd "$work" && "$program" --drive "C=$image" --headless --sound off --screen-log "$work/screen" \
+    2>"$work/errors") || status=$?
+  counted() { grep -a "$1" "$work/screen" | tail -1 | sed -E 's/.*= *([0-9]+).*/\1/' || true; }
+  program_mapped=$(counted 'Total Directories on Drive')
+  program_backup=$(counted 'Requiring Backup =')
+  if [ "$status" -ne 1 ] || ! grep -q "no more typed-ahead keys" "$work/errors" ||
+    [ "$program_mapped $program_backup" != "$mapped $backup" ]; then
+    fail "$shape: the program (status $status, $(head -c 200 "$work/errors")) counts" \
+      "$program_mapped / $program_backup, the generator $mapped / $backup"
   fi
-  rm -f "$image" "$work/listed" "$work/attributes" "$work/again-attributes"
+  status=0
+  (cd "$work" && "$program" --drive "C=$image" --headless --sound off --keys '\e\eq' \
+    >/dev/null 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "$shape: the program ended with status $status after Esc, Esc, q"
+  rm -f "$image" "$work/listed" "$work/attributes" "$work/again-attributes" "$work/screen" \
+    "$work/errors"
 done
 
 # Damaged volumes, made from a small one. The root of fat32-1000x10 holds the

@@ -41,11 +41,18 @@ VolumeFile::~VolumeFile() {
     close(Descriptor);
 }
 
-void OpenVolumeFile(VolumeFile& file, const std::string& path) {
-  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
+  int descriptor = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // An image that may only be read is a write-protected diskette: it is
+  // used, and every write to it is refused.
+  if (descriptor < 0 && writable && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;
+    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (descriptor < 0)
     RaiseOpenError(DiskNotReadyError, OpenFailureText(errno));
   file.Descriptor = descriptor;
+  file.Writable = writable;
   struct stat status {};
   if (fstat(descriptor, &status) != 0) {
     RaiseOpenError(DiskNotReadyError, OpenFailureText(errno));
@@ -71,13 +78,16 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path) {
   file.ImageSize = size;
   file.BaseOffset = 0;
   file.Size = size;
+  file.RegularFile = S_ISREG(status.st_mode);
 }
 
-void OpenVolumeMemory(VolumeFile& file, std::string bytes) {
+void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable) {
   file.Memory = std::move(bytes);
   file.ImageSize = file.Memory.size();
   file.BaseOffset = 0;
   file.Size = file.ImageSize;
+  file.Writable = writable;
+  file.RegularFile = true;
 }
 
 void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
@@ -109,4 +119,120 @@ void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t l
   if (offset > file.Size || length > file.Size - offset)
     RaiseDosError(DeviceIoError, "");
   ReadImageBytes(file, file.BaseOffset + offset, length, out);
+}
+
+namespace {
+
+bool WriteLogOn = false;
+std::vector<VolumeWriteRecord> WriteLog;
+std::uint64_t WritesLeft = UINT64_MAX;
+
+// The DOS error of a failed write or flush.
+int DosErrorOfWrite(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskFullError;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EBADF:
+      return PermissionDeniedError;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+      return DiskNotReadyError;
+    default:
+      return DeviceIoError;
+  }
+}
+
+[[noreturn]] void RaiseWriteError(int error) {
+  throw DosError{DosErrorOfWrite(error), "",
+                 DosErrorMessage(DosErrorOfWrite(error)) + " (" + std::strerror(error) + ")"};
+}
+
+void CheckWritable(const VolumeFile& file) {
+  if (!file.Writable)
+    throw DosError{PermissionDeniedError, "", "the volume is read-only"};
+}
+
+}  // namespace
+
+void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length,
+                      const std::uint8_t* data) {
+  CheckWritable(file);
+  if (offset > file.Size || length > file.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  if (WritesLeft == 0)
+    RaiseWriteError(ENOSPC);
+  if (WritesLeft != UINT64_MAX)
+    --WritesLeft;
+  const std::uint64_t at = file.BaseOffset + offset;
+  if (WriteLogOn)
+    WriteLog.push_back(VolumeWriteRecord{at, length, false});
+  if (file.Descriptor < 0) {
+    std::memcpy(file.Memory.data() + at, data, length);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t put =
+        pwrite(file.Descriptor, data + done, length - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0)
+      RaiseWriteError(errno);
+    if (put == 0)
+      RaiseWriteError(ENOSPC);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void FlushVolume(VolumeFile& file) {
+  if (WriteLogOn)
+    WriteLog.push_back(VolumeWriteRecord{0, 0, true});
+  if (file.Descriptor < 0 || !file.Writable)
+    return;
+  while (fdatasync(file.Descriptor) != 0) {
+    if (errno == EINTR)
+      continue;
+    // A device or file system that keeps nothing to flush (a pipe, /dev/zero).
+    if (errno == EINVAL || errno == EROFS)
+      return;
+    RaiseWriteError(errno);
+  }
+}
+
+void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
+  CheckWritable(file);
+  if (!file.RegularFile || file.BaseOffset != 0)
+    throw DosError{PermissionDeniedError, "", "only an image file can change its size"};
+  if (file.Descriptor < 0) {
+    file.Memory.resize(static_cast<std::size_t>(size));
+  } else {
+    while (ftruncate(file.Descriptor, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR)
+        RaiseWriteError(errno);
+    }
+  }
+  file.ImageSize = size;
+  file.Size = size;
+}
+
+void StartVolumeWriteLog() {
+  WriteLog.clear();
+  WriteLogOn = true;
+}
+
+std::vector<VolumeWriteRecord> TakeVolumeWriteLog() {
+  WriteLogOn = false;
+  std::vector<VolumeWriteRecord> log;
+  log.swap(WriteLog);
+  return log;
+}
+
+void SetVolumeWriteLimit(std::uint64_t writes) {
+  WritesLeft = writes;
 }

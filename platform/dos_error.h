@@ -13,6 +13,7 @@ struct DosError {
 
 // The error numbers, one family for every service (the printer's 27, 57 and
 // 24 among them), each with the text DOS gives for it.
+constexpr int IllegalFunctionCallError = 5;
 constexpr int OutOfMemoryError = 7;
 constexpr int SubscriptOutOfRangeError = 9;
 constexpr int DeviceTimeoutError = 24;
@@ -39,6 +40,7 @@ struct DosErrorText {
 };
 
 constexpr DosErrorText DosErrorTexts[] = {
+    {IllegalFunctionCallError, "Illegal function call"},
     {OutOfMemoryError, "Out of memory"},
     {SubscriptOutOfRangeError, "Subscript out of range"},
     {DeviceTimeoutError, "Device timeout"},

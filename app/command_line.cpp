@@ -10,6 +10,7 @@
 #include "app/error_handlers.h"
 #include "app/program_flow.h"
 #include "platform/command_tail.h"
+#include "platform/diskette_drives.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
@@ -20,14 +21,17 @@
 namespace {
 
 constexpr std::string_view UsageText =
-    "Usage: stashfix [--drive L=PATH]... [--cd L:\\DIR] [--printer SINK] [--sound MODE]\n"
-    "                [--headless] [--keys KEYS] [--screen-log FILE] [--help] [--version]\n"
-    "                [--] [TAIL...]\n"
+    "Usage: stashfix [--drive L=PATH]... [--diskettes L=FOLDER] [--cd L:\\DIR]\n"
+    "                [--printer SINK] [--sound MODE] [--headless] [--keys KEYS]\n"
+    "                [--screen-log FILE] [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
     "\n"
     "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk image or a\n"
     "                     block device; PATH:N takes MBR partition N (1-4) of a disk image\n"
+    "  --diskettes L=FOLDER\n"
+    "                     make A: or B: a diskette drive whose diskettes are the images\n"
+    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing)\n"
     "  --cd L:\\DIR        start drive L in that directory instead of its root\n"
     "  --printer SINK     LPT1: a file (appended to), a character device, or |COMMAND\n"
     "                     (default: the file LPT1.PRN in the current folder)\n"
@@ -45,7 +49,8 @@ struct DriveMapping {
 
 struct CommandLine {
   std::vector<DriveMapping> Drives;
-  std::string StartDirectory;  // --cd
+  std::vector<DriveMapping> DisketteBoxes;  // --diskettes: letter and folder
+  std::string StartDirectory;               // --cd
   std::string PrinterSink = "LPT1.PRN";
   std::string SoundMode = "speaker";
   SessionOptions Session;
@@ -116,6 +121,13 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
     };
     if (argument == "--drive") {
       line.Drives.push_back(DriveMappingOf(valueOf()));
+    } else if (argument == "--diskettes") {
+      const std::string value = valueOf();
+      if (value.size() < 3 || (UpperLetter(value[0]) != 'A' && UpperLetter(value[0]) != 'B') ||
+          value[1] != '=') {
+        throw BadOption{"--diskettes wants A=FOLDER or B=FOLDER, not '" + value + "'"};
+      }
+      line.DisketteBoxes.push_back(DriveMapping{UpperLetter(value[0]), value.substr(2), 0});
     } else if (argument == "--cd") {
       line.StartDirectory = valueOf();
       if (line.StartDirectory.size() < 3 || !IsDriveLetter(line.StartDirectory[0]) ||
@@ -174,6 +186,14 @@ void SetUpPc(const CommandLine& line) {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
     } catch (const DosError& error) {
       throw BadOption{"--drive " + std::string(1, drive.Letter) + "=" + drive.Path + ": " +
+                      error.Message};
+    }
+  }
+  for (const auto& box : line.DisketteBoxes) {
+    try {
+      MapDisketteBox(box.Letter, box.Path);
+    } catch (const DosError& error) {
+      throw BadOption{"--diskettes " + std::string(1, box.Letter) + "=" + box.Path + ": " +
                       error.Message};
     }
   }

@@ -1,0 +1,124 @@
+#include "tests/platform/fat_write_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+const std::vector<WriteTestVolume>& WriteTestVolumes() {
+  static const std::vector<WriteTestVolume> volumes{
+      {"FAT12", 12, "-F 12", 1440},
+      {"FAT16", 16, "-F 16 -s 1 -r 64", 4096},
+      {"FAT32", 32, "-F 32 -s 1", 34816},
+  };
+  return volumes;
+}
+
+int RunCommand(const std::string& command) {
+  const int status = std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void MakeWriteTestVolume(const WriteTestVolume& volume, const std::string& path, bool withTree) {
+  std::remove(path.c_str());
+  ASSERT_EQ(RunCommand("mkfs.fat -C " + volume.MkfsOptions + " -n WRITER '" + path + "' " +
+                       std::to_string(volume.SizeKb)),
+            0)
+      << volume.Name;
+  if (!withTree)
+    return;
+  const std::string folder = ScratchFolder();
+  const auto put = [&folder](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+  };
+  std::string big;
+  for (int i = 0; i < 700; ++i)
+    big += "old line " + std::to_string(i) + "\n";
+  put("old.txt", big);
+  put("small", "x");
+  put("long", "a file with a long name\n");
+  put("gone", "deleted by mtools\n");
+  const std::string image = "'" + path + "'";
+  const std::string commands[] = {
+      "mmd -i " + image + " ::/OLDDIR ::/OLDDIR/INNER '::/Long Directory Name'",
+      "mcopy -i " + image + " '" + folder + "/old.txt' ::/OLD.TXT",
+      "mcopy -i " + image + " '" + folder + "/small' ::/OLDDIR/SMALL",
+      "mcopy -i " + image + " '" + folder + "/long' '::/OLDDIR/a long file name.text'",
+      "mcopy -i " + image + " '" + folder + "/small' ::/HIDDEN.SYS",
+      "mcopy -i " + image + " '" + folder + "/small' ::/READONLY.DAT",
+      "mcopy -i " + image + " '" + folder + "/gone' ::/GONE.DAT",
+      "mdel -i " + image + " ::/GONE.DAT",
+      "mattrib -i " + image + " +h +s ::/HIDDEN.SYS",
+      "mattrib -i " + image + " +r ::/READONLY.DAT",
+  };
+  for (const std::string& command : commands)
+    ASSERT_EQ(RunCommand(command), 0) << command;
+}
+
+FsckReport RunFsck(const std::string& image) {
+  FsckReport report;
+  const std::string output = ScratchFolder() + "/fsck.txt";
+  const int status = std::system(("fsck.fat -n '" + image + "' >'" + output + "' 2>&1").c_str());
+  report.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  report.Output = FileBytes(output);
+  std::istringstream lines(report.Output);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty())
+      all.push_back(line);
+  }
+  // The first line names fsck.fat's version, the last sums the volume up.
+  for (std::size_t i = 1; i + 1 < all.size(); ++i)
+    report.Findings.push_back(all[i]);
+  return report;
+}
+
+std::map<std::string, MtoolsItem> MtoolsTree(const std::string& image) {
+  std::map<std::string, MtoolsItem> tree;
+  const std::string copy = ScratchFolder();
+  EXPECT_EQ(RunCommand("TZ=UTC mcopy -s -n -m -i '" + image + "' ::/ '" + copy + "/'"), 0);
+  for (const auto& [directory, entries] : MtoolsListingOf(image)) {
+    const std::string parent = directory.substr(2) == "\\" ? "" : directory.substr(2);
+    for (const MtoolsEntry& entry : entries) {
+      MtoolsItem item;
+      item.Entry = entry;
+      item.Directory = (entry.Attributes & 0x10) != 0;
+      const std::string host = copy + "/" + entry.MtoolsPath.substr(3);
+      struct stat status {};
+      if (!item.Directory) {
+        item.Bytes = FileBytes(host);
+        EXPECT_EQ(stat(host.c_str(), &status), 0) << "mcopy did not copy " << entry.MtoolsPath;
+        const std::time_t seconds = status.st_mtime;
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        item.Stamp = DosStamp{PackDosDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday),
+                              PackDosTime(utc.tm_hour, utc.tm_min, utc.tm_sec)};
+      }
+      tree[parent + "\\" + entry.ShortName] = item;
+    }
+  }
+  return tree;
+}
+
+std::string MtoolsLabel(const std::string& image) {
+  const std::string text = CommandOutput("mlabel -s -i '" + image + "' ::");
+  const std::string lead = " Volume label is ";
+  const std::size_t at = text.find(lead);
+  if (at == std::string::npos)
+    return "";
+  std::string label = text.substr(at + lead.size());
+  while (!label.empty() && (label.back() == '\n' || label.back() == ' '))
+    label.pop_back();
+  const std::size_t paren = label.find(" (abbr=");
+  return paren == std::string::npos ? label : label.substr(0, paren);
+}
+
+const std::uint8_t* BytesOf(const std::string& text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}

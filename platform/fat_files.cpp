@@ -150,6 +150,8 @@ class FatFile final : public DriveFile {
     const FatDirectoryPlace place = LocateDirectory(writer, Directory);
     RawEntry raw = ReadListedSlot(Drive, place, entry);
     const DosStamp stamp = Stamp.value_or(CurrentDosStamp());
+    if (ContentChanged)
+      BeginFreeCountChange(writer);
     StoreStamp(raw, stamp);
     if (Attributes)
       raw[DirectoryEntry::Attributes] = *Attributes;
@@ -371,6 +373,8 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   }
   const FatDirectoryPlace place = LocateDirectory(Writer, directory);
   ReadListedSlot(*this, place, entry);
+  if (!chain.empty())
+    BeginFreeCountChange(Writer);
   MarkEntryDeleted(Writer, place, slot);
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
   if (isDirectory)

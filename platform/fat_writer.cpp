@@ -97,18 +97,6 @@ void GuardedWrite(FatWriter& writer, Write write) {
   }
 }
 
-// The FSInfo free count is marked unknown before the FAT first changes
-// after a flush: a stop in the middle of an operation leaves a count that
-// fsck.fat reads as "not known", never a wrong one.
-void MarkFsInfoUnknown(FatWriter& writer) {
-  if (writer.FsInfoOffset == 0 || writer.FsInfoMarkedUnknown)
-    return;
-  std::array<std::uint8_t, 4> unknown{};
-  Store32(unknown.data(), FsInfo::Unknown);
-  WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, unknown.data(), unknown.size());
-  writer.FsInfoMarkedUnknown = true;
-}
-
 // Keeps the free counts right as an entry changes from old to value.
 void CountChange(FatWriter& writer, std::uint32_t cluster, std::uint32_t old, std::uint32_t value) {
   if (!writer.FreeCountKnown || (old == FatEntry::Free) == (value == FatEntry::Free))
@@ -291,6 +279,16 @@ void RaiseDamaged(FatWriter& writer, const std::string& what) {
   throw DosError{writer.StoppedError, "", writer.StoppedMessage};
 }
 
+void BeginFreeCountChange(FatWriter& writer) {
+  writer.FatChanged = true;
+  if (writer.FsInfoOffset == 0 || writer.FsInfoMarkedUnknown)
+    return;
+  std::array<std::uint8_t, 4> unknown{};
+  Store32(unknown.data(), FsInfo::Unknown);
+  WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, unknown.data(), unknown.size());
+  writer.FsInfoMarkedUnknown = true;
+}
+
 void WriteStructure(FatWriter& writer, std::uint64_t offset, const std::uint8_t* bytes,
                     std::size_t length) {
   const std::uint64_t base = writer.Volume->File.BaseOffset;
@@ -370,8 +368,7 @@ void WriteFatChanges(FatWriter& writer, const std::vector<FatChange>& changes) {
   FatVolume& volume = *writer.Volume;
   CheckWriting(writer);
   CountFreeClusters(writer);
-  MarkFsInfoUnknown(writer);
-  writer.FatChanged = true;
+  BeginFreeCountChange(writer);
   FatPiece piece;
   const auto writePiece = [&writer, &piece] {
     if (!piece.Changes.empty())

@@ -13,9 +13,10 @@
 //   piece; a stop between two copies leaves the later ones one piece behind,
 //   which fsck.fat reports as "FATs differ but appear to be intact" and
 //   mends from the first.
-// - FAT32's FSInfo free count is marked unknown before the first change of
-//   the FAT after a flush, and set right, with the next-free hint, by the
-//   flush that ends the operation.
+// - FAT32's FSInfo free count is marked unknown before the first write that
+//   can change what is free (a FAT change, or an entry that lets go of its
+//   clusters, which fsck.fat then counts as free), and set right, with the
+//   next-free hint, by the flush that ends the operation.
 // - A FAT12 entry whose two bytes lie on both sides of an AtomicWriteBytes
 //   boundary cannot be changed in one write: such clusters are never
 //   allocated, and when a chain written by another system holds one, its
@@ -56,6 +57,10 @@ void OpenFatWriter(FatWriter& writer, FatVolume& volume);
 void CheckWriting(const FatWriter& writer);
 // Stops all writing and throws DosError 57 whose Message says what is damaged.
 [[noreturn]] void RaiseDamaged(FatWriter& writer, const std::string& what);
+
+// Marks FSInfo's free count unknown (once until the next flush): called
+// before the first write of an operation that frees or takes clusters.
+void BeginFreeCountChange(FatWriter& writer);
 
 // Writes bytes of the volume's structures at offset (within the volume),
 // split at AtomicWriteBytes boundaries of the image, the pieces in order.

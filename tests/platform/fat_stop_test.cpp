@@ -1,0 +1,444 @@
+// Stops at any moment leave at worst lost clusters: each operation is
+// stopped after each of its writes in turn (the write limit fails the next
+// one as a full host disk would), and a child writing large files is killed
+// with SIGKILL at random moments. Afterwards fsck.fat -n finds nothing but
+// lost clusters, the second FAT a step behind the first and an FSInfo count
+// not yet known; every file that was there before reads back unchanged.
+// Appending to a file, cutting it short and changing the label have a
+// window of their own, shown here with what fsck.fat says in it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/volume_file.h"
+#include "tests/platform/fat_write_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// What fsck.fat may say after any stop.
+const std::vector<std::regex>& AlwaysAllowed() {
+  static const std::vector<std::regex> allowed{
+      std::regex(R"(Reclaimed [0-9]+ unused clusters? \([0-9]+ bytes\)\.)"),
+      std::regex(R"(FATs differ but appear to be intact\.)"),
+      std::regex(R"(  Using first FAT\.)"),
+      std::regex(R"(Free cluster summary uninitialized \(should be [0-9]+\))"),
+      std::regex(R"(Leaving filesystem unchanged\.)"),
+  };
+  return allowed;
+}
+
+// A finding with its numbers left out, to count the kinds seen.
+std::string KindOf(const std::string& line) {
+  return std::regex_replace(line, std::regex("[0-9]+"), "N");
+}
+
+bool MatchesAny(const std::string& line, const std::vector<std::regex>& patterns) {
+  for (const std::regex& pattern : patterns) {
+    if (std::regex_match(line, pattern))
+      return true;
+  }
+  return false;
+}
+
+// Writes an image to path, leaving its blocks of zeros as holes: the
+// 34 MB FAT32 volume is mostly zeros.
+void WriteSparseImage(const std::string& path, const std::string& bytes) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0) << path;
+  ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(bytes.size())), 0);
+  const std::size_t block = 4096;
+  const std::string zeros(block, '\0');
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    const std::size_t length = std::min(block, bytes.size() - at);
+    if (bytes.compare(at, length, zeros, 0, length) == 0)
+      continue;
+    ASSERT_EQ(pwrite(descriptor, bytes.data() + at, length, static_cast<off_t>(at)),
+              static_cast<ssize_t>(length));
+  }
+  close(descriptor);
+}
+
+std::string Pattern(std::size_t length, int seed) {
+  std::string bytes(length, '\0');
+  std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 7;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+void PutFile(const std::string& path, const std::string& bytes) {
+  const int handle = CreateFile(path);
+  WriteFile(handle, BytesOf(bytes), bytes.size());
+  CloseFile(handle);
+}
+
+// An operation to stop, what it may leave of the files it touches, and what
+// fsck.fat may say in its own window.
+struct StoppedOperation {
+  std::string What;
+  std::function<void()> Prepare;  // run once on the volume before
+  std::function<void()> Run;
+  // The contents a touched file may have after a stop (nullopt: absent).
+  std::map<std::string, std::vector<std::optional<std::string>>> Touched;
+  std::vector<std::regex> Window;
+};
+
+std::vector<StoppedOperation> StoppedOperations(const std::string& oldText) {
+  const std::vector<std::regex> chainWindow{
+      std::regex(R"(/OLD\.TXT)"),
+      std::regex(R"(  File size is [0-9]+ bytes, cluster chain length is > [0-9]+ bytes\.)"),
+      std::regex(R"(  Truncating file to [0-9]+ bytes\.)"),
+  };
+  const std::vector<std::regex> labelWindow{
+      std::regex(
+          R"(Volume label 'WRITER' stored in root directory and label 'BACKUP  001' stored in boot sector and different\.|Volume label 'BACKUP  001' stored in root directory and label 'WRITER' stored in boot sector and different\.)"),
+      std::regex(R"(  Auto-copying volume label from root directory to boot sector\.)"),
+      std::regex(R"(There are differences between boot sector and its backup\.)"),
+      std::regex(R"(This is mostly harmless\. Differences: \(offset:original/backup\))"),
+      std::regex(R"(  [0-9a-f:/, ]+)"),
+      std::regex(R"(  Not automatically fixing this\.)"),
+  };
+  const std::string added = Pattern(3000, 11);
+  const std::string fresh = Pattern(20000, 12);
+  const std::string replacement = Pattern(9000, 13);
+  std::vector<StoppedOperation> operations{
+      {"a new file of many clusters",
+       nullptr,
+       [fresh] { PutFile("C:\\OLDDIR\\NEW.DAT", fresh); },
+       {{"\\OLDDIR\\NEW.DAT", {std::nullopt, "", fresh}}},
+       {}},
+      {"a file replaced",
+       nullptr,
+       [replacement] { PutFile("C:\\OLD.TXT", replacement); },
+       {{"\\OLD.TXT", {oldText, replacement}}},
+       {}},
+      {"appended to within its last cluster",
+       nullptr,
+       [] {
+         const int handle = OpenFile("C:\\OLDDIR\\SMALL", FileAccess::ReadWrite);
+         SeekFile(handle, 0, SeekOrigin::End);
+         WriteFile(handle, BytesOf("more"), 4);
+         CloseFile(handle);
+       },
+       {{"\\OLDDIR\\SMALL", {"x", "xmore"}}},
+       {}},
+      {"appended to across clusters",
+       nullptr,
+       [added] {
+         const int handle = OpenFile("C:\\OLD.TXT", FileAccess::ReadWrite);
+         SeekFile(handle, 0, SeekOrigin::End);
+         WriteFile(handle, BytesOf(added), added.size());
+         CloseFile(handle);
+       },
+       {{"\\OLD.TXT", {oldText, oldText + added}}},
+       chainWindow},
+      {"cut short",
+       nullptr,
+       [] {
+         const int handle = OpenFile("C:\\OLD.TXT", FileAccess::Write);
+         SeekFile(handle, 1000, SeekOrigin::Start);
+         WriteFile(handle, nullptr, 0);
+         CloseFile(handle);
+       },
+       {{"\\OLD.TXT", {oldText, oldText.substr(0, 1000)}}},
+       chainWindow},
+      {"cut to nothing",
+       nullptr,
+       [] {
+         const int handle = OpenFile("C:\\OLD.TXT", FileAccess::Write);
+         WriteFile(handle, nullptr, 0);
+         CloseFile(handle);
+       },
+       {{"\\OLD.TXT", {oldText, ""}}},
+       {}},
+      {"a file with a long name deleted",
+       nullptr,
+       [] { DeleteFile("C:\\OLDDIR\\ALONGF~1.TEX"); },
+       {{"\\OLDDIR\\ALONGF~1.TEX", {std::nullopt, "a file with a long name\n"}}},
+       {}},
+      {"a directory made", nullptr, [] { MakeDirectory("C:\\OLDDIR\\MADE"); }, {}, {}},
+      {"a directory grown by a cluster",
+       [] {
+         for (int i = 0; i < 14; ++i)
+           PutFile("C:\\OLDDIR\\INNER\\F" + std::to_string(i), "f");
+       },
+       [] { PutFile("C:\\OLDDIR\\INNER\\LAST", "last"); },
+       {{"\\OLDDIR\\INNER\\LAST", {std::nullopt, "", "last"}}},
+       {}},
+      {"a directory removed",
+       [] { MakeDirectory("C:\\OLDDIR\\INNER\\GONE"); },
+       [] { RemoveDirectory("C:\\OLDDIR\\INNER\\GONE"); },
+       {},
+       {}},
+      {"an attribute changed",
+       nullptr,
+       [] { SetAttributes("C:\\OLD.TXT", 0x21); },
+       {{"\\OLD.TXT", {oldText}}},
+       {}},
+      {"the label set", nullptr, [] { SetVolumeLabel('C', "BACKUP.001"); }, {}, labelWindow},
+  };
+  return operations;
+}
+
+// Runs operation on base, stopped after `writes` writes; returns whether it
+// ran to its end, and the image it left.
+bool RunStopped(const StoppedOperation& operation, const std::string& base, std::uint64_t writes,
+                std::string& image) {
+  ResetDrives();
+  EnableDriveWriting();
+  MapDriveImage('C', base);
+  SelectDrive('C');
+  SetVolumeWriteLimit(writes);
+  bool completed = true;
+  try {
+    operation.Run();
+  } catch (const DosError& error) {
+    completed = false;
+    EXPECT_EQ(error.Number, DiskFullError) << error.Place << ": " << error.Message;
+  }
+  SetVolumeWriteLimit(UINT64_MAX);
+  image = MappedImageBytes('C').Bytes;
+  ResetDrives();
+  return completed;
+}
+
+class StopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDateAndTime(6, 1, 2024, TimeOfDay{10, 20, 30, 0}); }
+  void TearDown() override {
+    SetVolumeWriteLimit(UINT64_MAX);
+    ResetDrives();
+    ResetClock();
+  }
+
+  void StopEveryOperationAfterEachWrite(const WriteTestVolume& volume) {
+    const std::string folder = ScratchFolder();
+    const std::string made = folder + "/made.img";
+    MakeWriteTestVolume(volume, made, true);
+    const std::string pristine = FileBytes(made);
+    const std::map<std::string, MtoolsItem> before = MtoolsTree(made);
+    const std::string stopped = folder + "/stopped.img";
+    std::map<std::string, int> allowedSeen;
+    for (const StoppedOperation& operation : StoppedOperations(before.at("\\OLD.TXT").Bytes)) {
+      SCOPED_TRACE(volume.Name + ": " + operation.What);
+      std::string base = pristine;
+      if (operation.Prepare) {
+        ResetDrives();
+        EnableDriveWriting();
+        MapDriveImage('C', base);
+        operation.Prepare();
+        base = MappedImageBytes('C').Bytes;
+      }
+      WriteSparseImage(stopped, base);
+      const std::map<std::string, MtoolsItem> prepared = MtoolsTree(stopped);
+      std::set<std::string> windowSaid;
+      std::uint64_t writes = 0;
+      for (;; ++writes) {
+        ASSERT_LT(writes, 500u) << "the operation never ends";
+        std::string image;
+        const bool completed = RunStopped(operation, base, writes, image);
+        WriteSparseImage(stopped, image);
+        const FsckReport report = RunFsck(stopped);
+        for (const std::string& line : report.Findings) {
+          if (MatchesAny(line, AlwaysAllowed())) {
+            ++allowedSeen[KindOf(line)];
+            continue;
+          }
+          if (MatchesAny(line, operation.Window)) {
+            windowSaid.insert(line);
+            continue;
+          }
+          ADD_FAILURE() << "stopped after " << writes << " writes, fsck.fat -n said:\n"
+                        << report.Output;
+          break;
+        }
+        const std::map<std::string, MtoolsItem> tree = MtoolsTree(stopped);
+        for (const auto& [path, item] : prepared) {
+          if (operation.Touched.count(path) != 0 || item.Directory)
+            continue;
+          ASSERT_TRUE(tree.count(path)) << path << " is gone after " << writes << " writes";
+          EXPECT_TRUE(tree.at(path).Bytes == item.Bytes) << path << " changed after " << writes;
+          EXPECT_EQ(tree.at(path).Entry.Attributes, item.Entry.Attributes) << path;
+        }
+        for (const auto& [path, contents] : operation.Touched) {
+          const std::optional<std::string> found =
+              tree.count(path) != 0 ? std::optional<std::string>(tree.at(path).Bytes)
+                                    : std::nullopt;
+          EXPECT_NE(std::find(contents.begin(), contents.end(), found), contents.end())
+              << path << " after " << writes << " writes holds "
+              << (found ? std::to_string(found->size()) + " bytes" : "nothing");
+        }
+        if (completed) {
+          EXPECT_TRUE(report.Findings.empty()) << report.Output;
+          break;
+        }
+      }
+      // What a stop in the window leaves, as the closing note quotes it.
+      std::cout << volume.Name << ", " << operation.What << ": " << writes << " writes";
+      for (const std::string& line : windowSaid)
+        std::cout << "\n    window: " << line;
+      std::cout << "\n";
+      if (!operation.Window.empty()) {
+        EXPECT_FALSE(windowSaid.empty()) << "the window was expected to show";
+      }
+    }
+    for (const auto& [kind, count] : allowedSeen)
+      std::cout << volume.Name << ", after a stop (" << count << " times): " << kind << "\n";
+  }
+};
+
+TEST_F(StopTest, Fat12EveryWrite) {
+  StopEveryOperationAfterEachWrite(WriteTestVolumes()[0]);
+}
+TEST_F(StopTest, Fat16EveryWrite) {
+  StopEveryOperationAfterEachWrite(WriteTestVolumes()[1]);
+}
+TEST_F(StopTest, Fat32EveryWrite) {
+  StopEveryOperationAfterEachWrite(WriteTestVolumes()[2]);
+}
+
+// What the child tells the parent: a file it has closed, or deleted.
+struct ChildEvent {
+  int Number = 0;
+  bool Deleted = false;
+};
+
+std::string BigName(int number) {
+  return "C:\\OLDDIR\\BIG" + std::to_string(number) + ".DAT";
+}
+std::string BigPath(int number) {
+  return "\\OLDDIR\\BIG" + std::to_string(number) + ".DAT";
+}
+std::string BigBytes(int number, std::size_t size) {
+  return Pattern(size + static_cast<std::size_t>(number) * 37, number);
+}
+
+// The child: large files written one after another, each closed, the one
+// two before it deleted; each completed step reported on the pipe.
+void WriteLargeFiles(const std::string& image, std::size_t size, int pipe) {
+  ResetDrives();
+  EnableDriveWriting();
+  MapDrive('C', image);
+  for (int number = 1;; ++number) {
+    const std::string bytes = BigBytes(number, size);
+    const int handle = CreateFile(BigName(number));
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+      const std::size_t piece = std::min<std::size_t>(4096, bytes.size() - at);
+      WriteFile(handle, BytesOf(bytes) + at, piece);
+    }
+    CloseFile(handle);
+    ChildEvent closed{number, false};
+    if (write(pipe, &closed, sizeof closed) != sizeof closed)
+      _exit(3);
+    if (number > 2) {
+      DeleteFile(BigName(number - 2));
+      ChildEvent deleted{number - 2, true};
+      if (write(pipe, &deleted, sizeof deleted) != sizeof deleted)
+        _exit(3);
+    }
+  }
+}
+
+// Runs until it is killed; a failure of its own ends it with status 4.
+[[noreturn]] void WriteLargeFilesUntilKilled(const std::string& image, std::size_t size, int pipe) {
+  try {
+    WriteLargeFiles(image, size, pipe);
+  } catch (...) {
+  }
+  _exit(4);
+}
+
+// A child writing large files is killed at random moments: afterwards at
+// most lost clusters; what was there before, and each file the child had
+// completed, read back unchanged; each file it had deleted is gone.
+TEST_F(StopTest, ChildKilledAtRandomMoments) {
+  std::mt19937 random(20241201);
+  for (const WriteTestVolume& volume : {WriteTestVolumes()[0], WriteTestVolumes()[2]}) {
+    SCOPED_TRACE(volume.Name);
+    const std::string folder = ScratchFolder();
+    const std::string base = folder + "/base.img";
+    MakeWriteTestVolume(volume, base, true);
+    const std::string pristine = FileBytes(base);
+    const std::map<std::string, MtoolsItem> before = MtoolsTree(base);
+    const std::string image = folder + "/killed.img";
+    const std::size_t size = volume.FatBits == 12 ? 200000 : 3000000;
+    int completedSomewhere = 0;
+    int killsBeforeAnyFile = 0;
+    std::map<std::string, int> allowedSeen;
+    for (int round = 0; round < 20; ++round) {
+      WriteSparseImage(image, pristine);
+      int pipes[2];
+      ASSERT_EQ(pipe(pipes), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(pipes[0]);
+        WriteLargeFilesUntilKilled(image, size, pipes[1]);
+      }
+      close(pipes[1]);
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(
+          1000, volume.FatBits == 12 ? 150000 : 400000)(random)));
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+          << "the child ended by itself, status " << status;
+      std::map<int, bool> deleted;
+      ChildEvent event;
+      while (read(pipes[0], &event, sizeof event) == static_cast<ssize_t>(sizeof event))
+        deleted[event.Number] = event.Deleted;
+      close(pipes[0]);
+
+      const FsckReport report = RunFsck(image);
+      for (const std::string& line : report.Findings) {
+        EXPECT_TRUE(MatchesAny(line, AlwaysAllowed())) << "kill " << round << ":\n"
+                                                       << report.Output;
+        ++allowedSeen[KindOf(line)];
+      }
+      if (deleted.empty())
+        ++killsBeforeAnyFile;
+      const std::map<std::string, MtoolsItem> tree = MtoolsTree(image);
+      for (const auto& [path, item] : before) {
+        ASSERT_TRUE(tree.count(path)) << path;
+        EXPECT_TRUE(tree.at(path).Bytes == item.Bytes) << path << " changed, kill " << round;
+      }
+      for (const auto& [number, gone] : deleted) {
+        if (gone) {
+          EXPECT_EQ(tree.count(BigPath(number)), 0u) << BigPath(number);
+        } else {
+          ASSERT_TRUE(tree.count(BigPath(number))) << BigPath(number) << ", kill " << round;
+          EXPECT_TRUE(tree.at(BigPath(number)).Bytes == BigBytes(number, size)) << BigPath(number);
+          ++completedSomewhere;
+        }
+      }
+    }
+    // The kills fell both before the first file was complete and after.
+    EXPECT_GT(completedSomewhere, 0);
+    std::cout << volume.Name << ": 20 kills, " << killsBeforeAnyFile
+              << " before the first file was complete, " << completedSomewhere
+              << " completed files checked\n";
+    for (const auto& [kind, count] : allowedSeen)
+      std::cout << volume.Name << ", after a kill (" << count << " times): " << kind << "\n";
+  }
+}
+
+}  // namespace

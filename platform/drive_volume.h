@@ -41,7 +41,8 @@ class DriveFile {
   // Reads up to length bytes at position; returns how many (0 at the end).
   virtual std::size_t Read(std::uint32_t position, std::uint8_t* out, std::size_t length) = 0;
   // Writes at position, filling a gap after the end with zeros. When the
-  // drive fills up, writes as much as fits and throws DosError 61.
+  // drive fills up, writes as much as fits and throws DosError 61. Any
+  // write, of no bytes too, makes the file one that was written.
   virtual void Write(std::uint32_t position, const std::uint8_t* data, std::size_t length) = 0;
   // Makes the file size bytes long (only shorter).
   virtual void Truncate(std::uint32_t size) = 0;

@@ -98,6 +98,9 @@ class FatFile final : public DriveFile {
       RaiseDosError(BadFileModeError, "");
     if (std::uint64_t{position} + length > UINT32_MAX)
       throw DosError{DiskFullError, "", "a DOS file holds less than 4 GiB"};
+    // Any write, even of nothing, makes the file written: its date, time
+    // and archive bit change when it is closed, as DOS does.
+    ContentChanged = true;
     // A gap after the end is filled with zeros, never with what the
     // clusters held before.
     const std::vector<std::uint8_t> zeros(

@@ -45,34 +45,6 @@ class FileServices : public ::testing::Test {
   }
 };
 
-void PutFile(const std::string& path, const std::string& bytes) {
-  const int handle = CreateFile(path);
-  WriteFile(handle, BytesOf(bytes), bytes.size());
-  CloseFile(handle);
-}
-
-std::string GetFile(const std::string& path) {
-  const int handle = OpenFile(path, FileAccess::Read);
-  std::string bytes;
-  std::uint8_t buffer[700];
-  for (std::size_t got; (got = ReadFile(handle, buffer, sizeof buffer)) > 0;)
-    bytes.append(reinterpret_cast<const char*>(buffer), got);
-  CloseFile(handle);
-  return bytes;
-}
-
-// Bytes that differ from position to position, so that a piece put in the
-// wrong place shows.
-std::string Pattern(std::size_t length, int seed) {
-  std::string bytes(length, '\0');
-  std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
 ::testing::AssertionResult FsckFindsNothing(const std::string& image) {
   const FsckReport report = RunFsck(image);
   if (report.Status == 0 && report.Findings.empty())
@@ -103,12 +75,12 @@ TEST_F(FileServices, FilesOfEverySizeReadBackThroughMtools) {
       for (const char* directory : {"", "\\NEW", "\\NEW\\DEEPER", "\\OLDDIR"}) {
         const std::string path =
             std::string(directory) + "\\S" + std::to_string(size) + "." + std::to_string(seed % 7);
-        written[path] = Pattern(size, ++seed);
-        PutFile("C:" + path, written[path]);
+        written[path] = PatternBytes(size, ++seed);
+        PutDosFile("C:" + path, written[path]);
       }
     }
     for (const auto& [path, bytes] : written)
-      EXPECT_EQ(GetFile("C:" + path), bytes) << path;
+      EXPECT_EQ(GetDosFile("C:" + path), bytes) << path;
     ResetDrives();
     EXPECT_TRUE(FsckFindsNothing(image));
     const std::map<std::string, MtoolsItem> tree = MtoolsTree(image);
@@ -251,12 +223,12 @@ TEST_F(FileServices, DirectoriesGrowAndTheFixedRootFillsUp) {
     std::vector<std::string> names;
     for (int i = 0; i < 40; ++i) {
       names.push_back("F" + std::to_string(i) + ".TXT");
-      PutFile("C:\\MANY\\" + names.back(), std::to_string(i));
+      PutDosFile("C:\\MANY\\" + names.back(), std::to_string(i));
     }
     int rootFiles = 0;
     int number = 0;
     while (rootFiles < 300 && (number = ErrorNumberOf([rootFiles] {
-                                 PutFile("C:\\R" + std::to_string(rootFiles) + ".TXT", "r");
+                                 PutDosFile("C:\\R" + std::to_string(rootFiles) + ".TXT", "r");
                                })) == 0) {
       ++rootFiles;
     }
@@ -340,9 +312,9 @@ TEST_F(FileServices, NameStartingWithE5IsStoredWith05) {
   const std::string name =
       "\xE5"
       "ABC.TXT";
-  PutFile("C:\\" + name, "sigma");
+  PutDosFile("C:\\" + name, "sigma");
   EXPECT_EQ(FindFirstEntry("C:\\?ABC.*", 0x20), name);
-  EXPECT_EQ(GetFile("C:\\" + name), "sigma");
+  EXPECT_EQ(GetDosFile("C:\\" + name), "sigma");
   ResetDrives();
   const std::string bytes = FileBytes(image);
   const Layout layout = LayoutOf(bytes);
@@ -363,7 +335,7 @@ TEST_F(FileServices, OpenSearchStaysRightWhileEntriesChange) {
   std::vector<std::string> names;
   for (int i = 0; i < 60; ++i) {
     names.push_back("N" + std::to_string(i) + ".DAT");
-    PutFile("C:\\WORK\\" + names.back(), std::string(static_cast<std::size_t>(i), 'n'));
+    PutDosFile("C:\\WORK\\" + names.back(), std::string(static_cast<std::size_t>(i), 'n'));
   }
   DeleteFile("C:\\WORK\\N3.DAT");  // a free slot early in the directory
   names.erase(names.begin() + 3);
@@ -380,7 +352,7 @@ TEST_F(FileServices, OpenSearchStaysRightWhileEntriesChange) {
     EXPECT_EQ(FoundEntryDetails().Attributes, 0x01);
     // A new file takes the free slot before the search's place, or goes at
     // the end; one not reached yet is deleted.
-    PutFile("C:\\WORK\\M" + std::to_string(made++) + ".DAT", "m");
+    PutDosFile("C:\\WORK\\M" + std::to_string(made++) + ".DAT", "m");
     if (seen.size() == 10)
       DeleteFile("C:\\WORK\\N50.DAT");
     ASSERT_LE(seen.size(), 200u);
@@ -400,10 +372,10 @@ TEST_F(FileServices, ChangedFilesReadAsTheyWereUntilClosed) {
     const auto oldTree = MtoolsTree(image);
     const std::string oldText = oldTree.at("\\OLD.TXT").Bytes;
     const int replaced = CreateFile("C:\\OLD.TXT");
-    WriteFile(replaced, BytesOf(Pattern(5000, 1)), 5000);
+    WriteFile(replaced, BytesOf(PatternBytes(5000, 1)), 5000);
     const int appended = OpenFile("C:\\OLDDIR\\SMALL", FileAccess::ReadWrite);
     SeekFile(appended, 0, SeekOrigin::End);
-    WriteFile(appended, BytesOf(Pattern(3000, 2)), 3000);
+    WriteFile(appended, BytesOf(PatternBytes(3000, 2)), 3000);
     const FsckReport during = RunFsck(image);
     for (const std::string& finding : during.Findings)
       EXPECT_TRUE(finding.rfind("Reclaimed ", 0) == 0 ||
@@ -418,8 +390,8 @@ TEST_F(FileServices, ChangedFilesReadAsTheyWereUntilClosed) {
     CloseFile(appended);
     EXPECT_TRUE(FsckFindsNothing(image));
     const auto tree = MtoolsTree(image);
-    EXPECT_EQ(tree.at("\\OLD.TXT").Bytes, Pattern(5000, 1));
-    EXPECT_EQ(tree.at("\\OLDDIR\\SMALL").Bytes, "x" + Pattern(3000, 2));
+    EXPECT_EQ(tree.at("\\OLD.TXT").Bytes, PatternBytes(5000, 1));
+    EXPECT_EQ(tree.at("\\OLDDIR\\SMALL").Bytes, "x" + PatternBytes(3000, 2));
     EXPECT_EQ(GetEntryDetails("C:\\OLD.TXT").Size, 5000u);
   }
 }
@@ -430,8 +402,8 @@ TEST_F(FileServices, SeekOverwriteTruncateAndGrow) {
   for (const WriteTestVolume& volume : WriteTestVolumes()) {
     SCOPED_TRACE(volume.Name);
     const std::string image = MapNewVolume(volume);
-    std::string model = Pattern(4000, 3);
-    PutFile("C:\\EDIT.BIN", model);
+    std::string model = PatternBytes(4000, 3);
+    PutDosFile("C:\\EDIT.BIN", model);
     const int handle = OpenFile("C:\\EDIT.BIN", FileAccess::ReadWrite);
     EXPECT_EQ(SeekFile(handle, 100, SeekOrigin::Start), 100u);
     WriteFile(handle, BytesOf("middle"), 6);
@@ -448,7 +420,7 @@ TEST_F(FileServices, SeekOverwriteTruncateAndGrow) {
     EXPECT_EQ(ReadFile(handle, back, 3), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 3), "end");
     CloseFile(handle);
-    EXPECT_EQ(GetFile("C:\\EDIT.BIN"), model);
+    EXPECT_EQ(GetDosFile("C:\\EDIT.BIN"), model);
     const int empty = OpenFile("C:\\EDIT.BIN", FileAccess::Write);
     WriteFile(empty, nullptr, 0);
     CloseFile(empty);
@@ -466,7 +438,7 @@ TEST_F(FileServices, FillingTheDiskWritesWhatFits) {
     const std::string image = MapNewVolume(volume, true);
     const DriveSpace before = GetDriveSpace('C');
     const int handle = CreateFile("C:\\OLDDIR\\FULL.DAT");
-    const std::string chunk = Pattern(1 << 20, 4);
+    const std::string chunk = PatternBytes(1 << 20, 4);
     std::uint64_t written = 0;
     int number = 0;
     while (written < (std::uint64_t{1} << 30) && (number = ErrorNumberOf([&] {
@@ -479,7 +451,7 @@ TEST_F(FileServices, FillingTheDiskWritesWhatFits) {
     EXPECT_EQ(size, std::uint64_t{before.FreeClusters} * before.ClusterBytes);
     EXPECT_EQ(SeekFile(handle, 0, SeekOrigin::Current), size);
     EXPECT_EQ(GetDriveSpace('C').FreeClusters, 0u);
-    EXPECT_EQ(ErrorNumberOf([] { PutFile("C:\\OLDDIR\\MORE.DAT", "more"); }), DiskFullError);
+    EXPECT_EQ(ErrorNumberOf([] { PutDosFile("C:\\OLDDIR\\MORE.DAT", "more"); }), DiskFullError);
     CloseFile(handle);
     ResetDrives();
     EXPECT_TRUE(FsckFindsNothing(image));
@@ -506,7 +478,7 @@ TEST_F(FileServices, FreeSpaceAgreesWithMtools) {
   for (const WriteTestVolume& volume : WriteTestVolumes()) {
     SCOPED_TRACE(volume.Name);
     const std::string image = MapNewVolume(volume, true);
-    PutFile("C:\\SOME.DAT", Pattern(10000, 5));
+    PutDosFile("C:\\SOME.DAT", PatternBytes(10000, 5));
     const DriveSpace space = GetDriveSpace('C');
     ResetDrives();
     const std::string listing = CommandOutput("mdir -i '" + image + "' ::/");
@@ -531,7 +503,7 @@ TEST_F(FileServices, AttributeChangeWritesOneEntryAndNothingElse) {
   for (const WriteTestVolume& volume : WriteTestVolumes()) {
     SCOPED_TRACE(volume.Name);
     const std::string image = MapNewVolume(volume, true);
-    PutFile("C:\\OLDDIR\\INNER\\CHANGED.TXT", "needs backup");
+    PutDosFile("C:\\OLDDIR\\INNER\\CHANGED.TXT", "needs backup");
     GetAttributes("C:\\OLDDIR\\INNER\\CHANGED.TXT");
     const std::string before = FileBytes(image);
     StartVolumeWriteLog();
@@ -584,7 +556,7 @@ TEST_F(FileServices, DatesAndTimesAsSetOrAsTheClockSays) {
     SetFileStamp(handle, DosStamp{PackDosDate(2000, 2, 29), PackDosTime(12, 0, 30)});
     CloseFile(handle);
     SetDateAndTime(12, 31, 2099, TimeOfDay{1, 2, 3, 0});
-    PutFile("C:\\NOW.TXT", "now");
+    PutDosFile("C:\\NOW.TXT", "now");
     EXPECT_EQ(GetEntryDetails("C:\\OLD.TXT").Stamp.Time, old.Time);
     EXPECT_EQ(GetEntryDetails("C:\\NOW.TXT").Stamp.Date, PackDosDate(2099, 12, 31));
     ResetDrives();
@@ -660,7 +632,7 @@ TEST_F(FileServices, ReadOnlyDriveRefusesEveryWrite) {
   };
   for (const auto& [what, write] : writes)
     EXPECT_EQ(ErrorNumberOf(write), PermissionDeniedError) << what;
-  EXPECT_EQ(GetFile("C:\\OLDDIR\\SMALL"), "x");
+  EXPECT_EQ(GetDosFile("C:\\OLDDIR\\SMALL"), "x");
   ResetDrives();
   EXPECT_TRUE(FileBytes(image) == before);
 }
@@ -703,9 +675,9 @@ TEST_F(FileServices, DamageFoundWhileWritingStopsAllWriting) {
       EnableDriveWriting();
       MapDriveImage('C', bytes);
       EXPECT_EQ(ErrorNumberOf([] { OpenFile("C:\\OLD.TXT", FileAccess::Write); }), DeviceIoError);
-      EXPECT_EQ(ErrorNumberOf([] { PutFile("C:\\OLDDIR\\NEW.TXT", "new"); }), DeviceIoError);
+      EXPECT_EQ(ErrorNumberOf([] { PutDosFile("C:\\OLDDIR\\NEW.TXT", "new"); }), DeviceIoError);
       EXPECT_EQ(ErrorNumberOf([] { SetAttributes("C:\\OLDDIR\\SMALL", 0); }), DeviceIoError);
-      EXPECT_EQ(GetFile("C:\\OLDDIR\\SMALL"), "x");  // reading goes on
+      EXPECT_EQ(GetDosFile("C:\\OLDDIR\\SMALL"), "x");  // reading goes on
       EXPECT_TRUE(MappedImageBytes('C').Bytes == bytes);
     }
   }
@@ -718,7 +690,7 @@ TEST_F(FileServices, PartitionOfADiskImage) {
   std::filesystem::copy_file(FixtureImage("fat_disk"), image);
   const std::string before = FileBytes(image);
   MapDrive('C', image, 2);
-  PutFile("C:\\UTIL\\INSIDE.TXT", Pattern(9000, 6));
+  PutDosFile("C:\\UTIL\\INSIDE.TXT", PatternBytes(9000, 6));
   MakeDirectory("C:\\MADE");
   SetVolumeLabel('C', "PARTED.NEW");
   ResetDrives();
@@ -733,7 +705,7 @@ TEST_F(FileServices, PartitionOfADiskImage) {
   std::ofstream(partition, std::ios::binary) << after.substr(start, end - start);
   EXPECT_TRUE(FsckFindsNothing(partition));
   const auto tree = MtoolsTree(spec);
-  EXPECT_EQ(tree.at("\\UTIL\\INSIDE.TXT").Bytes, Pattern(9000, 6));
+  EXPECT_EQ(tree.at("\\UTIL\\INSIDE.TXT").Bytes, PatternBytes(9000, 6));
   EXPECT_EQ(tree.count("\\MADE"), 1u);
   EXPECT_EQ(MtoolsLabel(spec), "PARTED  NEW");
 }

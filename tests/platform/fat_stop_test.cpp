@@ -57,40 +57,6 @@ bool MatchesAny(const std::string& line, const std::vector<std::regex>& patterns
   return false;
 }
 
-// Writes an image to path, leaving its blocks of zeros as holes: the
-// 34 MB FAT32 volume is mostly zeros.
-void WriteSparseImage(const std::string& path, const std::string& bytes) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(descriptor, 0) << path;
-  ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(bytes.size())), 0);
-  const std::size_t block = 4096;
-  const std::string zeros(block, '\0');
-  for (std::size_t at = 0; at < bytes.size(); at += block) {
-    const std::size_t length = std::min(block, bytes.size() - at);
-    if (bytes.compare(at, length, zeros, 0, length) == 0)
-      continue;
-    ASSERT_EQ(pwrite(descriptor, bytes.data() + at, length, static_cast<off_t>(at)),
-              static_cast<ssize_t>(length));
-  }
-  close(descriptor);
-}
-
-std::string Pattern(std::size_t length, int seed) {
-  std::string bytes(length, '\0');
-  std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 7;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
-void PutFile(const std::string& path, const std::string& bytes) {
-  const int handle = CreateFile(path);
-  WriteFile(handle, BytesOf(bytes), bytes.size());
-  CloseFile(handle);
-}
-
 // An operation to stop, what it may leave of the files it touches, and what
 // fsck.fat may say in its own window.
 struct StoppedOperation {
@@ -117,18 +83,18 @@ std::vector<StoppedOperation> StoppedOperations(const std::string& oldText) {
       std::regex(R"(  [0-9a-f:/, ]+)"),
       std::regex(R"(  Not automatically fixing this\.)"),
   };
-  const std::string added = Pattern(3000, 11);
-  const std::string fresh = Pattern(20000, 12);
-  const std::string replacement = Pattern(9000, 13);
+  const std::string added = PatternBytes(3000, 11);
+  const std::string fresh = PatternBytes(20000, 12);
+  const std::string replacement = PatternBytes(9000, 13);
   std::vector<StoppedOperation> operations{
       {"a new file of many clusters",
        nullptr,
-       [fresh] { PutFile("C:\\OLDDIR\\NEW.DAT", fresh); },
+       [fresh] { PutDosFile("C:\\OLDDIR\\NEW.DAT", fresh); },
        {{"\\OLDDIR\\NEW.DAT", {std::nullopt, "", fresh}}},
        {}},
       {"a file replaced",
        nullptr,
-       [replacement] { PutFile("C:\\OLD.TXT", replacement); },
+       [replacement] { PutDosFile("C:\\OLD.TXT", replacement); },
        {{"\\OLD.TXT", {oldText, replacement}}},
        {}},
       {"appended to within its last cluster",
@@ -179,9 +145,9 @@ std::vector<StoppedOperation> StoppedOperations(const std::string& oldText) {
       {"a directory grown by a cluster",
        [] {
          for (int i = 0; i < 14; ++i)
-           PutFile("C:\\OLDDIR\\INNER\\F" + std::to_string(i), "f");
+           PutDosFile("C:\\OLDDIR\\INNER\\F" + std::to_string(i), "f");
        },
-       [] { PutFile("C:\\OLDDIR\\INNER\\LAST", "last"); },
+       [] { PutDosFile("C:\\OLDDIR\\INNER\\LAST", "last"); },
        {{"\\OLDDIR\\INNER\\LAST", {std::nullopt, "", "last"}}},
        {}},
       {"a directory removed",
@@ -329,7 +295,7 @@ std::string BigPath(int number) {
   return "\\OLDDIR\\BIG" + std::to_string(number) + ".DAT";
 }
 std::string BigBytes(int number, std::size_t size) {
-  return Pattern(size + static_cast<std::size_t>(number) * 37, number);
+  return PatternBytes(size + static_cast<std::size_t>(number) * 37, number);
 }
 
 // The child: large files written one after another, each closed, the one

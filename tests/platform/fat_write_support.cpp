@@ -1,14 +1,17 @@
 #include "tests/platform/fat_write_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "platform/dos_files.h"
 #include "tests/support/test_support.h"
 
 const std::vector<WriteTestVolume>& WriteTestVolumes() {
@@ -121,4 +124,46 @@ std::string MtoolsLabel(const std::string& image) {
 
 const std::uint8_t* BytesOf(const std::string& text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+std::string PatternBytes(std::size_t length, int seed) {
+  std::string bytes(length, '\0');
+  std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 7;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+void WriteSparseImage(const std::string& path, const std::string& bytes) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0) << path;
+  ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(bytes.size())), 0);
+  const std::size_t block = 4096;
+  const std::string zeros(block, '\0');
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    const std::size_t length = std::min(block, bytes.size() - at);
+    if (bytes.compare(at, length, zeros, 0, length) == 0)
+      continue;
+    ASSERT_EQ(pwrite(descriptor, bytes.data() + at, length, static_cast<off_t>(at)),
+              static_cast<ssize_t>(length));
+  }
+  close(descriptor);
+}
+
+void PutDosFile(const std::string& path, const std::string& bytes) {
+  const int handle = CreateFile(path);
+  WriteFile(handle, BytesOf(bytes), bytes.size());
+  CloseFile(handle);
+}
+
+std::string GetDosFile(const std::string& path) {
+  const int handle = OpenFile(path, FileAccess::Read);
+  std::string bytes;
+  std::uint8_t buffer[700];
+  for (std::size_t got; (got = ReadFile(handle, buffer, sizeof buffer)) > 0;)
+    bytes.append(reinterpret_cast<const char*>(buffer), got);
+  CloseFile(handle);
+  return bytes;
 }

@@ -53,5 +53,18 @@ std::string MtoolsLabel(const std::string& image);
 // The exit status of a shell command (its output thrown away).
 int RunCommand(const std::string& command);
 
-// Text as bytes, and bytes as text.
+// Text as bytes.
 const std::uint8_t* BytesOf(const std::string& text);
+
+// Bytes that differ from position to position (and from seed to seed), so
+// that a piece put in the wrong place shows.
+std::string PatternBytes(std::size_t length, int seed);
+
+// Writes an image to path, leaving its 4096-byte blocks of zeros as holes:
+// the 34 MB FAT32 volume is mostly zeros.
+void WriteSparseImage(const std::string& path, const std::string& bytes);
+
+// Creates (or replaces) the file at a DOS path with bytes, and closes it.
+void PutDosFile(const std::string& path, const std::string& bytes);
+// The whole of a file read through the DOS file services.
+std::string GetDosFile(const std::string& path);

@@ -29,16 +29,17 @@ std::uint16_t PackDosDate(int year, int month, int day) {
   const int years = year < DosDateTime::YearBase         ? 0
                     : year > DosDateTime::YearBase + 127 ? 127
                                                          : year - DosDateTime::YearBase;
-  return static_cast<std::uint16_t>(years << DosDateTime::YearShift |
-                                    (month & DosDateTime::MonthMask) << DosDateTime::MonthShift |
-                                    (day & DosDateTime::DayMask));
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(years) << DosDateTime::YearShift |
+                                    (static_cast<std::uint32_t>(month) & DosDateTime::MonthMask)
+                                        << DosDateTime::MonthShift |
+                                    (static_cast<std::uint32_t>(day) & DosDateTime::DayMask));
 }
 
 std::uint16_t PackDosTime(int hours, int minutes, int seconds) {
-  return static_cast<std::uint16_t>(hours << DosDateTime::HourShift |
-                                    (minutes & DosDateTime::MinuteMask)
-                                        << DosDateTime::MinuteShift |
-                                    ((seconds / 2) & DosDateTime::TwoSecondsMask));
+  return static_cast<std::uint16_t>(
+      static_cast<std::uint32_t>(hours) << DosDateTime::HourShift |
+      (static_cast<std::uint32_t>(minutes) & DosDateTime::MinuteMask) << DosDateTime::MinuteShift |
+      (static_cast<std::uint32_t>(seconds / 2) & DosDateTime::TwoSecondsMask));
 }
 
 int DosYear(std::uint16_t date) {

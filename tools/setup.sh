@@ -8,7 +8,7 @@ preset=${1:-release}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-  ncurses-base mtools dosfstools tmux sox clang libclang-rt-dev clang-format)
+  ncurses-base mtools dosfstools tmux sox clang libclang-rt-dev clang-format strace)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -347,14 +347,18 @@ TEST_F(FileServices, OpenSearchStaysRightWhileEntriesChange) {
     const EntryDetails found = FoundEntryDetails();
     EXPECT_EQ(found.Name, name);
     EXPECT_EQ(found.Attributes, 0x20);
-    SetAttributes("C:\\WORK\\" + name, 0x01);
-    EXPECT_EQ(GetAttributes("C:\\WORK\\" + name), 0x01);
-    EXPECT_EQ(FoundEntryDetails().Attributes, 0x01);
-    // A new file takes the free slot before the search's place, or goes at
-    // the end; one not reached yet is deleted.
+    SetAttributes("C:\\WORK\\" + name, 0x00);
+    EXPECT_EQ(GetAttributes("C:\\WORK\\" + name), 0x00);
+    EXPECT_EQ(FoundEntryDetails().Attributes, 0x00);
+    // A new file takes a free slot before the search's place, or goes at
+    // the end.
     PutDosFile("C:\\WORK\\M" + std::to_string(made++) + ".DAT", "m");
-    if (seen.size() == 10)
+    // Entries behind the search and ahead of it are deleted; the next new
+    // file takes the free slot behind it.
+    if (seen.size() == 10) {
+      DeleteFile("C:\\WORK\\N1.DAT");
       DeleteFile("C:\\WORK\\N50.DAT");
+    }
     ASSERT_LE(seen.size(), 200u);
   }
   names.erase(std::find(names.begin(), names.end(), "N50.DAT"));

@@ -4,8 +4,6 @@
 // code that says the diskette is not a system disk; the box's diskettes
 // chosen, taken new, ejected; what is refused and why.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -221,13 +219,7 @@ TEST_F(Diskettes, WhatIsRefused) {
   std::filesystem::create_directories(gap);
   std::ofstream(gap + "/DISK0001.IMG") << "";
   std::ofstream(gap + "/DISK0003.IMG") << "";
-  // A folder nothing can be written to: one without write permission, or,
-  // for root (whom permissions do not stop), one of sysfs.
-  std::string unwritable = folder + "/unwritable";
-  std::filesystem::create_directories(unwritable);
-  chmod(unwritable.c_str(), 0555);
-  if (geteuid() == 0)
-    unwritable = "/sys/kernel";
+  const std::string unwritable = UnwritableFolder(folder);
   struct Case {
     std::string Folder;
     std::string Message;

@@ -7,20 +7,14 @@
 // Appending to a file, cutting it short and changing the label have a
 // window of their own, shown here with what fsck.fat says in it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fcntl.h>
-
-#include <chrono>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
 #include <regex>
 #include <set>
-#include <thread>
+#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
@@ -282,55 +276,8 @@ TEST_F(StopTest, Fat32EveryWrite) {
   StopEveryOperationAfterEachWrite(WriteTestVolumes()[2]);
 }
 
-// What the child tells the parent: a file it has closed, or deleted.
-struct ChildEvent {
-  int Number = 0;
-  bool Deleted = false;
-};
-
-std::string BigName(int number) {
-  return "C:\\OLDDIR\\BIG" + std::to_string(number) + ".DAT";
-}
-std::string BigPath(int number) {
-  return "\\OLDDIR\\BIG" + std::to_string(number) + ".DAT";
-}
-std::string BigBytes(int number, std::size_t size) {
-  return PatternBytes(size + static_cast<std::size_t>(number) * 37, number);
-}
-
-// The child: large files written one after another, each closed, the one
-// two before it deleted; each completed step reported on the pipe.
-void WriteLargeFiles(const std::string& image, std::size_t size, int pipe) {
-  ResetDrives();
-  EnableDriveWriting();
-  MapDrive('C', image);
-  for (int number = 1;; ++number) {
-    const std::string bytes = BigBytes(number, size);
-    const int handle = CreateFile(BigName(number));
-    for (std::size_t at = 0; at < bytes.size(); at += 4096) {
-      const std::size_t piece = std::min<std::size_t>(4096, bytes.size() - at);
-      WriteFile(handle, BytesOf(bytes) + at, piece);
-    }
-    CloseFile(handle);
-    ChildEvent closed{number, false};
-    if (write(pipe, &closed, sizeof closed) != sizeof closed)
-      _exit(3);
-    if (number > 2) {
-      DeleteFile(BigName(number - 2));
-      ChildEvent deleted{number - 2, true};
-      if (write(pipe, &deleted, sizeof deleted) != sizeof deleted)
-        _exit(3);
-    }
-  }
-}
-
-// Runs until it is killed; a failure of its own ends it with status 4.
-[[noreturn]] void WriteLargeFilesUntilKilled(const std::string& image, std::size_t size, int pipe) {
-  try {
-    WriteLargeFiles(image, size, pipe);
-  } catch (...) {
-  }
-  _exit(4);
+std::string LargePath(int number) {
+  return LargeFileName(number).substr(2);
 }
 
 // A child writing large files is killed at random moments: afterwards at
@@ -346,34 +293,39 @@ TEST_F(StopTest, ChildKilledAtRandomMoments) {
     const std::string pristine = FileBytes(base);
     const std::map<std::string, MtoolsItem> before = MtoolsTree(base);
     const std::string image = folder + "/killed.img";
+    const std::string events = folder + "/events.txt";
+    const std::string status = folder + "/status.txt";
     const std::size_t size = volume.FatBits == 12 ? 200000 : 3000000;
     int completedSomewhere = 0;
     int killsBeforeAnyFile = 0;
     std::map<std::string, int> allowedSeen;
     for (int round = 0; round < 20; ++round) {
       WriteSparseImage(image, pristine);
-      int pipes[2];
-      ASSERT_EQ(pipe(pipes), 0);
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        close(pipes[0]);
-        WriteLargeFilesUntilKilled(image, size, pipes[1]);
-      }
-      close(pipes[1]);
-      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(
-          1000, volume.FatBits == 12 ? 150000 : 400000)(random)));
-      kill(child, SIGKILL);
-      int status = 0;
-      waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-          << "the child ended by itself, status " << status;
+      std::remove(events.c_str());
+      const int microseconds = std::uniform_int_distribution<int>(
+          20000, volume.FatBits == 12 ? 400000 : 1500000)(random);
+      char delay[32];
+      std::snprintf(delay, sizeof delay, "%d.%06d", microseconds / 1000000, microseconds % 1000000);
+      // The probe writes in the background; the shell kills it with SIGKILL
+      // after the delay and notes how it ended (128 + 9 for SIGKILL).
+      const std::string command = "'" STASHFIX_WRITE_PROBE "' large '" + image + "' " +
+                                  std::to_string(size) + " '" + events + "' & child=$!; sleep " +
+                                  delay + "; kill -9 $child; wait $child; echo $? >'" + status +
+                                  "'";
+      RunCommand(command);
+      ASSERT_EQ(FileBytes(status), "137\n") << "the probe was not killed but ended by itself";
+      // The last state of each file the probe reported: closed, or deleted.
+      // After "closed N" it goes on to delete N - 2, which a kill may have
+      // cut short: that one may be there or not.
       std::map<int, bool> deleted;
-      ChildEvent event;
-      while (read(pipes[0], &event, sizeof event) == static_cast<ssize_t>(sizeof event))
-        deleted[event.Number] = event.Deleted;
-      close(pipes[0]);
-
+      std::istringstream lines(FileBytes(events));
+      std::string what;
+      int number = 0;
+      int beingDeleted = 0;
+      while (lines >> what >> number) {
+        deleted[number] = what == "deleted";
+        beingDeleted = what == "closed" ? number - 2 : 0;
+      }
       const FsckReport report = RunFsck(image);
       for (const std::string& line : report.Findings) {
         EXPECT_TRUE(MatchesAny(line, AlwaysAllowed())) << "kill " << round << ":\n"
@@ -387,17 +339,22 @@ TEST_F(StopTest, ChildKilledAtRandomMoments) {
         ASSERT_TRUE(tree.count(path)) << path;
         EXPECT_TRUE(tree.at(path).Bytes == item.Bytes) << path << " changed, kill " << round;
       }
-      for (const auto& [number, gone] : deleted) {
+      for (const auto& [file, gone] : deleted) {
+        if (file == beingDeleted && tree.count(LargePath(file)) == 0)
+          continue;
         if (gone) {
-          EXPECT_EQ(tree.count(BigPath(number)), 0u) << BigPath(number);
+          EXPECT_EQ(tree.count(LargePath(file)), 0u) << LargePath(file);
         } else {
-          ASSERT_TRUE(tree.count(BigPath(number))) << BigPath(number) << ", kill " << round;
-          EXPECT_TRUE(tree.at(BigPath(number)).Bytes == BigBytes(number, size)) << BigPath(number);
+          ASSERT_TRUE(tree.count(LargePath(file)))
+              << LargePath(file) << ", kill " << round << "; the probe said:\n"
+              << FileBytes(events);
+          EXPECT_TRUE(tree.at(LargePath(file)).Bytes == LargeFileBytes(file, size))
+              << LargePath(file);
           ++completedSomewhere;
         }
       }
     }
-    // The kills fell both before the first file was complete and after.
+    // The kills fell after files were complete, not only before.
     EXPECT_GT(completedSomewhere, 0);
     std::cout << volume.Name << ": 20 kills, " << killsBeforeAnyFile
               << " before the first file was complete, " << completedSomewhere

@@ -1,13 +1,10 @@
 #include "tests/platform/fat_write_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,8 +21,26 @@ const std::vector<WriteTestVolume>& WriteTestVolumes() {
 }
 
 int RunCommand(const std::string& command) {
-  const int status = std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str());
+  const int status =
+      std::system(("export MTOOLS_SKIP_CHECK=1; { " + command + "\n} >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool FolderTakesNoFiles(const std::string& folder) {
+  const std::string probe = folder + "/.probe";
+  const bool written = static_cast<bool>(std::ofstream(probe));
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return !written;
+}
+
+std::string UnwritableFolder(const std::string& scratch) {
+  const std::string folder = scratch + "/unwritable";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // Root writes past permission bits, but not into sysfs.
+  return FolderTakesNoFiles(folder) ? folder : "/sys/kernel";
 }
 
 void MakeWriteTestVolume(const WriteTestVolume& volume, const std::string& path, bool withTree) {
@@ -93,15 +108,22 @@ std::map<std::string, MtoolsItem> MtoolsTree(const std::string& image) {
       item.Entry = entry;
       item.Directory = (entry.Attributes & 0x10) != 0;
       const std::string host = copy + "/" + entry.MtoolsPath.substr(3);
-      struct stat status {};
       if (!item.Directory) {
         item.Bytes = FileBytes(host);
-        EXPECT_EQ(stat(host.c_str(), &status), 0) << "mcopy did not copy " << entry.MtoolsPath;
-        const std::time_t seconds = status.st_mtime;
-        std::tm utc{};
-        gmtime_r(&seconds, &utc);
-        item.Stamp = DosStamp{PackDosDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday),
-                              PackDosTime(utc.tm_hour, utc.tm_min, utc.tm_sec)};
+        std::error_code error;
+        const auto modified = std::filesystem::last_write_time(host, error);
+        EXPECT_FALSE(error) << "mcopy did not copy " << entry.MtoolsPath;
+        using namespace std::chrono;
+        const auto utc = floor<seconds>(file_clock::to_sys(modified));
+        const auto day = floor<days>(utc);
+        const year_month_day date{day};
+        const hh_mm_ss time{utc - day};
+        item.Stamp = DosStamp{PackDosDate(static_cast<int>(date.year()),
+                                          static_cast<int>(static_cast<unsigned>(date.month())),
+                                          static_cast<int>(static_cast<unsigned>(date.day()))),
+                              PackDosTime(static_cast<int>(time.hours().count()),
+                                          static_cast<int>(time.minutes().count()),
+                                          static_cast<int>(time.seconds().count()))};
       }
       tree[parent + "\\" + entry.ShortName] = item;
     }
@@ -126,30 +148,21 @@ const std::uint8_t* BytesOf(const std::string& text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-std::string PatternBytes(std::size_t length, int seed) {
-  std::string bytes(length, '\0');
-  std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 7;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
 void WriteSparseImage(const std::string& path, const std::string& bytes) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(descriptor, 0) << path;
-  ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(bytes.size())), 0);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  ASSERT_TRUE(file) << path;
   const std::size_t block = 4096;
   const std::string zeros(block, '\0');
   for (std::size_t at = 0; at < bytes.size(); at += block) {
     const std::size_t length = std::min(block, bytes.size() - at);
     if (bytes.compare(at, length, zeros, 0, length) == 0)
       continue;
-    ASSERT_EQ(pwrite(descriptor, bytes.data() + at, length, static_cast<off_t>(at)),
-              static_cast<ssize_t>(length));
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(bytes.data() + at, static_cast<std::streamsize>(length));
   }
-  close(descriptor);
+  file.close();
+  // A last block of zeros is a hole too: the size comes from resizing.
+  std::filesystem::resize_file(path, bytes.size());
 }
 
 void PutDosFile(const std::string& path, const std::string& bytes) {

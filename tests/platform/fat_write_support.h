@@ -9,6 +9,7 @@
 
 #include "platform/dos_date_time.h"
 #include "tests/platform/fat_test_images.h"
+#include "tests/platform/fat_write_pattern.h"
 
 struct WriteTestVolume {
   std::string Name;  // "FAT12", for messages
@@ -53,12 +54,12 @@ std::string MtoolsLabel(const std::string& image);
 // The exit status of a shell command (its output thrown away).
 int RunCommand(const std::string& command);
 
+// A folder in scratch that no file can be made in: without write permission,
+// or, for root (whom permission bits do not stop), one of sysfs.
+std::string UnwritableFolder(const std::string& scratch);
+
 // Text as bytes.
 const std::uint8_t* BytesOf(const std::string& text);
-
-// Bytes that differ from position to position (and from seed to seed), so
-// that a piece put in the wrong place shows.
-std::string PatternBytes(std::size_t length, int seed);
 
 // Writes an image to path, leaving its 4096-byte blocks of zeros as holes:
 // the 34 MB FAT32 volume is mostly zeros.

@@ -3,8 +3,6 @@
 // writing and leaves them as they were. A --diskettes folder that cannot be
 // made or written is refused with a clear message and status 2.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,11 +96,7 @@ TEST(ReadOnlyDrives, DiskettesFolderThatCannotBeUsedIsRefused) {
   const std::string folder = ScratchFolder();
   const std::string file = folder + "/a-file";
   std::ofstream(file) << "x";
-  std::string unwritable = folder + "/unwritable";
-  std::filesystem::create_directories(unwritable);
-  chmod(unwritable.c_str(), 0555);
-  if (geteuid() == 0)
-    unwritable = "/sys/kernel";  // root writes past permission bits, not into sysfs
+  const std::string unwritable = UnwritableFolder(folder);
   const std::string sample = FixtureImage("sample");
   struct Case {
     std::vector<std::string> Arguments;

@@ -4,10 +4,6 @@
 // fills up (a small tmpfs), which gives DosError 61 and leaves the volume
 // sound.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,59 +115,29 @@ TEST(VolumeWrites, LimitFailsTheNextWriteAsAFullDisk) {
   EXPECT_EQ(file.Memory, std::string(16, '.') + "ww" + std::string(46, '.'));
 }
 
-// Written in a child in a mount namespace of its own: a sparse image on a
-// tmpfs too small for what is written to it. The child reports the error
-// number and copies the image out.
-constexpr int NotPermitted = 90;
-
-[[noreturn]] void FillHostDisk(const std::string& folder, const std::string& pristine) {
-  const std::string mount = folder + "/small";
-  if (unshare(CLONE_NEWNS) != 0 ||
-      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=96k") != 0) {
-    _exit(NotPermitted);
-  }
-  const std::string image = mount + "/disk.img";
-  WriteSparseImage(image, pristine);
-  int number = 0;
-  try {
-    ResetDrives();
-    EnableDriveWriting();
-    MapDrive('C', image);
-    PutDosFile("C:\\OLDDIR\\BIG.DAT", PatternBytes(600000, 1));
-  } catch (const DosError& error) {
-    number = error.Number;
-  }
-  // Later writes are refused with the same error, and nothing more is written.
-  int later = 0;
-  try {
-    SetAttributes("C:\\OLD.TXT", 0x21);
-  } catch (const DosError& error) {
-    later = error.Number;
-  }
-  ResetDrives();
-  std::filesystem::copy_file(image, folder + "/after.img");
-  _exit(number == 61 && later == 61 ? 0 : number + 100);
-}
-
+// The probe writes to a sparse image on a tmpfs too small for what it
+// writes, in a mount namespace of its own, and notes the error numbers of
+// that write and of a later one; the image is then copied out.
 TEST(VolumeWrites, FullHostDiskIsDiskFullAndLeavesTheVolumeSound) {
   const std::string folder = ScratchFolder();
   std::filesystem::create_directories(folder + "/small");
   const std::string made = folder + "/made.img";
   MakeWriteTestVolume(WriteTestVolumes()[0], made, true);
   const std::map<std::string, MtoolsItem> before = MtoolsTree(made);
-  const std::string pristine = FileBytes(made);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0)
-    FillHostDisk(folder, pristine);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == NotPermitted)
-    GTEST_SKIP() << "no mount namespace with a tmpfs may be made here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child saw error " << WEXITSTATUS(status) - 100;
+  WriteSparseImage(folder + "/sparse.img", FileBytes(made));
+  const std::string result = folder + "/result.txt";
   const std::string after = folder + "/after.img";
+  const std::string small = folder + "/small";
+  const std::string command =
+      "unshare -m --propagation private sh -c \"mount -t tmpfs -o size=96k tmpfs '" + small +
+      "' && cp --sparse=always '" + folder + "/sparse.img' '" + small + "/disk.img' && '" +
+      STASHFIX_WRITE_PROBE + "' fill '" + small + "/disk.img' '" + result + "' && cp '" + small +
+      "/disk.img' '" + after + "'\"";
+  RunCommand(command);
+  if (!std::filesystem::exists(result))
+    GTEST_SKIP() << "no mount namespace with a tmpfs may be made here: " << command;
+  // Disk full for the large file, and for the write after it: writing stopped.
+  EXPECT_EQ(FileBytes(result), "61 61\n");
   const FsckReport report = RunFsck(after);
   for (const std::string& line : report.Findings) {
     EXPECT_TRUE(line.rfind("Reclaimed ", 0) == 0 || line == "Leaving filesystem unchanged.")

@@ -30,8 +30,9 @@ void CheckNoOpenFiles(const MappedDrive& drive) {
 }
 
 // Opens the image at path as the drive's volume; an image that is no FAT
-// volume is an unformatted diskette.
-void LoadImage(MappedDrive& drive, const std::string& path) {
+// volume is an unformatted diskette. Throws DosError 68 when the image is
+// mapped as another drive.
+void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   drive.Volume.reset();
   drive.WholeImagePath = path;
   auto volume = std::make_unique<FatDrive>();
@@ -47,6 +48,7 @@ void LoadImage(MappedDrive& drive, const std::string& path) {
     drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
     return;
   }
+  CheckNotMappedElsewhere(letter, volume->Volume.File);
   drive.Volume = std::move(volume);
 }
 
@@ -61,7 +63,7 @@ void LoadDiskette(char letter, MappedDrive& drive, int number) {
     drive.NotReady = DosError{DiskNotReadyError, "", "there is no diskette in the drive"};
     return;
   }
-  LoadImage(drive, DisketteImagePath(drive.Box, number));
+  LoadImage(letter, drive, DisketteImagePath(drive.Box, number));
 }
 
 template <typename Service>
@@ -200,6 +202,6 @@ void FormatDrive(char letter, int sizeKb, std::string_view labelText) {
                                                         time.Seconds, time.Hundredths);
       FormatDisketteImage(file, *geometry, label, serial, CurrentDosStamp());
     }
-    LoadImage(drive, path);
+    LoadImage(letter, drive, path);
   });
 }

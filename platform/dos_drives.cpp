@@ -285,6 +285,26 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive) {
   Drives[DriveIndex(letter)] = std::move(drive);
 }
 
+void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
+  if (file.Device == 0 && file.Inode == 0)
+    return;
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (!Drives[i] || static_cast<char>('A' + i) == UpperAscii(letter))
+      continue;
+    const auto* other = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
+    if (other == nullptr)
+      continue;
+    const VolumeFile& mapped = other->Volume.File;
+    const bool sameFile = mapped.Device == file.Device && mapped.Inode == file.Inode;
+    const bool overlap = mapped.BaseOffset < file.BaseOffset + file.Size &&
+                         file.BaseOffset < mapped.BaseOffset + mapped.Size;
+    if (sameFile && overlap && (mapped.Writable || file.Writable)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "is mapped as " + std::string(1, static_cast<char>('A' + i)) + ": already"};
+    }
+  }
+}
+
 char DriveOfHandle(int handle) {
   for (std::size_t i = 0; i < Drives.size(); ++i) {
     if (Drives[i] && Drives[i]->Files.count(handle) != 0)
@@ -313,10 +333,10 @@ void MapDrive(char letter, const std::string& path, int partition) {
     OpenVolumeFile(volume->Volume.File, path, WritingEnabled);
     const bool wholeImage = volume->Volume.File.RegularFile;
     std::unique_ptr<MappedDrive> drive = DriveOfVolume(std::move(volume), partition);
-    if (wholeImage && partition == 0 && drive->Volume &&
-        static_cast<FatDrive&>(*drive->Volume).Volume.File.BaseOffset == 0) {
+    const VolumeFile& file = static_cast<FatDrive&>(*drive->Volume).Volume.File;
+    CheckNotMappedElsewhere(letter, file);
+    if (wholeImage && partition == 0 && file.BaseOffset == 0)
       drive->WholeImagePath = path;
-    }
     InstallDrive(letter, std::move(drive));
   } catch (DosError& error) {
     NamePlace(error, place);

@@ -14,6 +14,7 @@
 #include "platform/diskette_box.h"
 #include "platform/dos_error.h"
 #include "platform/drive_volume.h"
+#include "platform/volume_file.h"
 
 // A file open on a drive, by its DOS handle.
 struct OpenDriveFile {
@@ -100,6 +101,12 @@ FoundEntry LastFoundEntry();
 // Puts drive in place as letter, the drive there before (its open files
 // and what was kept of it) dropped.
 void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive);
+// Throws DosError 68 when another drive than letter has a volume of the same
+// file whose bytes overlap file's and either of them may be written: two
+// drives keeping their own listings of one volume would write over each
+// other.
+void CheckNotMappedElsewhere(char letter, const VolumeFile& file);
+
 // The drive letter, or 0, whose drive has the file of this handle open.
 char DriveOfHandle(int handle);
 

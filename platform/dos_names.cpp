@@ -74,8 +74,6 @@ bool IsValidDosName(std::string_view name) {
       dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || extension.size() > 3)
     return false;
-  if (dot != std::string_view::npos && extension.empty())
-    return false;
   for (std::string_view part : {base, extension}) {
     for (char c : part) {
       if (!IsNameCharacter(static_cast<unsigned char>(c)))

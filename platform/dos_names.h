@@ -23,7 +23,7 @@ bool PaddedNameMatches(const PaddedName& pattern, const PaddedName& entry);
 std::string DisplayNameOf(const PaddedName& stored);
 
 // True when name is a file name DOS allows: 1 to 8 characters, optionally a
-// '.' and 1 to 3 more, none of them a control character, a blank or one of
+// '.' and up to 3 more ("NAME." is "NAME"), none of them a control character, a blank or one of
 // " * + , . / : ; < = > ? [ \ ] |.
 bool IsValidDosName(std::string_view name);
 

@@ -79,6 +79,8 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
   file.BaseOffset = 0;
   file.Size = size;
   file.RegularFile = S_ISREG(status.st_mode);
+  file.Device = static_cast<std::uint64_t>(status.st_dev);
+  file.Inode = static_cast<std::uint64_t>(status.st_ino);
 }
 
 void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable) {

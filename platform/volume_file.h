@@ -15,6 +15,8 @@ struct VolumeFile {
   std::uint64_t Size = 0;        // bytes of the volume from BaseOffset on
   bool Writable = false;         // opened read-write (a memory image: made writable)
   bool RegularFile = false;      // a file (or a memory image), which may change its size
+  std::uint64_t Device = 0;      // the file's identity on the host (st_dev, st_ino); 0 in memory
+  std::uint64_t Inode = 0;
 
   VolumeFile() = default;
   VolumeFile(const VolumeFile&) = delete;

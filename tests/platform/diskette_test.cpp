@@ -254,6 +254,11 @@ TEST_F(Diskettes, WhatIsRefused) {
   EXPECT_EQ(ErrorNumberOf([] { FormatDrive('A', 1440, ""); }), PermissionDeniedError);
   EXPECT_EQ(ErrorNumberOf([] { CreateFile("A:\\X"); }), PermissionDeniedError);
   EXPECT_EQ(DisketteCount('A'), 1);
+  // A diskette of the box mapped as a drive of its own is not put in the box's drive.
+  ResetDrives();
+  EnableDriveWriting();
+  MapDrive('A', box + "/DISK0001.IMG");
+  EXPECT_EQ(ErrorMessageOf([&] { MapDisketteBox('B', box); }), "is mapped as A: already");
   // Only a diskette is formatted: not drive C:, nor an image of a hard disk.
   ResetDrives();
   EnableDriveWriting();

@@ -125,6 +125,7 @@ TEST_F(FileServices, ErrorsHaveTheirDosNumbers) {
       {"create an extension too long", [] { CreateFile("C:\\A.TEXT"); }, 64},
       {"create a name with two dots", [] { CreateFile("C:\\A.B.C"); }, 64},
       {"create a name with a blank", [] { CreateFile("C:\\A B.TXT"); }, 64},
+      {"create a name of nothing but an extension", [] { CreateFile("C:\\.TXT"); }, 64},
       {"create a label bit", [] { CreateFile("C:\\L.TXT", 0x08); }, 70},
       {"open a file open for writing", [] { OpenFile("C:\\OPEN.TXT", FileAccess::Read); }, 55},
       {"write a file open for reading", [] { OpenFile("C:\\OLD.TXT", FileAccess::Write); }, 55},
@@ -161,6 +162,9 @@ TEST_F(FileServices, ErrorsHaveTheirDosNumbers) {
     EXPECT_EQ(ErrorNumberOf(test.Operation), test.Number) << test.What;
   CloseFile(open);
   CloseFile(writing);
+  // "NAME." names NAME.
+  PutDosFile("C:\\TRAIL.", "dot");
+  EXPECT_EQ(GetDosFile("C:\\TRAIL"), "dot");
   // The current directory cannot be removed, an empty one can.
   MakeDirectory("C:\\EMPTY");
   ChangeDirectory("C:\\EMPTY");
@@ -685,6 +689,43 @@ TEST_F(FileServices, DamageFoundWhileWritingStopsAllWriting) {
       EXPECT_TRUE(MappedImageBytes('C').Bytes == bytes);
     }
   }
+}
+
+// One volume is never written through two drives, whose listings would not
+// know of each other's changes; read-only, it may be mapped twice, and the
+// partitions of one disk image are volumes of their own.
+TEST_F(FileServices, OneWritableVolumeIsOneDrive) {
+  const std::string image = MapNewVolume(WriteTestVolumes()[0]);
+  try {
+    MapDrive('D', image);
+    ADD_FAILURE() << "mapped twice";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.Number, DeviceUnavailableError);
+    EXPECT_EQ(error.Message, "is mapped as C: already");
+  }
+  EXPECT_FALSE(DriveIsMapped('D'));
+  MapDrive('C', image);  // the same letter again replaces the drive
+  ResetDrives();
+  MapDrive('C', image);
+  MapDrive('D', image);
+  EXPECT_TRUE(DriveIsMapped('D'));
+  // A disk image of two FAT partitions, each its own drive.
+  ResetDrives();
+  EnableDriveWriting();
+  const std::string disk = ScratchFolder() + "/two.img";
+  std::string bytes = FileBytes(FixtureImage("fat_disk"));
+  bytes[446 + 4] = 0x0E;  // entry 1 (sectors 2048 to 4095) made a FAT partition too
+  std::ofstream(disk, std::ios::binary) << bytes;
+  ASSERT_EQ(RunCommand("mkfs.fat -F 12 --offset 2048 '" + disk + "' 1024"), 0);
+  MapDrive('C', disk, 1);
+  MapDrive('D', disk, 2);
+  PutDosFile("C:\\ONE.TXT", "one");
+  PutDosFile("D:\\TWO.TXT", "two");
+  EXPECT_EQ(GetDosFile("C:\\ONE.TXT"), "one");
+  EXPECT_EQ(GetDosFile("D:\\TWO.TXT"), "two");
+  EXPECT_EQ(ErrorNumberOf([&disk] { MapDrive('E', disk, 2); }), DeviceUnavailableError);
+  ResetDrives();
+  EXPECT_TRUE(FsckFindsNothing(image));
 }
 
 // A partition of a disk image is written inside the partition only, and

@@ -8,6 +8,7 @@
 // window of their own, shown here with what fsck.fat says in it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "platform/volume_file.h"
+#include "tests/platform/fat_raw_layout.h"
 #include "tests/platform/fat_write_support.h"
 #include "tests/support/test_support.h"
 
@@ -194,12 +196,19 @@ class StopTest : public ::testing::Test {
     const std::string folder = ScratchFolder();
     const std::string made = folder + "/made.img";
     MakeWriteTestVolume(volume, made, true);
-    const std::string pristine = FileBytes(made);
     const std::map<std::string, MtoolsItem> before = MtoolsTree(made);
-    const std::string stopped = folder + "/stopped.img";
+    StopAfterEachWrite(volume.Name, FileBytes(made),
+                       StoppedOperations(before.at("\\OLD.TXT").Bytes));
+  }
+
+  // Each operation run on pristine again and again, stopped one write later
+  // each time, until it runs to its end.
+  void StopAfterEachWrite(const std::string& name, const std::string& pristine,
+                          const std::vector<StoppedOperation>& operations) {
+    const std::string stopped = ScratchFolder() + "/stopped.img";
     std::map<std::string, int> allowedSeen;
-    for (const StoppedOperation& operation : StoppedOperations(before.at("\\OLD.TXT").Bytes)) {
-      SCOPED_TRACE(volume.Name + ": " + operation.What);
+    for (const StoppedOperation& operation : operations) {
+      SCOPED_TRACE(name + ": " + operation.What);
       std::string base = pristine;
       if (operation.Prepare) {
         ResetDrives();
@@ -253,7 +262,7 @@ class StopTest : public ::testing::Test {
         }
       }
       // What a stop in the window leaves, as the closing note quotes it.
-      std::cout << volume.Name << ", " << operation.What << ": " << writes << " writes";
+      std::cout << name << ", " << operation.What << ": " << writes << " writes";
       for (const std::string& line : windowSaid)
         std::cout << "\n    window: " << line;
       std::cout << "\n";
@@ -262,7 +271,7 @@ class StopTest : public ::testing::Test {
       }
     }
     for (const auto& [kind, count] : allowedSeen)
-      std::cout << volume.Name << ", after a stop (" << count << " times): " << kind << "\n";
+      std::cout << name << ", after a stop (" << count << " times): " << kind << "\n";
   }
 };
 
@@ -274,6 +283,61 @@ TEST_F(StopTest, Fat16EveryWrite) {
 }
 TEST_F(StopTest, Fat32EveryWrite) {
   StopEveryOperationAfterEachWrite(WriteTestVolumes()[2]);
+}
+
+// On a 1.44 MB diskette the FAT12 entry of cluster 2389 has its two bytes
+// on both sides of a 4096-byte block of the image. The writer never
+// allocates that cluster, but a file mtools wrote may run through it; its
+// entry is then changed in two writes, and a stop between them must leave
+// nothing worse than lost clusters.
+TEST_F(StopTest, Fat12EntryAcrossABlock) {
+  const std::string folder = ScratchFolder();
+  const std::string made = folder + "/made.img";
+  MakeWriteTestVolume(WriteTestVolumes()[0], made, true);
+  const std::string big = PatternBytes(1300000, 77);
+  std::ofstream(folder + "/big", std::ios::binary) << big;
+  ASSERT_EQ(RunCommand("mcopy -i '" + made + "' '" + folder + "/big' ::/BIGOLD.DAT"), 0);
+  const std::string pristine = FileBytes(made);
+  const Layout layout = LayoutOf(pristine);
+  const std::uint32_t first =
+      FirstCluster(pristine, layout, EntryOffset(pristine, layout, 0, "BIGOLD  DAT"));
+  ASSERT_LT(first, 2389u);
+  ASSERT_EQ(FatEntryOf(pristine, layout, 2389), 2390u) << "the file does not run through 2389";
+  // Cut so that 2389 becomes the last cluster, freeing the rest, or so that
+  // 2388 does, freeing 2389 with the rest; and the whole file deleted.
+  const auto cutAt = [](std::uint32_t bytes) {
+    return [bytes] {
+      const int handle = OpenFile("C:\\BIGOLD.DAT", FileAccess::Write);
+      SeekFile(handle, bytes, SeekOrigin::Start);
+      WriteFile(handle, nullptr, 0);
+      CloseFile(handle);
+    };
+  };
+  const std::uint32_t upTo2389 = (2389 - first + 1) * 512 - 100;
+  const std::uint32_t upTo2388 = (2388 - first + 1) * 512 - 100;
+  const std::vector<std::regex> cutWindow{
+      std::regex(R"(/BIGOLD\.DAT)"),
+      std::regex(R"(  File size is [0-9]+ bytes, cluster chain length is > [0-9]+ bytes\.)"),
+      std::regex(R"(  Truncating file to [0-9]+ bytes\.)"),
+  };
+  const std::vector<StoppedOperation> operations{
+      {"cut to end at cluster 2389",
+       nullptr,
+       cutAt(upTo2389),
+       {{"\\BIGOLD.DAT", {big, big.substr(0, upTo2389)}}},
+       cutWindow},
+      {"cut to end before cluster 2389",
+       nullptr,
+       cutAt(upTo2388),
+       {{"\\BIGOLD.DAT", {big, big.substr(0, upTo2388)}}},
+       cutWindow},
+      {"a file through cluster 2389 deleted",
+       nullptr,
+       [] { DeleteFile("C:\\BIGOLD.DAT"); },
+       {{"\\BIGOLD.DAT", {std::nullopt, big}}},
+       {}},
+  };
+  StopAfterEachWrite("FAT12 across a block", pristine, operations);
 }
 
 std::string LargePath(int number) {

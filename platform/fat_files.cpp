@@ -122,6 +122,7 @@ class FatFile final : public DriveFile {
     const std::size_t keep = static_cast<std::size_t>(ClustersFor(Drive.Volume, size));
     if (keep <= Kept) {
       FreeChain(Drive.Writer, Pending);
+      Drive.Writer.UnreachableClusters -= Pending.size();
       Pending.clear();
       Kept = keep;
     } else {
@@ -131,6 +132,7 @@ class FatFile final : public DriveFile {
       if (!tail.empty()) {
         WriteFatChanges(Drive.Writer, {{Pending[pendingKept - 1], EndOfChainMark(Drive.Volume)}});
         FreeChain(Drive.Writer, tail);
+        Drive.Writer.UnreachableClusters -= tail.size();
         Pending.resize(pendingKept);
       }
     }
@@ -189,6 +191,7 @@ class FatFile final : public DriveFile {
                 std::vector<std::uint32_t>(Committed.begin() + static_cast<std::ptrdiff_t>(Kept),
                                            Committed.end()));
     }
+    writer.UnreachableClusters -= Pending.size();
     entry.Attributes = raw[DirectoryEntry::Attributes];
     entry.Key = first;
     entry.Size = Bytes;
@@ -265,6 +268,7 @@ class FatFile final : public DriveFile {
       }
       Pending.resize(pendingBefore);
       WriteNewChain(writer, added, Pending.empty() ? 0 : Pending.back());
+      writer.UnreachableClusters += added.size();
       Pending.insert(Pending.end(), added.begin(), added.end());
       Bytes = std::max<std::uint32_t>(Bytes, static_cast<std::uint32_t>(end));
       ContentChanged = true;

@@ -97,15 +97,14 @@ void GuardedWrite(FatWriter& writer, Write write) {
   }
 }
 
-// Keeps the free counts right as an entry changes from old to value.
-void CountChange(FatWriter& writer, std::uint32_t cluster, std::uint32_t old, std::uint32_t value) {
+// Keeps the free count right as an entry changes from old to value.
+void CountChange(FatWriter& writer, std::uint32_t old, std::uint32_t value) {
   if (!writer.FreeCountKnown || (old == FatEntry::Free) == (value == FatEntry::Free))
     return;
   if (value == FatEntry::Free)
     ++writer.FreeCount;
   else
     --writer.FreeCount;
-  (void)cluster;
 }
 
 // A change of several entries held by one block in every copy: the bytes
@@ -131,7 +130,7 @@ void WritePiece(FatWriter& writer, const FatPiece& piece) {
       NoteFatBytesWritten(volume, piece.First, bytes.data(), bytes.size());
   }
   for (std::size_t i = 0; i < piece.Changes.size(); ++i)
-    CountChange(writer, piece.Changes[i].first, old[i], piece.Changes[i].second);
+    CountChange(writer, old[i], piece.Changes[i].second);
 }
 
 // How much harm an entry's value does if a stop leaves it there for a while
@@ -179,7 +178,7 @@ void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t val
     if (copy == 0)
       NoteFatBytesWritten(volume, place.First, after.data(), after.size());
   }
-  CountChange(writer, cluster, old, value);
+  CountChange(writer, old, value);
 }
 
 void CountFreeClusters(FatWriter& writer) {
@@ -447,13 +446,16 @@ void WriteBootLabel(FatWriter& writer, const PaddedName& label) {
 
 void FlushFatWriter(FatWriter& writer) {
   CheckWriting(writer);
-  if (writer.FatChanged && writer.FsInfoOffset != 0) {
+  const bool countKnown = writer.UnreachableClusters == 0;
+  if (writer.FatChanged && writer.FsInfoOffset != 0 && countKnown) {
     std::array<std::uint8_t, 8> counts{};
     Store32(counts.data(), FreeClusterCount(writer));
     Store32(counts.data() + 4, writer.LastAllocated);
     WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, counts.data(), counts.size());
   }
   GuardedWrite(writer, [&writer] { FlushVolume(writer.Volume->File); });
-  writer.FatChanged = false;
-  writer.FsInfoMarkedUnknown = false;
+  if (countKnown) {
+    writer.FatChanged = false;
+    writer.FsInfoMarkedUnknown = false;
+  }
 }

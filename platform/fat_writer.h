@@ -16,7 +16,8 @@
 // - FAT32's FSInfo free count is marked unknown before the first write that
 //   can change what is free (a FAT change, or an entry that lets go of its
 //   clusters, which fsck.fat then counts as free), and set right, with the
-//   next-free hint, by the flush that ends the operation.
+//   next-free hint, by the flush that ends the operation, unless an open
+//   file still holds clusters nothing reaches.
 // - A FAT12 entry whose two bytes lie on both sides of an AtomicWriteBytes
 //   boundary cannot be changed in one write: such clusters are never
 //   allocated, and when a chain written by another system holds one, its
@@ -44,6 +45,10 @@ struct FatWriter {
   std::uint32_t LastAllocated = 0;  // the search for a free cluster starts after it
   bool FatChanged = false;          // since the last flush
   bool FsInfoMarkedUnknown = false;
+  // Clusters taken for open files and reached from nothing until they are
+  // closed. fsck.fat counts them as free, so while there are any, FSInfo's
+  // count stays unknown.
+  std::uint64_t UnreachableClusters = 0;
   int StoppedError = 0;  // the DosError that stopped all writing, or 0
   std::string StoppedMessage;
 };
@@ -105,7 +110,8 @@ std::uint32_t AllocatableClusterCount(FatWriter& writer);
 void WriteBootLabel(FatWriter& writer, const PaddedName& label);
 
 // Ends an operation: FSInfo's free count and next-free hint set right when
-// the FAT changed, then everything flushed to the disk (fdatasync).
+// the FAT changed and no clusters are unreachable, then everything flushed
+// to the disk (fdatasync).
 void FlushFatWriter(FatWriter& writer);
 
 // True when cluster's FAT12 entry lies across an AtomicWriteBytes boundary

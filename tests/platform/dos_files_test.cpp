@@ -404,6 +404,28 @@ TEST_F(FileServices, ChangedFilesReadAsTheyWereUntilClosed) {
   }
 }
 
+// FAT32's FSInfo count stays unknown while an open file holds clusters that
+// nothing reaches yet (fsck.fat counts those as free), though other
+// operations end meanwhile; the file's close sets it right.
+TEST_F(FileServices, FsInfoCountUnknownWhileClustersAreUnreachable) {
+  const std::string image = MapNewVolume(WriteTestVolumes()[2], true);
+  const auto freeCount = [&image] { return Get32(FileBytes(image), 512 + 0x1E8); };
+  const int handle = CreateFile("C:\\OPEN.DAT");
+  WriteFile(handle, BytesOf(PatternBytes(10000, 9)), 10000);
+  SetAttributes("C:\\OLD.TXT", 0x21);
+  MakeDirectory("C:\\MEANTIME");
+  EXPECT_EQ(freeCount(), 0xFFFFFFFFu);
+  const FsckReport during = RunFsck(image);
+  for (const std::string& finding : during.Findings) {
+    EXPECT_TRUE(finding.rfind("Reclaimed ", 0) == 0 || finding == "Leaving filesystem unchanged." ||
+                finding.rfind("Free cluster summary uninitialized", 0) == 0)
+        << during.Output;
+  }
+  CloseFile(handle);
+  EXPECT_EQ(freeCount(), GetDriveSpace('C').FreeClusters);
+  EXPECT_TRUE(FsckFindsNothing(image));
+}
+
 // Truncating, overwriting in place, and writing past the end (the gap reads
 // as zeros), through one handle.
 TEST_F(FileServices, SeekOverwriteTruncateAndGrow) {

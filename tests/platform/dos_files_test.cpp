@@ -767,14 +767,14 @@ TEST_F(FileServices, PartitionOfADiskImage) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_TRUE(after.compare(0, start, before, 0, start) == 0);
   EXPECT_TRUE(after.compare(end, std::string::npos, before, end, std::string::npos) == 0);
-  const std::string spec = image + "@@" + std::to_string(start);
+  const std::string mtoolsImage = image + "@@" + std::to_string(start);
   const std::string partition = ScratchFolder() + "/partition.img";
   std::ofstream(partition, std::ios::binary) << after.substr(start, end - start);
   EXPECT_TRUE(FsckFindsNothing(partition));
-  const auto tree = MtoolsTree(spec);
+  const auto tree = MtoolsTree(mtoolsImage);
   EXPECT_EQ(tree.at("\\UTIL\\INSIDE.TXT").Bytes, PatternBytes(9000, 6));
   EXPECT_EQ(tree.count("\\MADE"), 1u);
-  EXPECT_EQ(MtoolsLabel(spec), "PARTED  NEW");
+  EXPECT_EQ(MtoolsLabel(mtoolsImage), "PARTED  NEW");
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ std::string Trimmed(std::string text) {
 
 // Attribute bytes by mtools path ("::/Long Name Folder/x.txt"), from the
 // letters mattrib prints: A archive, S system, H hidden, R read-only.
-std::map<std::string, std::uint8_t> MattribBytes(const std::string& spec) {
+std::map<std::string, std::uint8_t> MattribBytes(const std::string& mtoolsImage) {
   std::map<std::string, std::uint8_t> bytes;
-  std::istringstream lines(CommandOutput("mattrib -i '" + spec + "' -/ ::/"));
+  std::istringstream lines(CommandOutput("mattrib -i '" + mtoolsImage + "' -/ ::/"));
   std::string line;
   while (std::getline(lines, line)) {
     std::size_t path = line.find("::/");
@@ -69,19 +69,19 @@ std::map<std::string, std::uint8_t> MattribBytes(const std::string& spec) {
 }  // namespace
 
 std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage& image) {
-  std::string spec = FixtureImage(image.Fixture);
+  std::string mtoolsImage = FixtureImage(image.Fixture);
   if (image.Offset != 0)
-    spec += "@@" + std::to_string(image.Offset);
-  return MtoolsListingOf(spec);
+    mtoolsImage += "@@" + std::to_string(image.Offset);
+  return MtoolsListingOf(mtoolsImage);
 }
 
-std::map<std::string, std::vector<MtoolsEntry>> MtoolsListingOf(const std::string& spec) {
-  std::map<std::string, std::uint8_t> attributes = MattribBytes(spec);
+std::map<std::string, std::vector<MtoolsEntry>> MtoolsListingOf(const std::string& mtoolsImage) {
+  std::map<std::string, std::uint8_t> attributes = MattribBytes(mtoolsImage);
   // mdir names directories by their long names; the DOS path of each comes
   // from its parent's listing, which mdir prints first.
   std::map<std::string, std::string> dosPathOf{{"::/", "C:\\"}};
   std::map<std::string, std::vector<MtoolsEntry>> listing;
-  std::istringstream lines(CommandOutput("mdir -i '" + spec + "' -/ -a ::/"));
+  std::istringstream lines(CommandOutput("mdir -i '" + mtoolsImage + "' -/ -a ::/"));
   static const std::regex entryLine(
       R"(^(.{8}) (.{3}) +(<DIR>|[0-9]+) +(\S+) +([0-9]+:[0-9]{2}) ?(?: (.*))?$)");
   std::string line;

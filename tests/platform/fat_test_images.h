@@ -32,7 +32,7 @@ struct MtoolsEntry {
 // names) with its entries in disk order, from `mdir -/ -a` and `mattrib -/`.
 std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage& image);
 // The same for an mtools image name (IMAGE, or IMAGE@@OFFSET).
-std::map<std::string, std::vector<MtoolsEntry>> MtoolsListingOf(const std::string& spec);
+std::map<std::string, std::vector<MtoolsEntry>> MtoolsListingOf(const std::string& mtoolsImage);
 
 // Runs a shell command and returns what it wrote on standard output; fails
 // the test when it exits non-zero.

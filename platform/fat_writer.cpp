@@ -153,13 +153,14 @@ int HarmOf(const FatVolume& volume, std::uint32_t between, std::uint32_t old, st
 void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t value) {
   FatVolume& volume = *writer.Volume;
   const EntryBytes place = EntryBytesOf(volume, cluster);
-  std::array<std::uint8_t, 2> before{};
-  ReadFatBytes(volume, place.First, before.size(), before.data());
-  std::array<std::uint8_t, 2> after = before;
+  // Room for the widest entry, though only a FAT12 entry's two bytes are used.
+  std::array<std::uint8_t, 4> before{};
+  ReadFatBytes(volume, place.First, 2, before.data());
+  std::array<std::uint8_t, 4> after = before;
   PutEntry(volume, after.data(), place.First, cluster, value);
   const std::uint32_t old = EntryIn(volume, before.data(), place.First, cluster);
-  const std::array<std::uint8_t, 2> lowFirst{after[0], before[1]};
-  const std::array<std::uint8_t, 2> highFirst{before[0], after[1]};
+  const std::array<std::uint8_t, 4> lowFirst{after[0], before[1], 0, 0};
+  const std::array<std::uint8_t, 4> highFirst{before[0], after[1], 0, 0};
   const bool writeLowFirst =
       HarmOf(volume, EntryIn(volume, lowFirst.data(), place.First, cluster), old, value) <=
       HarmOf(volume, EntryIn(volume, highFirst.data(), place.First, cluster), old, value);
@@ -167,7 +168,7 @@ void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t val
   for (std::size_t copy = 0; copy < writer.FatCopies.size(); ++copy) {
     const std::uint64_t at = writer.FatCopies[copy] + place.First;
     if (BlockOf(base + at) == BlockOf(base + at + 1)) {
-      WriteStructure(writer, at, after.data(), after.size());
+      WriteStructure(writer, at, after.data(), 2);
     } else if (writeLowFirst) {
       WriteStructure(writer, at, &after[0], 1);
       WriteStructure(writer, at + 1, &after[1], 1);
@@ -176,7 +177,7 @@ void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t val
       WriteStructure(writer, at, &after[0], 1);
     }
     if (copy == 0)
-      NoteFatBytesWritten(volume, place.First, after.data(), after.size());
+      NoteFatBytesWritten(volume, place.First, after.data(), 2);
   }
   CountChange(writer, old, value);
 }

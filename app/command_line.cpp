@@ -11,6 +11,7 @@
 #include "app/program_flow.h"
 #include "platform/ascii_text.h"
 #include "platform/command_tail.h"
+#include "platform/diskette_drives.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/file_type.h"
@@ -25,14 +26,18 @@
 namespace {
 
 constexpr std::string_view UsageText =
-    "Usage: stashfix [--drive L=PATH]... [--cd L:\\DIR] [--printer SINK] [--sound MODE]\n"
-    "                [--headless] [--keys KEYS] [--screen-log FILE] [--report FILE]\n"
-    "                [--fail-if-changed] [--help] [--version] [--] [TAIL...]\n"
+    "Usage: stashfix [--drive L=PATH]... [--diskettes L=FOLDER]... [--cd L:\\DIR]\n"
+    "                [--printer SINK] [--sound MODE] [--headless] [--keys KEYS]\n"
+    "                [--screen-log FILE] [--report FILE] [--fail-if-changed]\n"
+    "                [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
     "\n"
     "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk image or a\n"
     "                     block device; PATH:N takes MBR partition N (1-4) of a disk image\n"
+    "  --diskettes L=FOLDER\n"
+    "                     make A: or B: a diskette drive whose diskettes are the images\n"
+    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing)\n"
     "  --cd L:\\DIR        start drive L in that directory instead of its root\n"
     "  --printer SINK     LPT1: a file (appended to), a character device, a named pipe,\n"
     "                     or |COMMAND (default: the file LPT1.PRN in the current folder)\n"
@@ -56,11 +61,13 @@ struct DriveMapping {
   char Letter = 0;
   std::string Path;
   int Partition = 0;
+  std::string_view OptionName = "--drive";  // or "--diskettes"
 };
 
 struct CommandLine {
   std::vector<DriveMapping> Drives;
-  std::string StartDirectory;  // --cd
+  std::vector<DriveMapping> DisketteBoxes;  // --diskettes: letter and folder
+  std::string StartDirectory;               // --cd
   std::string PrinterSink = "LPT1.PRN";
   std::string SoundMode = "speaker";
   SessionOptions Session;
@@ -115,6 +122,7 @@ DriveMapping DriveMappingOf(const std::string& value) {
 // argument).
 enum class Option {
   Drive,
+  Diskettes,
   StartDirectory,
   Printer,
   Sound,
@@ -134,17 +142,12 @@ struct KnownOption {
 };
 
 constexpr KnownOption KnownOptions[] = {
-    {"--drive", Option::Drive, true},
-    {"--cd", Option::StartDirectory, true},
-    {"--printer", Option::Printer, true},
-    {"--sound", Option::Sound, true},
-    {"--headless", Option::Headless, false},
-    {"--keys", Option::Keys, true},
-    {"--screen-log", Option::ScreenLog, true},
-    {"--report", Option::Report, true},
-    {"--fail-if-changed", Option::FailIfChanged, false},
-    {"--help", Option::Help, false},
-    {"--version", Option::Version, false},
+    {"--drive", Option::Drive, true},       {"--diskettes", Option::Diskettes, true},
+    {"--cd", Option::StartDirectory, true}, {"--printer", Option::Printer, true},
+    {"--sound", Option::Sound, true},       {"--headless", Option::Headless, false},
+    {"--keys", Option::Keys, true},         {"--screen-log", Option::ScreenLog, true},
+    {"--report", Option::Report, true},     {"--fail-if-changed", Option::FailIfChanged, false},
+    {"--help", Option::Help, false},        {"--version", Option::Version, false},
 };
 
 // The end of a --fail-if-changed run that found a directory requiring backup.
@@ -173,6 +176,14 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
   switch (option) {
     case Option::Drive:
       line.Drives.push_back(DriveMappingOf(value));
+      break;
+    case Option::Diskettes:
+      if (value.size() < 3 || (UpperAscii(value[0]) != 'A' && UpperAscii(value[0]) != 'B') ||
+          value[1] != '=') {
+        throw BadOption{"--diskettes wants A=FOLDER or B=FOLDER, not '" + value + "'"};
+      }
+      line.DisketteBoxes.push_back(
+          DriveMapping{UpperAscii(value[0]), value.substr(2), 0, "--diskettes"});
       break;
     case Option::StartDirectory:
       if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != ':' || value[2] != '\\')
@@ -266,9 +277,10 @@ void RefuseDoubledLetters(const std::vector<DriveMapping>& drives) {
   for (size_t later = 1; later < drives.size(); ++later) {
     for (size_t earlier = 0; earlier < later; ++earlier) {
       if (drives[earlier].Letter == drives[later].Letter) {
-        throw BadOption{"--drive " + std::string(1, drives[later].Letter) + "=" +
-                        drives[later].Path + ": drive " + drives[later].Letter +
-                        ": is mapped already (to " + drives[earlier].Path + ")"};
+        throw BadOption{std::string(drives[later].OptionName) + " " +
+                        std::string(1, drives[later].Letter) + "=" + drives[later].Path +
+                        ": drive " + drives[later].Letter + ": is mapped already (to " +
+                        drives[earlier].Path + ")"};
       }
     }
   }
@@ -300,18 +312,31 @@ void OpenReportFile(const std::string& target) {
     throw BadOption{"--report " + target + ": " + why};
 }
 
-void MapDrives(const std::vector<DriveMapping>& drives) {
+// The drives first, then the diskette boxes; a letter is mapped once,
+// whichever option names it.
+void MapDrives(const std::vector<DriveMapping>& drives,
+               const std::vector<DriveMapping>& disketteBoxes) {
   if (drives.empty()) {
     throw BadOption{
         "no drive is mapped: give one with --drive L=PATH, for example "
         "--drive C=disk.img (see --help)"};
   }
-  RefuseDoubledLetters(drives);
+  std::vector<DriveMapping> letters = drives;
+  letters.insert(letters.end(), disketteBoxes.begin(), disketteBoxes.end());
+  RefuseDoubledLetters(letters);
   for (const auto& drive : drives) {
     try {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
     } catch (const DosError& error) {
       throw BadOption{"--drive " + std::string(1, drive.Letter) + "=" + drive.Path + ": " +
+                      error.Message};
+    }
+  }
+  for (const auto& box : disketteBoxes) {
+    try {
+      MapDisketteBox(box.Letter, box.Path);
+    } catch (const DosError& error) {
+      throw BadOption{"--diskettes " + std::string(1, box.Letter) + "=" + box.Path + ": " +
                       error.Message};
     }
   }
@@ -349,7 +374,7 @@ void TypeKeysAhead(const std::string& notation) {
 // run. The output files come last: they are created (or emptied) only when
 // everything else is sound. Throws BadOption.
 void SetUpPc(const CommandLine& line) {
-  MapDrives(line.Drives);
+  MapDrives(line.Drives, line.DisketteBoxes);
   SelectStartDrive();
   EnterStartDirectory(line.StartDirectory);
   RefuseUnusablePrinter(line.PrinterSink);

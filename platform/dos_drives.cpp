@@ -1,5 +1,7 @@
 #include "platform/dos_drives.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -8,51 +10,59 @@
 #include <vector>
 
 #include "platform/ascii_text.h"
+#include "platform/dos_drives_internal.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
+#include "platform/fat_files.h"
 #include "platform/fat_layout.h"
-#include "platform/fat_volume.h"
 #include "platform/partition_table.h"
 #include "platform/session.h"
 
 namespace {
 
-struct MappedDrive {
-  FatVolume Volume;
-  std::vector<std::string> CurrentPath;  // names from the root, as stored
-  // For each directory entered, by its first cluster, the one entry that
-  // leads to it. On a sound volume a directory has exactly one entry; a
-  // second one (a cross-link) would let a walk of the tree visit the same
-  // directories under ever more names.
-  std::unordered_map<std::uint32_t, const FatDirectoryEntry*> EntryOfDirectory;
-};
-
-// The one open search of find first / find next.
+// The one open search of find first / find next. It goes on from a slot of
+// its directory, not from a position in the listing, so that entries made or
+// deleted while it is open (ATTRIB /S changes attributes as it searches)
+// neither stop it nor make it repeat an entry.
 struct OpenSearch {
   bool Active = false;
   char Letter = 0;
-  const FatDirectory* Directory = nullptr;  // kept in the drive's cache, which never drops one
+  std::uint32_t DirectoryKey = 0;
+  const DriveDirectory* Directory = nullptr;  // kept by the drive while the directory exists
   PaddedName Pattern{};
   std::uint8_t Mask = 0;
-  std::size_t NextEntry = 0;
+  std::uint32_t NextSlot = 0;
+  std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
+};
+
+// The entry the search returned last, for the details of what was found.
+struct LastFound {
+  bool Valid = false;
+  char Letter = 0;
+  std::uint32_t DirectoryKey = 0;
+  const DriveDirectory* Directory = nullptr;
+  std::uint32_t Slot = 0;
 };
 
 std::array<std::unique_ptr<MappedDrive>, 26> Drives;
 char CurrentDriveLetter = 0;
 OpenSearch Search;
+LastFound Found;
+bool WritingEnabled = false;
 
 // The directories already found by a full path with drive ("C:\\A\\B", the
 // root as "C:"). The walk and the search name every directory by its full
 // path, once to list it and once per entry to ask for attributes, so the way
 // down from the root is followed once per directory instead of once per entry.
-// The pointers stay valid: a drive's cache never drops a directory.
+// The listings stay where they are while their directories exist; a removed
+// directory or a changed diskette empties this map.
 struct PathHash {
   using is_transparent = void;  // look up by string_view without building a string
   std::size_t operator()(std::string_view text) const {
     return std::hash<std::string_view>{}(text);
   }
 };
-std::unordered_map<std::string, const FatDirectory*, PathHash, std::equal_to<>> DirectoryByFullPath;
+std::unordered_map<std::string, WalkedDirectory, PathHash, std::equal_to<>> DirectoryByFullPath;
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
@@ -65,12 +75,93 @@ std::size_t DriveIndex(char letter) {
   return static_cast<std::size_t>(UpperAscii(letter) - 'A');
 }
 
+bool IsDirectoryEntry(const DriveEntry& entry) {
+  return (entry.Attributes & DirectoryAttribute) != 0 &&
+         (entry.Attributes & VolumeLabelAttribute) == 0;
+}
+
+std::uint64_t EntryIdentity(std::uint32_t directoryKey, std::uint32_t slot) {
+  return std::uint64_t{directoryKey} << 32 | slot;
+}
+
+// Runs the open search on to its next entry that matches; "" at the end.
+std::string NextMatch() {
+  if (!Search.Active)
+    return "";
+  const std::vector<DriveEntry>& entries = Search.Directory->Entries;
+  std::size_t at = Search.NextEntry;
+  if (at > entries.size() || (at < entries.size() && entries[at].Slot < Search.NextSlot) ||
+      (at > 0 && entries[at - 1].Slot >= Search.NextSlot)) {
+    at = FirstEntryFrom(*Search.Directory, Search.NextSlot);
+  }
+  while (at < entries.size()) {
+    const DriveEntry& entry = entries[at++];
+    Search.NextSlot = entry.Slot + 1;
+    Search.NextEntry = at;
+    if ((entry.Attributes & VolumeLabelAttribute) != 0) {
+      if ((Search.Mask & VolumeLabelAttribute) == 0)
+        continue;
+    } else if ((~Search.Mask & entry.Attributes & MaskedAttributes) != 0) {
+      continue;
+    }
+    if (PaddedNameMatches(Search.Pattern, entry.StoredName)) {
+      Found = LastFound{true, Search.Letter, Search.DirectoryKey, Search.Directory, entry.Slot};
+      return DisplayNameOf(entry.StoredName);
+    }
+  }
+  Search.Active = false;
+  return "";
+}
+
+// The parent part of an absolute path with drive ("C:\A" of "C:\A\NAME") and
+// its last name, when the path has that form and the name is a plain one.
+bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_view& name) {
+  if (path.size() < 4 || path[1] != ':' || !IsSeparator(path[2]))
+    return false;
+  std::size_t last = path.size();
+  while (last > 0 && !IsSeparator(path[last - 1]))
+    --last;
+  parent = path.substr(0, last - 1);
+  name = path.substr(last);
+  return !name.empty() && name != "." && name != "..";
+}
+
+// The directory that text names ("C:\\A\\B", "C:\\A\\B\\" or "C:\\"), through
+// DirectoryByFullPath when text is a full path with drive.
+WalkedDirectory DirectoryNamedBy(std::string_view text) {
+  const bool fullPath = text.size() >= 3 && text[1] == ':' && IsSeparator(text[2]);
+  std::string_view key = text;
+  if (fullPath && IsSeparator(key.back()))
+    key.remove_suffix(1);
+  if (fullPath) {
+    auto found = DirectoryByFullPath.find(key);
+    if (found != DirectoryByFullPath.end())
+      return found->second;
+  }
+  ResolvedPath resolved = ResolvePath(text);
+  const WalkedDirectory directory = WalkDirectories(resolved, resolved.Names.size());
+  if (fullPath)
+    DirectoryByFullPath.emplace(std::string(key), directory);
+  return directory;
+}
+
+// A drive of one volume, opened from the file already in drive->Volume's
+// place: its partition chosen and its boot sector checked.
+std::unique_ptr<MappedDrive> DriveOfVolume(std::unique_ptr<FatDrive> volume, int partition) {
+  ChooseFatPartition(volume->Volume.File, partition);
+  OpenFatDrive(*volume);
+  auto drive = std::make_unique<MappedDrive>();
+  drive->Volume = std::move(volume);
+  return drive;
+}
+
+}  // namespace
+
 bool IsDriveLetter(char letter) {
   char upper = UpperAscii(letter);
   return upper >= 'A' && upper <= 'Z';
 }
 
-// The mapped drive of letter; DosError 68 when it is not mapped.
 MappedDrive& DriveOf(char letter) {
   if (!IsDriveLetter(letter) || !Drives[DriveIndex(letter)]) {
     RaiseDosError(DeviceUnavailableError, "");
@@ -78,13 +169,11 @@ MappedDrive& DriveOf(char letter) {
   return *Drives[DriveIndex(letter)];
 }
 
-// A path split into its drive and the names from the root, with "." and ".."
-// resolved against the drive's current directory.
-struct ResolvedPath {
-  char Letter = 0;
-  MappedDrive* Drive = nullptr;
-  std::vector<std::string> Names;
-};
+DriveVolume& VolumeOf(MappedDrive& drive) {
+  if (!drive.Volume)
+    throw DosError{drive.NotReady};
+  return *drive.Volume;
+}
 
 ResolvedPath ResolvePath(std::string_view path) {
   ResolvedPath resolved;
@@ -114,65 +203,36 @@ ResolvedPath ResolvePath(std::string_view path) {
   return resolved;
 }
 
-// The entry called name in directory, or nullptr.
-const FatDirectoryEntry* FindEntry(const FatDirectory& directory, std::string_view name) {
-  return FindDirectoryEntry(directory, PaddedFormOf(name));
+const DriveEntry* FindNamedEntry(const DriveDirectory& listing, std::string_view name) {
+  return FindDirectoryEntry(listing, PaddedFormOf(name));
 }
 
-bool IsDirectoryEntry(const FatDirectoryEntry& entry) {
-  return (entry.Attributes & DirectoryAttribute) != 0 &&
-         (entry.Attributes & VolumeLabelAttribute) == 0;
-}
-
-// Walks from the root through the first count names, each of which must be a
-// directory: 76 when one is missing or a file, 57 when a directory's cluster
-// is out of range, it would contain one of the directories above it, or
-// another entry already leads to it.
-// Replaces the names by their stored spelling. Returns the last directory.
-const FatDirectory& WalkDirectories(ResolvedPath& path, std::size_t count) {
-  FatVolume& volume = path.Drive->Volume;
-  std::uint32_t key = RootDirectoryKey(volume);
-  std::vector<std::uint32_t> ancestors{key};
-  const FatDirectory* directory = &ReadDirectory(volume, key);
+WalkedDirectory WalkDirectories(ResolvedPath& path, std::size_t count) {
+  DriveVolume& volume = VolumeOf(*path.Drive);
+  WalkedDirectory walked{volume.RootKey(), nullptr};
+  std::vector<std::uint32_t> ancestors{walked.Key};
+  walked.Listing = &volume.ReadDirectory(walked.Key);
   for (std::size_t i = 0; i < count; ++i) {
-    const FatDirectoryEntry* entry = FindEntry(*directory, path.Names[i]);
+    const DriveEntry* entry = FindNamedEntry(*walked.Listing, path.Names[i]);
     if (entry == nullptr || !IsDirectoryEntry(*entry))
       RaiseDosError(PathNotFoundError, "");
-    key = entry->FirstCluster;
+    const std::uint32_t key = entry->Key;
     if (key == 0)
       RaiseDosError(DeviceIoError, "");
     for (std::uint32_t above : ancestors) {
       if (above == key)
         RaiseDosError(DeviceIoError, "");
     }
-    const auto [known, isNew] = path.Drive->EntryOfDirectory.emplace(key, entry);
-    if (!isNew && known->second != entry)
+    const std::uint64_t identity = EntryIdentity(walked.Key, entry->Slot);
+    const auto [known, isNew] = path.Drive->EntryOfDirectory.emplace(key, identity);
+    if (!isNew && known->second != identity)
       RaiseDosError(DeviceIoError, "");
     ancestors.push_back(key);
     path.Names[i] = DisplayNameOf(entry->StoredName);
-    directory = &ReadDirectory(volume, key);
+    walked.Key = key;
+    walked.Listing = &volume.ReadDirectory(key);
   }
-  return *directory;
-}
-
-// Runs the open search on to its next entry that matches; "" at the end.
-std::string NextMatch() {
-  if (!Search.Active)
-    return "";
-  const std::vector<FatDirectoryEntry>& entries = Search.Directory->Entries;
-  while (Search.NextEntry < entries.size()) {
-    const FatDirectoryEntry& entry = entries[Search.NextEntry++];
-    if ((entry.Attributes & VolumeLabelAttribute) != 0) {
-      if ((Search.Mask & VolumeLabelAttribute) == 0)
-        continue;
-    } else if ((~Search.Mask & entry.Attributes & MaskedAttributes) != 0) {
-      continue;
-    }
-    if (PaddedNameMatches(Search.Pattern, entry.StoredName))
-      return DisplayNameOf(entry.StoredName);
-  }
-  Search.Active = false;
-  return "";
+  return walked;
 }
 
 std::string PlaceOf(std::string_view operation, std::string_view path) {
@@ -187,54 +247,78 @@ void NamePlace(DosError& error, std::string place) {
     error.Place = std::move(place);
 }
 
-// The parent part of an absolute path with drive ("C:\A" of "C:\A\NAME") and
-// its last name, when the path has that form and the name is a plain one.
-bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_view& name) {
-  if (path.size() < 4 || path[1] != ':' || !IsSeparator(path[2]))
-    return false;
-  std::size_t last = path.size();
-  while (last > 0 && !IsSeparator(path[last - 1]))
-    --last;
-  parent = path.substr(0, last - 1);
-  name = path.substr(last);
-  return !name.empty() && name != "." && name != "..";
+void ForgetDirectoryPaths() {
+  DirectoryByFullPath.clear();
 }
 
-// The directory that text names ("C:\\A\\B", "C:\\A\\B\\" or "C:\\"), through
-// DirectoryByFullPath when text is a full path with drive.
-const FatDirectory& DirectoryNamedBy(std::string_view text) {
-  const bool fullPath = text.size() >= 3 && text[1] == ':' && IsSeparator(text[2]);
-  std::string_view key = text;
-  if (fullPath && IsSeparator(key.back()))
-    key.remove_suffix(1);
-  if (fullPath) {
-    auto found = DirectoryByFullPath.find(key);
-    if (found != DirectoryByFullPath.end())
-      return *found->second;
-  }
-  ResolvedPath resolved = ResolvePath(text);
-  const FatDirectory& directory = WalkDirectories(resolved, resolved.Names.size());
-  if (fullPath)
-    DirectoryByFullPath.emplace(std::string(key), &directory);
-  return directory;
-}
-
-void ForgetDrive(char letter) {
+void ForgetDriveState(char letter) {
   DirectoryByFullPath.clear();
   if (Search.Active && Search.Letter == UpperAscii(letter))
     Search = OpenSearch{};
-  Drives[DriveIndex(letter)].reset();
+  if (Found.Valid && Found.Letter == UpperAscii(letter))
+    Found = LastFound{};
+  if (DriveIsMapped(letter))
+    Drives[DriveIndex(letter)]->EntryOfDirectory.clear();
 }
 
-// Puts the volume in place as drive letter, once it has passed its checks.
-void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive, int partition) {
-  ChooseFatPartition(drive->Volume.File, partition);
-  OpenFatVolume(drive->Volume);
-  ForgetDrive(letter);
+void ForgetRemovedDirectory(char letter, std::uint32_t key) {
+  DirectoryByFullPath.clear();
+  letter = UpperAscii(letter);
+  if (Search.Active && Search.Letter == letter && Search.DirectoryKey == key)
+    Search = OpenSearch{};
+  if (Found.Valid && Found.Letter == letter && Found.DirectoryKey == key)
+    Found = LastFound{};
+  if (DriveIsMapped(letter))
+    Drives[DriveIndex(letter)]->EntryOfDirectory.erase(key);
+}
+
+FoundEntry LastFoundEntry() {
+  if (!Found.Valid || !DriveIsMapped(Found.Letter))
+    return FoundEntry{};
+  return FoundEntry{Found.Letter, Found.DirectoryKey, EntryAtSlot(*Found.Directory, Found.Slot)};
+}
+
+void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive) {
+  ForgetDriveState(letter);
   Drives[DriveIndex(letter)] = std::move(drive);
 }
 
-}  // namespace
+void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
+  if (file.Identity.Device == 0 && file.Identity.Inode == 0)
+    return;
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (!Drives[i] || static_cast<char>('A' + i) == UpperAscii(letter))
+      continue;
+    const auto* other = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
+    if (other == nullptr)
+      continue;
+    const VolumeFile& mapped = other->Volume.File;
+    const bool sameFile = mapped.Identity.Device == file.Identity.Device &&
+                          mapped.Identity.Inode == file.Identity.Inode;
+    const bool overlap = mapped.BaseOffset < file.BaseOffset + file.Size &&
+                         file.BaseOffset < mapped.BaseOffset + mapped.Size;
+    if (sameFile && overlap && (mapped.Writable || file.Writable)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "is mapped as " + std::string(1, static_cast<char>('A' + i)) + ": already"};
+    }
+  }
+}
+
+char DriveOfHandle(int handle) {
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (Drives[i] && Drives[i]->Files.count(handle) != 0)
+      return static_cast<char>('A' + i);
+  }
+  return 0;
+}
+
+void EnableDriveWriting() {
+  WritingEnabled = true;
+}
+
+bool DriveWritingEnabled() {
+  return WritingEnabled;
+}
 
 void MapDrive(char letter, const std::string& path, int partition) {
   std::string place = "MapDrive " + std::string(1, UpperAscii(letter)) + "=" + path;
@@ -244,9 +328,15 @@ void MapDrive(char letter, const std::string& path, int partition) {
     throw DosError{DeviceUnavailableError, place, "the partition must be 1 to 4"};
   }
   try {
-    auto drive = std::make_unique<MappedDrive>();
-    OpenVolumeFile(drive->Volume.File, path);
-    InstallDrive(letter, std::move(drive), partition);
+    auto volume = std::make_unique<FatDrive>();
+    OpenVolumeFile(volume->Volume.File, path, WritingEnabled);
+    const bool wholeImage = volume->Volume.File.RegularFile;
+    std::unique_ptr<MappedDrive> drive = DriveOfVolume(std::move(volume), partition);
+    const VolumeFile& file = static_cast<FatDrive&>(*drive->Volume).Volume.File;
+    CheckNotMappedElsewhere(letter, file);
+    if (wholeImage && partition == 0 && file.BaseOffset == 0)
+      drive->WholeImagePath = path;
+    InstallDrive(letter, std::move(drive));
   } catch (DosError& error) {
     NamePlace(error, place);
     if (error.Message == DosErrorMessage(error.Number)) {
@@ -261,13 +351,32 @@ void MapDriveImage(char letter, std::string bytes) {
   if (!IsDriveLetter(letter))
     throw DosError{DeviceUnavailableError, place, "not a drive letter"};
   try {
-    auto drive = std::make_unique<MappedDrive>();
-    OpenVolumeMemory(drive->Volume.File, std::move(bytes));
-    InstallDrive(letter, std::move(drive), 0);
+    auto volume = std::make_unique<FatDrive>();
+    OpenVolumeMemory(volume->Volume.File, std::move(bytes), WritingEnabled);
+    InstallDrive(letter, DriveOfVolume(std::move(volume), 0));
   } catch (DosError& error) {
     NamePlace(error, place);
     throw;
   }
+}
+
+DriveImageBytes MappedImageBytes(char letter) {
+  const auto* volume = dynamic_cast<const FatDrive*>(DriveOf(letter).Volume.get());
+  if (volume == nullptr)
+    return DriveImageBytes{};
+  const VolumeFile& file = volume->Volume.File;
+  return DriveImageBytes{file.Memory, file.BaseOffset, file.Size};
+}
+
+bool DriveOpenedForWriting(char letter) {
+  const auto* volume = dynamic_cast<const FatDrive*>(DriveOf(letter).Volume.get());
+  if (volume == nullptr)
+    return false;
+  const VolumeFile& file = volume->Volume.File;
+  if (file.Descriptor < 0)
+    return file.Writable;
+  const int flags = fcntl(file.Descriptor, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 bool DriveIsMapped(char letter) {
@@ -315,6 +424,7 @@ void ChangeDirectory(std::string_view path) {
 
 std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
   Search = OpenSearch{};
+  Found = LastFound{};
   try {
     // The last component is the name pattern; what comes before it names the directory.
     std::size_t nameStart = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
@@ -322,17 +432,17 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
       if (IsSeparator(pattern[i]))
         nameStart = i + 1;
     }
-    const FatDirectory& directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const WalkedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
     std::string_view namePattern = pattern.substr(nameStart);
     if (namePattern.empty())
       return "";
     Search.Active = true;
     Search.Letter =
         pattern.size() >= 2 && pattern[1] == ':' ? UpperAscii(pattern[0]) : CurrentDriveLetter;
-    Search.Directory = &directory;
+    Search.DirectoryKey = directory.Key;
+    Search.Directory = directory.Listing;
     Search.Pattern = PaddedFormOf(namePattern);
     Search.Mask = mask;
-    Search.NextEntry = 0;
     return NextMatch();
   } catch (DosError& error) {
     NamePlace(error, PlaceOf("FindFirstEntry", pattern));
@@ -349,20 +459,20 @@ std::uint8_t GetAttributes(std::string_view path) {
   try {
     std::string_view parentPath;
     std::string_view name;
-    const FatDirectory* parent = nullptr;
+    const DriveDirectory* parent = nullptr;
     std::string lastName;
     if (SplitFullPath(path, parentPath, name)) {
-      parent = &DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath);
+      parent = DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath).Listing;
       lastName = name;
     } else {
       ResolvedPath resolved = ResolvePath(path);
       // The root has no entry of its own to hold an attribute byte.
       if (resolved.Names.empty())
         RaiseDosError(PathNotFoundError, "");
-      parent = &WalkDirectories(resolved, resolved.Names.size() - 1);
+      parent = WalkDirectories(resolved, resolved.Names.size() - 1).Listing;
       lastName = resolved.Names.back();
     }
-    const FatDirectoryEntry* entry = FindEntry(*parent, lastName);
+    const DriveEntry* entry = FindNamedEntry(*parent, lastName);
     if (entry == nullptr)
       RaiseDosError(FileNotFoundError, "");
     return entry->Attributes;
@@ -374,15 +484,12 @@ std::uint8_t GetAttributes(std::string_view path) {
 
 std::string VolumeLabelOf(char letter) {
   try {
-    FatVolume& volume = DriveOf(letter).Volume;
-    for (const FatDirectoryEntry& entry : ReadDirectory(volume, RootDirectoryKey(volume)).Entries) {
-      if ((entry.Attributes & VolumeLabelAttribute) == 0)
-        continue;
-      std::string label(entry.StoredName.begin(), entry.StoredName.end());
-      label.erase(label.find_last_not_of(' ') + 1);
-      return label;
-    }
-    return "";
+    const std::optional<PaddedName> stored = VolumeOf(DriveOf(letter)).VolumeLabel();
+    if (!stored)
+      return "";
+    std::string label(stored->begin(), stored->end());
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label;
   } catch (DosError& error) {
     NamePlace(error, PlaceOf("VolumeLabelOf", std::string(1, letter)));
     throw;
@@ -391,17 +498,7 @@ std::string VolumeLabelOf(char letter) {
 
 std::optional<std::uint32_t> VolumeSerialOf(char letter) {
   try {
-    const FatVolume& volume = DriveOf(letter).Volume;
-    // FAT32 keeps its extended block after its own fields.
-    const bool fat32 = volume.FatBits == 32;
-    const std::size_t signatureAt =
-        fat32 ? BootSector::ExtendedSignature32 : BootSector::ExtendedSignature;
-    const std::size_t serialAt = fat32 ? BootSector::VolumeSerial32 : BootSector::VolumeSerial;
-    std::array<std::uint8_t, BootSector::Bytes> boot{};
-    ReadVolumeBytes(volume.File, 0, boot.size(), boot.data());
-    if (boot[signatureAt] != BootSector::ExtendedSignatureMark)
-      return std::nullopt;
-    return Load32(boot.data() + serialAt);
+    return VolumeOf(DriveOf(letter)).VolumeSerial();
   } catch (DosError& error) {
     NamePlace(error, PlaceOf("VolumeSerialOf", std::string(1, letter)));
     throw;
@@ -410,8 +507,10 @@ std::optional<std::uint32_t> VolumeSerialOf(char letter) {
 
 void ResetDrives() {
   Search = OpenSearch{};
+  Found = LastFound{};
   DirectoryByFullPath.clear();
   for (auto& drive : Drives)
     drive.reset();
   CurrentDriveLetter = 0;
+  WritingEnabled = false;
 }

@@ -1,6 +1,10 @@
-// DOS drives A to Z over FAT volumes read directly (never written): the
-// current drive, a current directory per drive, find first / find next and
-// attribute queries. Paths are code page 437 texts such as "C:\UTIL\NEW".
+// DOS drives A to Z: the current drive, a current directory per drive, find
+// first / find next and attribute queries. A drive is a FAT volume (an image,
+// a partition of a disk image, a block device) or a diskette drive whose
+// diskettes are images in a folder (diskette_drives.h). Paths are code page
+// 437 texts such as "C:\UTIL\NEW". Every drive is opened read-only unless
+// the process has called EnableDriveWriting; the services that write are in
+// dos_files.h.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +20,17 @@ constexpr std::uint8_t VolumeLabelAttribute = 0x08;
 constexpr std::uint8_t DirectoryAttribute = 0x10;
 constexpr std::uint8_t ArchiveAttribute = 0x20;
 
+// Makes the drives mapped from now on writable (the images opened
+// read-write). Stashfix never calls it: it only reads the drives it maps.
+// The command interpreter of our DOS calls it at its start, before mapping.
+void EnableDriveWriting();
+// True once EnableDriveWriting was called (ResetDrives puts it back).
+bool DriveWritingEnabled();
+
 // Maps letter (A-Z) to a FAT volume: a bare volume image, a partitioned disk
 // image (partition 0 = the first FAT partition, 1-4 = that MBR entry) or a
-// block device. Opened read-only. Throws DosError with a message that names
-// the path and why when it cannot be used.
+// block device. Opened read-only unless drive writing is enabled. Throws
+// DosError with a message that names the path and why when it cannot be used.
 void MapDrive(char letter, const std::string& path, int partition = 0);
 bool DriveIsMapped(char letter);
 
@@ -43,6 +54,8 @@ void ChangeDirectory(std::string_view path);
 // 0x08; ".", "..", deleted and long-name entries never. Returns the first
 // name ("NAME.EXT" or "NAME"), or "" when nothing matches. Throws DosError 76
 // when the directory does not exist, 68/71/57 when the drive fails.
+// The search goes on from the place of the last entry it returned, so that
+// entries made, changed or deleted meanwhile neither stop nor repeat it.
 std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask);
 // The next name of the open search, or "" at its end.
 std::string FindNextEntry();
@@ -61,8 +74,21 @@ std::string VolumeLabelOf(char letter);
 // (signature 0x29). Throws as VolumeLabelOf.
 std::optional<std::uint32_t> VolumeSerialOf(char letter);
 
-// Test hook: unmaps every drive, current drive none.
+// Test hook: unmaps every drive (open files are dropped unwritten), current
+// drive none, drive writing back off.
 void ResetDrives();
 // Test hook: maps letter to a volume or disk image held in memory (the first
-// FAT partition of a partitioned image), checked as MapDrive checks a file.
+// FAT partition of a partitioned image), checked as MapDrive checks a file;
+// writable when drive writing is enabled.
 void MapDriveImage(char letter, std::string bytes);
+// Test hook: the whole memory image of a drive mapped by MapDriveImage, and
+// where its volume lies in it.
+struct DriveImageBytes {
+  std::string Bytes;
+  std::uint64_t VolumeOffset = 0;
+  std::uint64_t VolumeSize = 0;
+};
+DriveImageBytes MappedImageBytes(char letter);
+// Test hook: true when the drive's volume is open for writing (its
+// descriptor's access mode, for a file or device).
+bool DriveOpenedForWriting(char letter);

@@ -3,7 +3,15 @@
 
 #include "platform/ascii_text.h"
 
+#include <cstring>
+
 namespace {
+
+bool IsNameCharacter(unsigned char c) {
+  if (c < 0x20 || c == 0x7F)
+    return false;
+  return std::strchr(" \"*+,./:;<=>?[\\]|", c) == nullptr;
+}
 
 void FillField(std::string_view part, char* field, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i)
@@ -56,4 +64,39 @@ std::string DisplayNameOf(const PaddedName& stored) {
     name.append(stored.data() + 8, extensionLength);
   }
   return name;
+}
+
+bool IsValidDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3)
+    return false;
+  for (std::string_view part : {base, extension}) {
+    for (char c : part) {
+      if (!IsNameCharacter(static_cast<unsigned char>(c)))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool LabelFormOf(std::string_view text, PaddedName& label) {
+  if (text.find('.') != std::string_view::npos) {
+    if (!IsValidDosName(text))
+      return false;
+    label = PaddedFormOf(text);
+    return true;
+  }
+  if (text.empty() || text.size() > label.size())
+    return false;
+  label.fill(' ');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != ' ' && !IsNameCharacter(c))
+      return false;
+    label[i] = UpperAscii(text[i]);
+  }
+  return true;
 }

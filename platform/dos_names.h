@@ -1,5 +1,5 @@
 // DOS 8.3 names: the blank-padded 8 + 3 form, wildcard matching, the name
-// as DOS returns it.
+// as DOS returns it, the names DOS allows, and the stored form of a label.
 #pragma once
 
 #include <array>
@@ -21,3 +21,14 @@ bool PaddedNameMatches(const PaddedName& pattern, const PaddedName& entry);
 // "NAME.EXT", or "NAME" when the extension field is blank; " " for a name of
 // eleven blanks.
 std::string DisplayNameOf(const PaddedName& stored);
+
+// True when name is a file name DOS allows: 1 to 8 characters, optionally a
+// '.' and up to 3 more ("NAME." is "NAME"), none of them a control character, a blank or one of
+// " * + , . / : ; < = > ? [ \ ] |.
+bool IsValidDosName(std::string_view name);
+
+// The stored form of a volume label: a text with a '.' is made as a name is
+// made ("BACKUP.001" gives "BACKUP  001"), any other is up to 11 characters
+// as typed, upper-cased, blanks allowed. False when the text is not a label
+// DOS allows.
+bool LabelFormOf(std::string_view text, PaddedName& label);

@@ -1,7 +1,8 @@
 // The FAT file system's on-disk layout: the byte offsets of the boot
 // sector's fields, of the FAT32 FSInfo sector, of a directory entry and of the
-// MBR partition table, and the marks stored in them. Every number the FAT
-// code reads from or writes to a volume is named here.
+// MBR partition table, the marks stored in them, the values of FAT entries
+// and the packing of DOS dates and times. Every number the FAT code reads
+// from or writes to a volume is named here.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +52,48 @@ constexpr std::uint8_t SignatureByte0 = 0x55;
 constexpr std::uint8_t SignatureByte1 = 0xAA;
 constexpr std::uint8_t ExtendedSignatureMark = 0x29;
 constexpr std::size_t Bytes = 512;  // what is read of it, whatever the sector size
+constexpr std::size_t VolumeLabelBytes = 11;
+constexpr char NoLabel[] = "NO NAME    ";  // the label field of a volume without a label
+constexpr std::size_t OemNameBytes = 8;
+constexpr std::size_t FileSystemTypeBytes = 8;
+// ExtendedFlags (FAT32): bit 7 set when only one FAT is kept up to date, the
+// one whose number bits 0-3 hold.
+constexpr std::uint32_t SingleActiveFat = 0x80;
+constexpr std::uint32_t ActiveFatMask = 0x0F;
+constexpr std::uint8_t JumpShort = 0xEB;  // EB xx 90: a short jump over the parameter block
+constexpr std::uint8_t JumpNear = 0xE9;   // E9 xx xx
+constexpr std::uint8_t Nop = 0x90;
 }  // namespace BootSector
+
+// The values of a FAT entry: 0 free, a cluster number (the next cluster of
+// the chain), the bad-cluster mark, or from EndOfChainFirst on the end of a
+// chain. Entries 0 and 1 hold the media byte and end marks.
+namespace FatEntry {
+constexpr std::uint32_t Free = 0;
+constexpr std::uint32_t FirstDataCluster = 2;
+constexpr std::uint32_t EndOfChain12 = 0xFFF;  // what is written at a chain's end
+constexpr std::uint32_t EndOfChain16 = 0xFFFF;
+constexpr std::uint32_t EndOfChain32 = 0x0FFFFFFF;
+constexpr std::uint32_t EndOfChainFirst12 = 0xFF8;  // from here on an entry ends a chain
+constexpr std::uint32_t EndOfChainFirst16 = 0xFFF8;
+constexpr std::uint32_t EndOfChainFirst32 = 0x0FFFFFF8;
+constexpr std::uint32_t Mask32 = 0x0FFFFFFF;  // the top four bits of a FAT32 entry are kept
+}  // namespace FatEntry
+
+// DOS dates and times as directory entries hold them.
+namespace DosDateTime {
+// date: bits 9-15 year - 1980, 5-8 month, 0-4 day
+constexpr int YearBase = 1980;
+constexpr int YearShift = 9;
+constexpr int MonthShift = 5;
+constexpr std::uint32_t MonthMask = 0x0F;
+constexpr std::uint32_t DayMask = 0x1F;
+// time: bits 11-15 hours, 5-10 minutes, 0-4 seconds / 2
+constexpr int HourShift = 11;
+constexpr int MinuteShift = 5;
+constexpr std::uint32_t MinuteMask = 0x3F;
+constexpr std::uint32_t TwoSecondsMask = 0x1F;
+}  // namespace DosDateTime
 
 // FAT32's FSInfo sector: a hint of the free cluster count and of where to
 // look for the next free cluster.
@@ -65,6 +107,7 @@ constexpr std::uint32_t LeadSignatureValue = 0x41615252;
 constexpr std::uint32_t StructSignatureValue = 0x61417272;
 constexpr std::uint32_t TrailSignatureValue = 0xAA550000;
 constexpr std::uint32_t Unknown = 0xFFFFFFFF;
+constexpr std::size_t Bytes = 512;
 }  // namespace FsInfo
 
 // A 32-byte directory entry.
@@ -92,7 +135,12 @@ constexpr std::uint8_t DotMark = '.';       // "." and ".."
 // An entry whose attribute bits 0-5 are exactly 0x0F is a piece of a long name.
 constexpr std::uint8_t LongNameAttributes = 0x0F;
 constexpr std::uint8_t LongNameAttributeMask = 0x3F;
+constexpr std::size_t LongNameOrder = 0;      // 1 byte: piece number from 1, 0x40 on the last
 constexpr std::size_t LongNameChecksum = 13;  // 1 byte, of the 8.3 name it belongs to
+constexpr std::uint8_t LongNameLastPiece = 0x40;
+constexpr std::uint8_t LongNameOrderMask = 0x1F;
+constexpr char DotName[] = ".          ";
+constexpr char DotDotName[] = "..         ";
 }  // namespace DirectoryEntry
 
 // The MBR partition table of a hard-disk image.

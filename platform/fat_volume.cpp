@@ -9,22 +9,8 @@
 
 namespace {
 
-// The largest directory DOS can hold: 65536 entries of 32 bytes.
-constexpr std::uint64_t MaxDirectoryBytes = 65536 * 32;
 constexpr std::uint32_t EntryBytes = DirectoryEntry::Bytes;
 constexpr std::uint64_t FatBlockBytes = 65536;
-// Directories up to this many entries are searched from end to end, which
-// costs less than keeping an index for them.
-constexpr std::size_t LinearSearchEntries = 48;
-constexpr std::uint8_t VolumeLabelBit = 0x08;
-
-bool SameName(const PaddedName& a, const PaddedName& b) {
-  return std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool NameBefore(const PaddedName& a, const PaddedName& b) {
-  return std::memcmp(a.data(), b.data(), a.size()) < 0;
-}
 
 [[noreturn]] void RaiseBadVolume(std::string reason) {
   throw DosError{DeviceIoError, "", "not a FAT volume (" + std::move(reason) + ")"};
@@ -49,9 +35,16 @@ std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
   return cached.Bytes[static_cast<std::size_t>(offset - block)];
 }
 
-// The FAT entry of cluster (2 to ClusterCount + 1): the next cluster of its
-// chain, 0 when free, or an end-of-chain or bad-cluster mark.
-std::uint32_t FatEntry(FatVolume& volume, std::uint32_t cluster) {
+}  // namespace
+
+void ReadFatBytes(FatVolume& volume, std::uint64_t offset, std::size_t length, std::uint8_t* out) {
+  if (offset > volume.FatBytes || length > volume.FatBytes - offset)
+    RaiseDosError(DeviceIoError, "");
+  for (std::size_t i = 0; i < length; ++i)
+    out[i] = FatByte(volume, offset + i);
+}
+
+std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster) {
   auto byteAt = [&volume](std::uint64_t offset) -> std::uint32_t {
     return FatByte(volume, offset);
   };
@@ -69,25 +62,59 @@ std::uint32_t FatEntry(FatVolume& volume, std::uint32_t cluster) {
       std::uint64_t offset = std::uint64_t{cluster} * 4;
       std::uint32_t value = byteAt(offset) | byteAt(offset + 1) << 8 | byteAt(offset + 2) << 16 |
                             byteAt(offset + 3) << 24;
-      return value & 0x0FFFFFFF;
+      return value & FatEntry::Mask32;
     }
   }
 }
 
 bool IsDataCluster(const FatVolume& volume, std::uint32_t cluster) {
-  return cluster >= 2 && cluster - 2 < volume.ClusterCount;
+  return cluster >= FatEntry::FirstDataCluster &&
+         cluster - FatEntry::FirstDataCluster < volume.ClusterCount;
 }
 
 bool IsEndOfChain(const FatVolume& volume, std::uint32_t entry) {
   switch (volume.FatBits) {
     case 12:
-      return entry >= 0xFF8;
+      return entry >= FatEntry::EndOfChainFirst12;
     case 16:
-      return entry >= 0xFFF8;
+      return entry >= FatEntry::EndOfChainFirst16;
     default:
-      return entry >= 0x0FFFFFF8;
+      return entry >= FatEntry::EndOfChainFirst32;
   }
 }
+
+std::uint32_t EndOfChainMark(const FatVolume& volume) {
+  switch (volume.FatBits) {
+    case 12:
+      return FatEntry::EndOfChain12;
+    case 16:
+      return FatEntry::EndOfChain16;
+    default:
+      return FatEntry::EndOfChain32;
+  }
+}
+
+std::uint64_t ClusterOffset(const FatVolume& volume, std::uint32_t cluster) {
+  return volume.DataOffset +
+         std::uint64_t{cluster - FatEntry::FirstDataCluster} * volume.ClusterBytes;
+}
+
+void NoteFatBytesWritten(FatVolume& volume, std::uint64_t offset, const std::uint8_t* bytes,
+                         std::size_t length) {
+  for (FatVolume::FatBlock& block : volume.FatCache) {
+    if (block.Offset == UINT64_MAX)
+      continue;
+    const std::uint64_t blockEnd = block.Offset + block.Bytes.size();
+    const std::uint64_t from = std::max(offset, block.Offset);
+    const std::uint64_t to = std::min(offset + length, blockEnd);
+    if (from >= to)
+      continue;
+    std::memcpy(block.Bytes.data() + (from - block.Offset), bytes + (from - offset),
+                static_cast<std::size_t>(to - from));
+  }
+}
+
+namespace {
 
 // Appends the raw bytes of the directory at key to bytes: the fixed root, or
 // the cluster chain from key, bounded by the largest directory DOS allows (so
@@ -106,10 +133,9 @@ void ReadDirectoryBytes(FatVolume& volume, std::uint32_t key, std::vector<std::u
       RaiseDosError(DeviceIoError, "");
     std::size_t at = bytes.size();
     bytes.resize(at + volume.ClusterBytes);
-    ReadVolumeBytes(volume.File,
-                    volume.DataOffset + std::uint64_t{cluster - 2} * volume.ClusterBytes,
-                    volume.ClusterBytes, bytes.data() + at);
-    std::uint32_t next = FatEntry(volume, cluster);
+    ReadVolumeBytes(volume.File, ClusterOffset(volume, cluster), volume.ClusterBytes,
+                    bytes.data() + at);
+    std::uint32_t next = ReadFatEntry(volume, cluster);
     if (IsEndOfChain(volume, next))
       return;
     cluster = next;
@@ -117,35 +143,6 @@ void ReadDirectoryBytes(FatVolume& volume, std::uint32_t key, std::vector<std::u
 }
 
 }  // namespace
-
-const FatDirectoryEntry* FindDirectoryEntry(const FatDirectory& directory, const PaddedName& name) {
-  // A volume label answers to its name only when no file or directory has it.
-  const FatDirectoryEntry* label = nullptr;
-  const auto consider = [&label](const FatDirectoryEntry& entry) {
-    if ((entry.Attributes & VolumeLabelBit) == 0)
-      return true;
-    if (label == nullptr)
-      label = &entry;
-    return false;
-  };
-  if (directory.SortedByName.empty()) {
-    for (const FatDirectoryEntry& entry : directory.Entries) {
-      if (SameName(entry.MatchName, name) && consider(entry))
-        return &entry;
-    }
-    return label;
-  }
-  auto at = std::lower_bound(directory.SortedByName.begin(), directory.SortedByName.end(), name,
-                             [&directory](std::uint32_t index, const PaddedName& wanted) {
-                               return NameBefore(directory.Entries[index].MatchName, wanted);
-                             });
-  for (; at != directory.SortedByName.end() && SameName(directory.Entries[*at].MatchName, name);
-       ++at) {
-    if (consider(directory.Entries[*at]))
-      return &directory.Entries[*at];
-  }
-  return label;
-}
 
 namespace {
 
@@ -158,8 +155,9 @@ struct BootParameters {
   std::uint32_t RootEntryCount = 0;
   std::uint32_t TotalSectors = 0;
   std::uint32_t FatSectors = 0;
-  std::uint32_t RootCluster = 0;  // FAT32 only
-  bool Fat32Layout = false;       // the 16-bit FAT size is 0
+  std::uint32_t RootCluster = 0;    // FAT32 only
+  std::uint32_t ExtendedFlags = 0;  // FAT32 only
+  bool Fat32Layout = false;         // the 16-bit FAT size is 0
 };
 
 BootParameters ReadBootParameters(const std::uint8_t* boot) {
@@ -177,6 +175,7 @@ BootParameters ReadBootParameters(const std::uint8_t* boot) {
   if (bpb.Fat32Layout) {
     bpb.FatSectors = Load32(boot + BootSector::FatSectors32);
     bpb.RootCluster = Load32(boot + BootSector::RootCluster);
+    bpb.ExtendedFlags = Load16(boot + BootSector::ExtendedFlags);
   }
   return bpb;
 }
@@ -259,10 +258,19 @@ void LayOutVolume(FatVolume& volume, const BootParameters& bpb, const CheckedLay
   volume.ClusterBytes = bpb.BytesPerSector * bpb.SectorsPerCluster;
   volume.ClusterCount = static_cast<std::uint32_t>(layout.ClusterCount);
   volume.RootEntryCount = bpb.RootEntryCount;
-  volume.FatOffset = std::uint64_t{bpb.ReservedSectors} * sectorBytes;
+  volume.FatAreaOffset = std::uint64_t{bpb.ReservedSectors} * sectorBytes;
   volume.FatBytes = std::uint64_t{bpb.FatSectors} * sectorBytes;
   volume.FatCount = bpb.FatCount;
-  volume.RootOffset = volume.FatOffset + std::uint64_t{bpb.FatCount} * volume.FatBytes;
+  volume.FatOffset = volume.FatAreaOffset;
+  // A FAT32 volume may keep only one copy of the FAT up to date; that copy
+  // is the one read (and the only one written).
+  const std::uint32_t activeFat = bpb.ExtendedFlags & BootSector::ActiveFatMask;
+  if (layout.FatBits == 32 && (bpb.ExtendedFlags & BootSector::SingleActiveFat) != 0 &&
+      activeFat < bpb.FatCount) {
+    volume.SingleActiveFat = true;
+    volume.FatOffset += activeFat * volume.FatBytes;
+  }
+  volume.RootOffset = volume.FatAreaOffset + std::uint64_t{bpb.FatCount} * volume.FatBytes;
   volume.DataOffset = volume.RootOffset + layout.RootSectors * sectorBytes;
   volume.RootCluster = layout.FatBits == 32 ? bpb.RootCluster : 0;
 }
@@ -292,52 +300,51 @@ std::uint32_t RootDirectoryKey(const FatVolume& volume) {
   return volume.RootCluster;
 }
 
-const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
+bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std::uint32_t slot,
+                          DriveEntry& entry) {
+  // Only a first byte of 0x00 ends a directory; any other is an entry, one
+  // of eleven blanks included.
+  const std::uint8_t first = raw[DirectoryEntry::Name];
+  if (first == DirectoryEntry::EndMark || first == DirectoryEntry::DeletedMark)
+    return false;
+  const std::uint8_t attributes = raw[DirectoryEntry::Attributes];
+  if ((attributes & DirectoryEntry::LongNameAttributeMask) == DirectoryEntry::LongNameAttributes)
+    return false;  // a piece of a long name
+  if (first == DirectoryEntry::DotMark)
+    return false;  // "." and ".."
+  entry = DriveEntry{};
+  for (std::size_t i = 0; i < entry.StoredName.size(); ++i)
+    entry.StoredName[i] = static_cast<char>(raw[DirectoryEntry::Name + i]);
+  if (first == DirectoryEntry::KanjiE5Mark)
+    entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+  entry.MatchName = MatchNameOf(entry.StoredName);
+  entry.Attributes = attributes;
+  entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
+  if (volume.FatBits == 32)
+    entry.Key |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
+  entry.Size = Load32(raw + DirectoryEntry::FileSize);
+  entry.WriteDate = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteDate));
+  entry.WriteTime = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteTime));
+  entry.Slot = slot;
+  return true;
+}
+
+const DriveDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
   auto found = volume.Directories.find(key);
   if (found != volume.Directories.end())
     return found->second;
 
   std::vector<std::uint8_t> bytes;
   ReadDirectoryBytes(volume, key, bytes);
-  FatDirectory directory;
+  DriveDirectory directory;
   for (std::size_t at = 0; at + EntryBytes <= bytes.size(); at += EntryBytes) {
     const std::uint8_t* raw = bytes.data() + at;
-    // Only a first byte of 0x00 ends a directory; any other is an entry,
-    // one of eleven blanks included.
     if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
       break;
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::DeletedMark)
-      continue;
-    std::uint8_t attributes = raw[DirectoryEntry::Attributes];
-    if ((attributes & DirectoryEntry::LongNameAttributeMask) == DirectoryEntry::LongNameAttributes)
-      continue;  // a piece of a long name
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::DotMark)
-      continue;  // "." and ".."
-    FatDirectoryEntry entry;
-    for (std::size_t i = 0; i < entry.StoredName.size(); ++i) {
-      entry.StoredName[i] = static_cast<char>(raw[DirectoryEntry::Name + i]);
-    }
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::KanjiE5Mark)
-      entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-    for (std::size_t i = 0; i < entry.MatchName.size(); ++i) {
-      char c = entry.StoredName[i];
-      entry.MatchName[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    entry.Attributes = attributes;
-    entry.FirstCluster = Load16(raw + DirectoryEntry::FirstClusterLow);
-    if (volume.FatBits == 32)
-      entry.FirstCluster |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
-    directory.Entries.push_back(entry);
+    DriveEntry entry;
+    if (DecodeDirectoryEntry(volume, raw, static_cast<std::uint32_t>(at / EntryBytes), entry))
+      directory.Entries.push_back(entry);
   }
-  if (directory.Entries.size() > LinearSearchEntries) {
-    directory.SortedByName.resize(directory.Entries.size());
-    for (std::uint32_t i = 0; i < directory.Entries.size(); ++i)
-      directory.SortedByName[i] = i;
-    std::stable_sort(directory.SortedByName.begin(), directory.SortedByName.end(),
-                     [&directory](std::uint32_t a, std::uint32_t b) {
-                       return NameBefore(directory.Entries[a].MatchName,
-                                         directory.Entries[b].MatchName);
-                     });
-  }
+  IndexDirectoryByName(directory);
   return volume.Directories.emplace(key, std::move(directory)).first->second;
 }

@@ -1,6 +1,7 @@
 // A FAT12, FAT16 or FAT32 volume read directly: the boot sector checked
 // field by field, cluster chains followed with every number range-checked,
-// and each directory read once and kept with an index by name.
+// and each directory read once and kept with an index by name. The FAT
+// writer (fat_writer.h) changes the volume and keeps what is kept here right.
 #pragma once
 
 #include <array>
@@ -10,24 +11,8 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/drive_directory.h"
 #include "platform/volume_file.h"
-
-// One directory entry as DOS returns it.
-struct FatDirectoryEntry {
-  PaddedName StoredName{};  // blank-padded 8 + 3 as stored, a leading 0x05 read as 0xE5
-  PaddedName MatchName{};   // the same with ASCII letters upper-cased, for look-ups
-  std::uint8_t Attributes = 0;
-  std::uint32_t FirstCluster = 0;
-};
-
-// A directory's entries in disk order, without deleted, long-name, "." and
-// ".." entries. A directory too large to search from end to end also has an
-// index: the positions of its entries ordered by MatchName and, for equal
-// names, by disk order.
-struct FatDirectory {
-  std::vector<FatDirectoryEntry> Entries;
-  std::vector<std::uint32_t> SortedByName;
-};
 
 struct FatVolume {
   VolumeFile File;
@@ -38,15 +23,18 @@ struct FatVolume {
   std::uint32_t ClusterCount = 0;    // data clusters, numbered 2 to ClusterCount + 1
   std::uint32_t RootEntryCount = 0;  // entries of the fixed root (FAT12/16), 0 on FAT32
   std::uint32_t RootCluster = 0;     // first cluster of the root (FAT32), 0 otherwise
-  std::uint64_t FatOffset = 0;       // byte offsets within the volume
+  std::uint64_t FatAreaOffset = 0;   // byte offsets within the volume: of the first FAT copy,
+  std::uint64_t FatOffset = 0;       // of the copy that is read (the first, or FAT32's active one)
   std::uint64_t FatBytes = 0;        // of one FAT
   std::uint32_t FatCount = 0;        // copies of the FAT
+  bool SingleActiveFat = false;      // FAT32 keeping only the copy at FatOffset up to date
   std::uint64_t RootOffset = 0;
   std::uint64_t DataOffset = 0;
-  std::map<std::uint32_t, FatDirectory> Directories;  // by first cluster; 0 is the fixed root
-  // Blocks of the first FAT as read, direct-mapped by block number: a
-  // directory's chain is looked up once, and the chains of neighbouring
-  // directories mostly lie in the same block.
+  std::map<std::uint32_t, DriveDirectory> Directories;  // by first cluster; 0 is the fixed root
+  // Blocks of the FAT that is read, as on the disk, direct-mapped by block
+  // number: a directory's chain is looked up once, and the chains of
+  // neighbouring directories mostly lie in the same block. The writer
+  // changes a kept block as it writes the FAT.
   struct FatBlock {
     std::uint64_t Offset = UINT64_MAX;  // of the block within the FAT; UINT64_MAX when empty
     std::vector<std::uint8_t> Bytes;
@@ -64,12 +52,36 @@ std::uint32_t RootDirectoryKey(const FatVolume& volume);
 // The directory whose first cluster is key (0 = the fixed root of FAT12/16),
 // read on first use and kept. Throws DosError 57 for a damaged chain or
 // cluster number, 71 when the device fails.
-const FatDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key);
+const DriveDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key);
 
-// The entry of directory whose MatchName is name (upper-cased padded 8 + 3):
-// the first in disk order that is not the volume label, else the label;
-// nullptr when there is none.
-const FatDirectoryEntry* FindDirectoryEntry(const FatDirectory& directory, const PaddedName& name);
+// The largest directory DOS can hold: 65536 entries of 32 bytes.
+constexpr std::uint64_t MaxDirectoryBytes = 65536 * 32;
+
+// The FAT entry of cluster (2 to ClusterCount + 1) in the FAT that is read:
+// the next cluster of its chain, 0 when free, or an end-of-chain or
+// bad-cluster mark.
+std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster);
+// Bytes of the FAT that is read, through the kept blocks; offset counted
+// from the FAT's start. Throws DosError 57 past the FAT's end.
+void ReadFatBytes(FatVolume& volume, std::uint64_t offset, std::size_t length, std::uint8_t* out);
+// True for the numbers of data clusters, 2 to ClusterCount + 1.
+bool IsDataCluster(const FatVolume& volume, std::uint32_t cluster);
+// True when a FAT entry ends a chain.
+bool IsEndOfChain(const FatVolume& volume, std::uint32_t entry);
+// The end-of-chain mark this volume's FAT entries are written with.
+std::uint32_t EndOfChainMark(const FatVolume& volume);
+// The byte offset of a data cluster within the volume.
+std::uint64_t ClusterOffset(const FatVolume& volume, std::uint32_t cluster);
+// Changes the kept blocks of the FAT that is read after the writer has put
+// length bytes at offset (counted from the FAT's start) on the disk.
+void NoteFatBytesWritten(FatVolume& volume, std::uint64_t offset, const std::uint8_t* bytes,
+                         std::size_t length);
+
+// Decodes the 32 bytes of the directory entry at slot into entry. False for
+// what a listing leaves out: the end mark, deleted and long-name entries,
+// "." and "..".
+bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std::uint32_t slot,
+                          DriveEntry& entry);
 
 // True when sector (512 bytes) is the boot sector of a FAT volume: its
 // signature and its parameter block check out.

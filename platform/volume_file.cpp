@@ -56,10 +56,17 @@ VolumeFile::~VolumeFile() {
     close(Descriptor);
 }
 
-void OpenVolumeFile(VolumeFile& file, const std::string& path) {
+void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
   // O_NONBLOCK: opening a named pipe for reading then returns at once
   // instead of waiting for a writer; fstat tells what was opened.
-  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int descriptor = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | flags);
+  // An image that may only be read is a write-protected diskette: it is
+  // used, and every write to it is refused.
+  if (descriptor < 0 && writable && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;
+    descriptor = open(path.c_str(), O_RDONLY | flags);
+  }
   if (descriptor < 0) {
     const int error = errno;
     // A socket cannot be opened at all.
@@ -68,6 +75,7 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path) {
     RaiseOpenError(DiskNotReadyError, OpenFailureText(error));
   }
   file.Descriptor = descriptor;
+  file.Writable = writable;
   file.Path = path;
   const FileFacts facts = FileFactsOf(descriptor);
   if (facts.Type != FileType::RegularFile && facts.Type != FileType::BlockDevice) {
@@ -89,6 +97,7 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path) {
   file.ImageSize = size;
   file.BaseOffset = 0;
   file.Size = size;
+  file.RegularFile = facts.Type == FileType::RegularFile;
   file.Identity = facts;
   auto& files = OpenVolumeFiles();
   if (std::find(files.begin(), files.end(), &file) == files.end())
@@ -105,11 +114,13 @@ std::string OpenVolumeFileAt(const FileFacts& facts) {
   return "";
 }
 
-void OpenVolumeMemory(VolumeFile& file, std::string bytes) {
+void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable) {
   file.Memory = std::move(bytes);
   file.ImageSize = file.Memory.size();
   file.BaseOffset = 0;
   file.Size = file.ImageSize;
+  file.Writable = writable;
+  file.RegularFile = true;
 }
 
 void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
@@ -141,4 +152,120 @@ void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t l
   if (offset > file.Size || length > file.Size - offset)
     RaiseDosError(DeviceIoError, "");
   ReadImageBytes(file, file.BaseOffset + offset, length, out);
+}
+
+namespace {
+
+bool WriteLogOn = false;
+std::vector<VolumeWriteRecord> WriteLog;
+std::uint64_t WritesLeft = UINT64_MAX;
+
+// The DOS error of a failed write or flush.
+int DosErrorOfWrite(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskFullError;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EBADF:
+      return PermissionDeniedError;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+      return DiskNotReadyError;
+    default:
+      return DeviceIoError;
+  }
+}
+
+[[noreturn]] void RaiseWriteError(int error) {
+  throw DosError{DosErrorOfWrite(error), "",
+                 DosErrorMessage(DosErrorOfWrite(error)) + " (" + std::strerror(error) + ")"};
+}
+
+void CheckWritable(const VolumeFile& file) {
+  if (!file.Writable)
+    throw DosError{PermissionDeniedError, "", "the volume is read-only"};
+}
+
+}  // namespace
+
+void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length,
+                      const std::uint8_t* data) {
+  CheckWritable(file);
+  if (offset > file.Size || length > file.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  if (WritesLeft == 0)
+    RaiseWriteError(ENOSPC);
+  if (WritesLeft != UINT64_MAX)
+    --WritesLeft;
+  const std::uint64_t at = file.BaseOffset + offset;
+  if (WriteLogOn)
+    WriteLog.push_back(VolumeWriteRecord{at, length, false});
+  if (file.Descriptor < 0) {
+    std::memcpy(file.Memory.data() + at, data, length);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t put =
+        pwrite(file.Descriptor, data + done, length - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0)
+      RaiseWriteError(errno);
+    if (put == 0)
+      RaiseWriteError(ENOSPC);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void FlushVolume(VolumeFile& file) {
+  if (WriteLogOn)
+    WriteLog.push_back(VolumeWriteRecord{0, 0, true});
+  if (file.Descriptor < 0 || !file.Writable)
+    return;
+  while (fdatasync(file.Descriptor) != 0) {
+    if (errno == EINTR)
+      continue;
+    // A device or file system that keeps nothing to flush (a pipe, /dev/zero).
+    if (errno == EINVAL || errno == EROFS)
+      return;
+    RaiseWriteError(errno);
+  }
+}
+
+void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
+  CheckWritable(file);
+  if (!file.RegularFile || file.BaseOffset != 0)
+    throw DosError{PermissionDeniedError, "", "only an image file can change its size"};
+  if (file.Descriptor < 0) {
+    file.Memory.resize(static_cast<std::size_t>(size));
+  } else {
+    while (ftruncate(file.Descriptor, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR)
+        RaiseWriteError(errno);
+    }
+  }
+  file.ImageSize = size;
+  file.Size = size;
+}
+
+void StartVolumeWriteLog() {
+  WriteLog.clear();
+  WriteLogOn = true;
+}
+
+std::vector<VolumeWriteRecord> TakeVolumeWriteLog() {
+  WriteLogOn = false;
+  std::vector<VolumeWriteRecord> log;
+  log.swap(WriteLog);
+  return log;
+}
+
+void SetVolumeWriteLimit(std::uint64_t writes) {
+  WritesLeft = writes;
 }

@@ -13,7 +13,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # and lintian build and check the Debian package.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
   ncurses-base mtools dosfstools tmux sox clang libclang-rt-dev clang-format clang-tidy
-  nlohmann-json3-dev groff-base man-db dpkg-dev lintian)
+  nlohmann-json3-dev groff-base man-db dpkg-dev lintian strace)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -8,88 +8,11 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "tests/platform/fat_raw_layout.h"
 #include "tests/platform/fat_test_images.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::uint32_t Get16(const std::string& bytes, std::size_t at) {
-  return std::uint32_t{static_cast<std::uint8_t>(bytes[at])} |
-         std::uint32_t{static_cast<std::uint8_t>(bytes[at + 1])} << 8;
-}
-std::uint32_t Get32(const std::string& bytes, std::size_t at) {
-  return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
-}
-void Put16(std::string& bytes, std::size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
-}
-void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  Put16(bytes, at, value & 0xFFFF);
-  Put16(bytes, at + 2, value >> 16);
-}
-
-// Where things are in a valid volume image, worked out here from its boot
-// sector, independently of the reader under test.
-struct Layout {
-  int FatBits = 0;
-  std::size_t FatOffset = 0, RootOffset = 0, DataOffset = 0, ClusterBytes = 0;
-  std::uint32_t RootCluster = 0;
-};
-
-Layout LayoutOf(const std::string& bytes) {
-  Layout layout;
-  std::size_t sector = Get16(bytes, 11);
-  std::size_t fatSectors = Get16(bytes, 22) != 0 ? Get16(bytes, 22) : Get32(bytes, 36);
-  layout.FatBits = Get16(bytes, 22) != 0 ? (bytes.size() < 4 * 1024 * 1024 ? 12 : 16) : 32;
-  layout.FatOffset = Get16(bytes, 14) * sector;
-  layout.RootOffset = layout.FatOffset + static_cast<std::uint8_t>(bytes[16]) * fatSectors * sector;
-  layout.DataOffset = layout.RootOffset + Get16(bytes, 17) * 32;
-  layout.ClusterBytes = sector * static_cast<std::uint8_t>(bytes[13]);
-  if (layout.FatBits == 32)
-    layout.RootCluster = Get32(bytes, 44);
-  return layout;
-}
-
-std::size_t ClusterOffset(const Layout& layout, std::uint32_t cluster) {
-  return layout.DataOffset + (cluster - 2) * layout.ClusterBytes;
-}
-
-// The offset of the entry named name11 (blank-padded 8 + 3) in a directory.
-std::size_t EntryOffset(const std::string& bytes, const Layout& layout, std::uint32_t directory,
-                        const char* name11) {
-  std::size_t start = directory == 0 ? layout.RootOffset : ClusterOffset(layout, directory);
-  std::size_t end = directory == 0 ? layout.DataOffset : start + layout.ClusterBytes;
-  for (std::size_t at = start; at < end; at += 32) {
-    if (bytes.compare(at, 11, name11) == 0)
-      return at;
-  }
-  ADD_FAILURE() << "no entry " << name11;
-  return 0;
-}
-
-std::uint32_t FirstCluster(const std::string& bytes, const Layout& layout, std::size_t entry) {
-  return Get16(bytes, entry + 26) | (layout.FatBits == 32 ? Get16(bytes, entry + 20) << 16 : 0);
-}
-
-void SetFirstCluster(std::string& bytes, std::size_t entry, std::uint32_t cluster) {
-  Put16(bytes, entry + 26, cluster & 0xFFFF);
-  Put16(bytes, entry + 20, cluster >> 16);
-}
-
-void SetFatEntry(std::string& bytes, const Layout& layout, std::uint32_t cluster,
-                 std::uint32_t value) {
-  if (layout.FatBits == 12) {
-    std::size_t at = layout.FatOffset + cluster + cluster / 2;
-    std::uint32_t pair = Get16(bytes, at);
-    pair = (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value;
-    Put16(bytes, at, pair);
-  } else if (layout.FatBits == 16) {
-    Put16(bytes, layout.FatOffset + cluster * 2, value);
-  } else {
-    Put32(bytes, layout.FatOffset + cluster * 4, value);
-  }
-}
 
 // Maps the image and walks all of it: every directory listed with every
 // entry, entered, and every entry's attributes read. Returns the error

@@ -65,6 +65,10 @@ std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage
   std::string mtoolsImage = FixtureImage(image.Fixture);
   if (image.Offset != 0)
     mtoolsImage += "@@" + std::to_string(image.Offset);
+  return MtoolsListingOf(mtoolsImage);
+}
+
+std::map<std::string, std::vector<MtoolsEntry>> MtoolsListingOf(const std::string& mtoolsImage) {
   std::map<std::string, std::uint8_t> attributes = MattribBytes(mtoolsImage);
   // mdir names directories by their long names; the DOS path of each comes
   // from its parent's listing, which mdir prints first.
@@ -72,7 +76,7 @@ std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage
   std::map<std::string, std::vector<MtoolsEntry>> listing;
   std::istringstream lines(CommandOutput("mdir -i '" + mtoolsImage + "' -/ -a ::/"));
   static const std::regex entryLine(
-      R"(^(.{8}) (.{3}) +(<DIR>|[0-9]+) +\S+ +[0-9]+:[0-9]{2} ?(?: (.*))?$)");
+      R"(^(.{8}) (.{3}) +(<DIR>|[0-9]+) +(\S+) +([0-9]+:[0-9]{2}) ?(?: (.*))?$)");
   std::string line;
   std::string mtoolsDirectory;
   std::vector<MtoolsEntry>* entries = nullptr;
@@ -92,11 +96,17 @@ std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage
       continue;
     MtoolsEntry entry;
     entry.ShortName = extension.empty() ? base : base + "." + extension;
-    std::string longName = match[4].matched ? Trimmed(match[4]) : "";
+    std::string longName = match[6].matched ? Trimmed(match[6]) : "";
     std::string mtoolsPath = mtoolsDirectory + (mtoolsDirectory == "::/" ? "" : "/") +
                              (longName.empty() ? entry.ShortName : longName);
     EXPECT_TRUE(attributes.count(mtoolsPath)) << "mattrib does not list " << mtoolsPath;
     entry.Attributes = attributes[mtoolsPath];
+    entry.LongName = longName;
+    entry.MtoolsPath = mtoolsPath;
+    entry.Date = match[4];
+    entry.Time = match[5];
+    if (match[3] != "<DIR>")
+      entry.Size = static_cast<std::uint32_t>(std::stoul(match[3]));
     if (match[3] == "<DIR>") {
       entry.Attributes |= 0x10;
       std::string parent = dosPathOf[mtoolsDirectory];

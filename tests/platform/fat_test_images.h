@@ -21,11 +21,18 @@ const std::vector<FatTestImage>& FatTestImages();
 struct MtoolsEntry {
   std::string ShortName;  // "NAME.EXT" or "NAME", as DOS returns it
   std::uint8_t Attributes = 0;
+  std::string LongName;    // "" when it has none
+  std::string MtoolsPath;  // "::/Long Name Folder/x.txt": how mtools names it
+  std::uint32_t Size = 0;  // of a file
+  std::string Date;        // "2026-12-22", as mdir shows it
+  std::string Time;        // "8:32", hours and minutes
 };
 
 // Every directory of the image ("C:\" and "C:\UTIL\NORMAL" and so on, short
 // names) with its entries in disk order, from `mdir -/ -a` and `mattrib -/`.
 std::map<std::string, std::vector<MtoolsEntry>> MtoolsListing(const FatTestImage& image);
+// The same for an mtools image name (IMAGE, or IMAGE@@OFFSET).
+std::map<std::string, std::vector<MtoolsEntry>> MtoolsListingOf(const std::string& mtoolsImage);
 
 // Runs a shell command and returns what it wrote on standard output; fails
 // the test when it exits non-zero.

@@ -1,0 +1,30 @@
+// A diskette box: a host folder of 1.44 MB diskette images named
+// DISK0001.IMG, DISK0002.IMG, ... in the order the diskettes were first
+// used. A new diskette from the box is an image of zeros (unformatted).
+#pragma once
+
+#include <string>
+
+struct DisketteBox {
+  std::string Folder;
+  int Count = 0;  // the images DISK0001.IMG to DISKnnnn.IMG
+};
+
+constexpr int MaxDisketteCount = 9999;
+constexpr unsigned long long BlankDisketteBytes = 1474560;  // 1.44 MB
+
+// Opens the box in folder, making the folder when it is missing, and counts
+// its images. Throws DosError (76 when the folder cannot be made, 70 when it
+// cannot be written, 57 when an image is missing from the run of numbers)
+// whose Message says why.
+DisketteBox OpenDisketteBox(const std::string& folder);
+
+// "DISK0001.IMG" for 1.
+std::string DisketteImageFileName(int number);
+// The host path of image number of box.
+std::string DisketteImagePath(const DisketteBox& box, int number);
+
+// Adds a blank diskette (an image of zeros) as number Count + 1 and returns
+// its number. Throws DosError 67 when the box holds 9999 already, 61 or 70
+// when the image cannot be made.
+int AddBlankDiskette(DisketteBox& box);

@@ -1,0 +1,61 @@
+// A directory's entries as the DOS drive services see them, whatever kind of
+// drive holds them: names in padded 8 + 3 form, attribute byte, size, DOS
+// date and time, and where each entry sits in its directory. The kinds of
+// drive (drive_volume.h) fill and keep these listings; find first, the
+// attribute queries and the path walk read them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos_names.h"
+
+// One directory entry as DOS returns it.
+struct DriveEntry {
+  PaddedName StoredName{};  // blank-padded 8 + 3 as stored, a leading 0x05 read as 0xE5
+  PaddedName MatchName{};   // the same with ASCII letters upper-cased, for look-ups
+  std::uint8_t Attributes = 0;
+  // For a directory, the key its listing is read by (ReadDirectory); on a
+  // FAT volume the first cluster, of a file too (0 for an empty file).
+  std::uint32_t Key = 0;
+  std::uint32_t Size = 0;  // bytes of a file; 0 for a directory or label
+  std::uint16_t WriteDate = 0;
+  std::uint16_t WriteTime = 0;
+  // The entry's place in its directory (on a FAT volume the number of the
+  // 32-byte slot), which stays the same while the entry exists: a search
+  // goes on from a slot, and an open file names its entry by it.
+  std::uint32_t Slot = 0;
+};
+
+// A directory's entries in slot order, without deleted, long-name, "." and
+// ".." entries. A directory too large to search from end to end also has an
+// index: the positions in Entries ordered by MatchName and, for equal names,
+// by slot.
+struct DriveDirectory {
+  std::vector<DriveEntry> Entries;
+  std::vector<std::uint32_t> SortedByName;
+};
+
+// The entry whose MatchName is name (upper-cased padded 8 + 3): the first in
+// slot order that is not the volume label, else the label; nullptr when
+// there is none.
+const DriveEntry* FindDirectoryEntry(const DriveDirectory& directory, const PaddedName& name);
+
+// The entry at slot, or nullptr.
+const DriveEntry* EntryAtSlot(const DriveDirectory& directory, std::uint32_t slot);
+// The position in Entries of the first entry whose slot is slot or later
+// (Entries.size() when there is none): where a search goes on.
+std::size_t FirstEntryFrom(const DriveDirectory& directory, std::uint32_t slot);
+
+// Builds the index by name when the directory is large enough to need one;
+// called once a listing is read whole.
+void IndexDirectoryByName(DriveDirectory& directory);
+// Puts a new entry in its place by slot, keeping the index right.
+void InsertDirectoryEntry(DriveDirectory& directory, const DriveEntry& entry);
+// Takes the entry at slot out, keeping the index right.
+void EraseDirectoryEntry(DriveDirectory& directory, std::uint32_t slot);
+// The entry at slot, to be changed in place (its name stays as it is).
+DriveEntry* ChangeableEntryAtSlot(DriveDirectory& directory, std::uint32_t slot);
+
+// The MatchName of a stored name: ASCII letters upper-cased.
+PaddedName MatchNameOf(const PaddedName& stored);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dos_error.h"
 #include "platform/host_descriptor.h"
 #include "platform/host_errors.h"
 
@@ -74,9 +75,9 @@ int SetAttributeText(int descriptor, const std::string& value) {
 
 [[noreturn]] void RaiseAttributeError(int error) {
   if (error == ENOTSUP) {
-    RaiseHostError(error,
-                   "the DOS attributes cannot be kept: the file system has no user extended "
-                   "attributes for user.DOSATTRIB");
+    throw DosError{PermissionDeniedError, "",
+                   "the file system keeps no user extended attributes, so the DOS attributes "
+                   "(user.DOSATTRIB) cannot be written"};
   }
   RaiseHostError(error, "the DOS attributes cannot be written");
 }

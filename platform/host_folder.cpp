@@ -531,6 +531,9 @@ class HostFolderDrive final : public DriveVolume {
         close(copy);
       RaiseUnreadable(error);
     }
+    // The copy shares the descriptor's place in the directory, which an
+    // earlier reading left at its end.
+    rewinddir(listing);
     std::vector<HostItem> items;
     for (;;) {
       errno = 0;

@@ -6,6 +6,7 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,6 +36,49 @@ int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F')
     return c - 'A' + 10;
   return -1;
+}
+
+// getxattrat(2), Linux 6.13 and later: an entry's attribute read by its
+// directory's descriptor and its name in one call. The C library does not
+// offer it yet; it has the same number on every architecture of the common
+// system call table.
+#if defined(SYS_getxattrat)
+constexpr long GetXattrAtCall = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long GetXattrAtCall = 464;
+#else
+constexpr long GetXattrAtCall = -1;
+#endif
+
+struct XattrArguments {
+  std::uint64_t Value = 0;  // the address of the buffer
+  std::uint32_t Size = 0;
+  std::uint32_t Flags = 0;
+};
+
+// False once the kernel said it has no getxattrat.
+bool GetXattrAtOffered = GetXattrAtCall >= 0;
+
+// The attribute of an entry by getxattrat into buffer: its length, or -1
+// with errno set (ENOSYS when the kernel lacks the call).
+long GetAttributeAt(const HostEntryName& entry, char* buffer, std::size_t size) {
+  if (!GetXattrAtOffered) {
+    errno = ENOSYS;
+    return -1;
+  }
+  XattrArguments arguments;
+  arguments.Value = reinterpret_cast<std::uintptr_t>(buffer);
+  arguments.Size = static_cast<std::uint32_t>(size);
+  const long got = syscall(GetXattrAtCall, entry.DirectoryDescriptor, entry.Name.c_str(),
+                           entry.ThroughLink ? 0 : AT_SYMLINK_NOFOLLOW, AttributeName, &arguments,
+                           sizeof arguments);
+  // EPERM is what a sandbox that does not know the call answers; reading
+  // an attribute never gives it otherwise. Either way, descriptors from now on.
+  if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
+    GetXattrAtOffered = false;
+    errno = ENOSYS;
+  }
+  return got;
 }
 
 // The entry opened to read or change its attributes (read-only: the
@@ -136,6 +180,17 @@ bool IsVfatDirectory(int directoryDescriptor) {
 }
 
 std::optional<std::uint8_t> ReadStoredAttributes(const HostEntryName& entry, bool vfat) {
+  if (!vfat) {
+    std::array<char, 256> buffer{};
+    const long got = GetAttributeAt(entry, buffer.data(), buffer.size());
+    if (got >= 0)
+      return ParseDosAttributeText(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    // No attribute, or none on this file system: nothing to read. A value
+    // longer than the buffer, or a kernel without the call: read through a
+    // descriptor below.
+    if (errno != ENOSYS && errno != ERANGE)
+      return std::nullopt;
+  }
   const HostDescriptor file = OpenEntry(entry);
   if (!file.Valid())
     return std::nullopt;

@@ -418,11 +418,14 @@ class HostFolderDrive final : public DriveVolume {
   // attributes and date, and puts it on the disk.
   void PrepareFile(int file, std::uint32_t key, std::uint8_t attributes, DosStamp stamp,
                    std::string_view previousAttribute, unsigned mode) {
+    // On vfat the kernel's attribute byte holds read-only itself, and a
+    // mode it cannot store is refused.
+    const bool vfat = IsVfat(key);
     const unsigned wanted =
         (attributes & ReadOnlyBit) != 0 ? mode & ~WritePermissions : mode | S_IWUSR;
-    if (fchmod(file, wanted & 07777) != 0)
+    if (!vfat && fchmod(file, wanted & 07777) != 0)
       RaiseHostError(errno, "the file's mode cannot be set");
-    WriteNewFileAttributes(file, IsVfat(key), attributes, previousAttribute);
+    WriteNewFileAttributes(file, vfat, attributes, previousAttribute);
     const struct timespec times[2] = {{0, UTIME_NOW}, TimeOfDosStamp(stamp)};
     if (futimens(file, times) != 0)
       RaiseHostError(errno, "the file's date cannot be set");

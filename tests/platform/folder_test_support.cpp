@@ -98,6 +98,10 @@ std::string MountNamespacePrefix(const std::string& setup) {
   return "";
 }
 
+bool PrefixRuns(const std::string& prefix) {
+  return ShellStatus(prefix + " true > /dev/null 2>&1") == 0;
+}
+
 std::string NobodyPrefix() {
   if (!RunningAsRoot() || ShellStatus("command -v setpriv > /dev/null 2>&1") != 0)
     return "";

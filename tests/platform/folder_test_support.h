@@ -36,6 +36,8 @@ ProbeResult RunFolderProbe(const std::string& prefix, const std::vector<std::str
 // shell commands of setup have run there (to mount something); "" when this
 // process cannot make one (no unshare, no permission).
 std::string MountNamespacePrefix(const std::string& setup);
+// True when a command runs behind prefix (its setup succeeds).
+bool PrefixRuns(const std::string& prefix);
 // A prefix that runs the probe as the user nobody (65534), so that
 // permissions deny what they deny; "" when this process cannot switch user
 // (not root, or no setpriv).

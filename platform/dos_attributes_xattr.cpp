@@ -264,6 +264,10 @@ void WriteNewFileAttributes(int descriptor, bool vfat, std::uint8_t attributes,
     RaiseAttributeError(error);
 }
 
+void UseGetXattrAt(bool use) {
+  GetXattrAtOffered = use && GetXattrAtCall >= 0;
+}
+
 std::string StoredAttributeText(int descriptor) {
   std::string value;
   return GetAttributeText(descriptor, value) == 0 ? value : std::string();

@@ -63,3 +63,8 @@ void WriteNewFileAttributes(int descriptor, bool vfat, std::uint8_t attributes,
 
 // The whole user.DOSATTRIB value of an open file ("" when it has none).
 std::string StoredAttributeText(int descriptor);
+
+// Test hook: false reads every attribute through a descriptor of its entry,
+// as on a kernel without getxattrat (before Linux 6.13); true uses
+// getxattrat again where the kernel has it.
+void UseGetXattrAt(bool use);

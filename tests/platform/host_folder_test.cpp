@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/dos_attributes_xattr.h"
 #include "platform/dos_date_time.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_drives_internal.h"
@@ -183,6 +184,8 @@ TEST_F(FolderAttributes, FromUserDosattribAndPermissions) {
   const std::string folder = NewFolder();
   const std::string samba = std::string("0x20\0\x04\x00\x04\x00\x00\x00\x11\x00\x00\x00", 14);
   const std::string sambaCleared = std::string("0x0\0\x04\x00\x04\x00\x00\x00\x11\x01", 12);
+  // Longer than a first read takes.
+  const std::string sambaLong = std::string("0x22\0", 5) + std::string(400, '\x07');
   const struct {
     const char* Name;  // on the host, and to DOS unless Dos says otherwise
     bool Directory;
@@ -203,6 +206,7 @@ TEST_F(FolderAttributes, FromUserDosattribAndPermissions) {
       {"SYSTEM", false, fs::perms(0644), "0x26", 0x26},
       {"SAMBA", false, fs::perms(0644), samba, 0x20},
       {"SAMBACLR", false, fs::perms(0644), sambaCleared, 0x00},
+      {"SAMBALNG", false, fs::perms(0644), sambaLong, 0x22},
       {"DIRBIT", false, fs::perms(0644), "0x30", 0x20},
       {"LABELBIT", false, fs::perms(0644), "0x0a", 0x02},
       {"GARBAGE", false, fs::perms(0644), "archive", 0x20},
@@ -227,12 +231,20 @@ TEST_F(FolderAttributes, FromUserDosattribAndPermissions) {
       SetDosAttributeValue(path, *test.Value);
     fs::permissions(path, test.Mode);
   }
-  MapDrive('C', folder);
-  for (const auto& test : cases) {
-    const std::string dosName = test.Dos != nullptr ? test.Dos : test.Name;
-    EXPECT_EQ(int{GetAttributes("C:\\" + dosName)}, test.Attributes) << test.Name;
-    EXPECT_EQ(int{GetEntryDetails("C:\\" + dosName).Attributes}, test.Attributes) << test.Name;
+  // Read by getxattrat where the kernel has it, and through a descriptor
+  // of each entry as without it.
+  for (const bool byName : {true, false}) {
+    SCOPED_TRACE(byName ? "getxattrat" : "a descriptor per entry");
+    UseGetXattrAt(byName);
+    ResetDrives();
+    MapDrive('C', folder);
+    for (const auto& test : cases) {
+      const std::string dosName = test.Dos != nullptr ? test.Dos : test.Name;
+      EXPECT_EQ(int{GetAttributes("C:\\" + dosName)}, test.Attributes) << test.Name;
+      EXPECT_EQ(int{GetEntryDetails("C:\\" + dosName).Attributes}, test.Attributes) << test.Name;
+    }
   }
+  UseGetXattrAt(true);
   // Directories are walked into whatever their write permission.
   EXPECT_EQ(Joined(ListAll("C:\\DIRNOW\\*.*", 0x16)), "");
 }
@@ -262,6 +274,17 @@ TEST_F(FolderAttributes, SizesDatesAndTimes) {
   EXPECT_EQ(DosYear(old.Stamp.Date), 1980);
   EXPECT_EQ(DosMonth(old.Stamp.Date), 1);
   EXPECT_EQ(DosDay(old.Stamp.Date), 1);
+}
+
+// A file DOS cannot hold (4 GiB or more): listed with the largest size a
+// DOS entry has, and never opened, so that nothing reads part of it as all.
+TEST_F(FolderAttributes, FileTooLargeForDos) {
+  const std::string folder = NewFolder();
+  PutHostFile(folder + "/HUGE.BIN");
+  fs::resize_file(folder + "/HUGE.BIN", (std::uintmax_t{1} << 32) + 1);  // sparse
+  MapDrive('C', folder);
+  EXPECT_EQ(GetEntryDetails("C:\\HUGE.BIN").Size, 0xFFFFFFFFu);
+  EXPECT_EQ(ErrorNumberOf([] { OpenFile("C:\\HUGE.BIN", FileAccess::Read); }), 70);
 }
 
 // A tree with links into it, out of it, to nothing, to themselves and back
@@ -337,6 +360,13 @@ TEST_F(FolderWalk, LinksLoopsAndSpecialFiles) {
   }
   std::sort(walked.begin(), walked.end());
   EXPECT_EQ(Joined(walked), "C: C:\\DATA C:\\DATALINK C:\\DATALINK\\SUB C:\\DATA\\SUB");
+  // The same through a descriptor per entry, as on a kernel without getxattrat.
+  UseGetXattrAt(false);
+  ResetDrives();
+  MapDrive('C', folder);
+  EXPECT_EQ(int{GetAttributes("C:\\INSIDE.TXT")}, 0x00);
+  EXPECT_EQ(int{GetAttributes("C:\\DATA\\ALIAS.TXT")}, 0x00);
+  UseGetXattrAt(true);
   close(listener);
   if (!device)
     std::cout << "[   NOTE   ] no device made (not root): the pipe and the socket stand for it\n";

@@ -459,23 +459,23 @@ TEST_F(FolderWithoutAttributes, WritesThatNeedAnAttributeFail) {
 // read and written, and the image shows the change once unmounted. Needs a
 // kernel with vfat and a loop device in a mount namespace of the test's own.
 TEST_F(FolderWrites, VfatMountUsesTheKernelsAttributeByte) {
-  const std::string image = ScratchFolder() + "/vfat.img";
-  ASSERT_EQ(RunCommand("mkfs.fat -C " + ShellQuoted(image) + " 1440"), 0);
-  const std::string put = "echo x > " + ShellQuoted(ScratchFolder() + "/x") + " && mcopy -i " +
-                          ShellQuoted(image) + " " + ShellQuoted(ScratchFolder() + "/x");
-  ASSERT_EQ(RunCommand(put + " ::A.TXT && " + put + " ::H.TXT && " + put + " ::R.TXT && mattrib -i " +
-                       ShellQuoted(image) + " +h ::H.TXT && mattrib -i " + ShellQuoted(image) +
-                       " +r -a ::R.TXT"),
+  const std::string scratch = ScratchFolder();
+  const std::string image = scratch + "/vfat.img";
+  const std::string quotedImage = ShellQuoted(image);
+  PutHostFile(scratch + "/x", "x");
+  const std::string put = "mcopy -i " + quotedImage + " " + ShellQuoted(scratch + "/x");
+  ASSERT_EQ(RunCommand("mkfs.fat -C " + quotedImage + " 1440 && " + put + " ::A.TXT && " + put +
+                       " ::H.TXT && " + put + " ::R.TXT && mattrib -i " + quotedImage +
+                       " +h ::H.TXT && mattrib -i " + quotedImage + " +r -a ::R.TXT"),
             0);
-  const std::string prefix =
-      MountNamespacePrefix("mount -t vfat -o loop " + ShellQuoted(image) + " " + ShellQuoted(folder_));
+  const std::string prefix = MountNamespacePrefix("mount -t vfat -o loop " + ShellQuoted(image) +
+                                                  " " + ShellQuoted(folder_));
   if (prefix.empty() || !PrefixRuns(prefix))
     GTEST_SKIP() << "no vfat mount can be made here (no vfat in the kernel, no loop device, or "
                     "no mount namespace)";
-  const ProbeResult run =
-      RunFolderProbe(prefix, {"--write", folder_, "attr", "C:\\A.TXT", "attr", "C:\\H.TXT",
-                              "attr", "C:\\R.TXT", "setattr", "C:\\A.TXT", "00", "setattr",
-                              "C:\\H.TXT", "20", "attr", "C:\\A.TXT"});
+  const ProbeResult run = RunFolderProbe(
+      prefix, {"--write", folder_, "attr", "C:\\A.TXT", "attr", "C:\\H.TXT", "attr", "C:\\R.TXT",
+               "setattr", "C:\\A.TXT", "00", "setattr", "C:\\H.TXT", "20", "attr", "C:\\A.TXT"});
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output, "0x20\n0x22\n0x01\nok\nok\n0x00\n");
   const std::map<std::string, MtoolsItem> tree = MtoolsTree(image);

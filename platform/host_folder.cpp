@@ -286,12 +286,12 @@ class HostFolderDrive final : public DriveVolume {
   void DeleteEntry(std::uint32_t key, std::uint32_t slot) override {
     CheckWritable();
     const DriveEntry entry = ListedEntry(key, slot);
+    if ((entry.Attributes & DirectoryBit) != 0 && !ReadDirectory(entry.Key).Entries.empty())
+      throw DosError{PathFileAccessError, "", "the directory is not empty"};
     FolderName& name = NameAt(key, slot);
     const int parent = DescriptorOf(key);
     // A link is taken away itself; what it points to stays.
     const bool directory = (entry.Attributes & DirectoryBit) != 0 && !name.ThroughLink;
-    if ((entry.Attributes & DirectoryBit) != 0 && !ReadDirectory(entry.Key).Entries.empty())
-      throw DosError{PathFileAccessError, "", "the directory is not empty"};
     if (unlinkat(parent, name.HostName.c_str(), directory ? AT_REMOVEDIR : 0) != 0) {
       if (errno == ENOTEMPTY || errno == EEXIST) {
         throw DosError{PathFileAccessError, "",
@@ -599,9 +599,9 @@ class HostFolderDrive final : public DriveVolume {
     const int descriptor = DescriptorOf(key);
     const std::vector<HostItem> items = ReadHostItems(key, descriptor);
     FolderDirectory& directory = *directories_[key];
-    constexpr std::size_t None = SIZE_MAX;
+    constexpr std::size_t none = SIZE_MAX;
     // The item of each slot, and whether each item has a slot already.
-    std::vector<std::size_t> itemOfSlot(directory.Names.size(), None);
+    std::vector<std::size_t> itemOfSlot(directory.Names.size(), none);
     std::vector<bool> known(items.size(), false);
     DosNameSet taken;
     if (directory.NamesRead) {
@@ -647,7 +647,7 @@ class HostFolderDrive final : public DriveVolume {
     listing.Entries.clear();
     listing.SortedByName.clear();
     for (std::uint32_t slot = 0; slot < itemOfSlot.size(); ++slot) {
-      if (itemOfSlot[slot] == None)
+      if (itemOfSlot[slot] == none)
         continue;
       const HostItem& item = items[itemOfSlot[slot]];
       if (IsDirectoryMode(item.Status.st_mode) && directory.Names[slot].ChildKey == 0) {

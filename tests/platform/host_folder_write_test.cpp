@@ -84,8 +84,8 @@ class FolderWrites : public ::testing::Test {
   void SetUp() override {
     ResetDrives();
     SetDateAndTime(3, 14, 2025, TimeOfDay{15, 9, 26, 53});
-    folder_ = ScratchFolder() + "/drive";
-    fs::create_directories(folder_);
+    Folder = ScratchFolder() + "/drive";
+    fs::create_directories(Folder);
   }
   void TearDown() override {
     ResetDrives();
@@ -93,7 +93,7 @@ class FolderWrites : public ::testing::Test {
   }
   void MapForWriting() {
     EnableDriveWriting();
-    MapDrive('C', folder_);
+    MapDrive('C', Folder);
     SelectDrive('C');
   }
   // The drive mapped again, as the next program to use it would.
@@ -102,10 +102,10 @@ class FolderWrites : public ::testing::Test {
     ResetDrives();
     if (writing)
       EnableDriveWriting();
-    MapDrive('C', folder_);
+    MapDrive('C', Folder);
   }
-  std::string Host(const std::string& name) const { return folder_ + "/" + name; }
-  std::string folder_;
+  std::string Host(const std::string& name) const { return Folder + "/" + name; }
+  std::string Folder;
 };
 
 using FolderReadOnly = FolderWrites;
@@ -136,7 +136,7 @@ TEST_F(FolderWrites, NewFilesAndTheirAttributes) {
   EXPECT_EQ(int{GetAttributes("C:\\HIDDEN.SYS")}, 0x27);
   EXPECT_EQ(int{GetAttributes("C:\\SUB")}, 0x10);
   EXPECT_EQ(GetDosFile("C:\\SUB\\DEEP.TXT"), "deep");
-  EXPECT_EQ(HostNames(folder_), (std::vector<std::string>{"HIDDEN.SYS", "NEW.TXT", "SUB"}))
+  EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"HIDDEN.SYS", "NEW.TXT", "SUB"}))
       << "nothing of the writing is left in the folder";
 }
 
@@ -229,7 +229,7 @@ TEST_F(FolderWrites, NewContentTakesTheOldOnesPlaceAtClose) {
   WriteFile(abandoned, BytesOf(std::string("lost")), 4);
   ResetDrives();  // the handle dropped without Close
   EXPECT_EQ(FileBytes(Host("OLD.TXT")), "new");
-  EXPECT_EQ(HostNames(folder_), (std::vector<std::string>{"EDIT.TXT", "OLD.TXT", "readme.txt"}));
+  EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"EDIT.TXT", "OLD.TXT", "readme.txt"}));
 }
 
 // RESTORE into an empty folder: directories made, each file's bytes, its
@@ -328,17 +328,17 @@ TEST_F(FolderReadOnly, NothingIsWrittenWithoutDriveWriting) {
   SetDosAttributeValue(Host("WORK/DONE.TXT"), "0x00");
   PutHostFile(Host("MAIL/INBOX/MSG.TXT"), "mail");
   PutHostFile(Host("Long Name.document"), "long");
-  const auto before = FolderSnapshot(folder_);
-  MapDrive('C', folder_);
+  const auto before = FolderSnapshot(Folder);
+  MapDrive('C', Folder);
   EXPECT_EQ(ErrorMessageOf([] { SetAttributes("C:\\WORK\\LETTER.TXT", 0x00); }),
             "the volume is read-only");
   EXPECT_EQ(ErrorNumberOf([] { PutDosFile("C:\\NEW.TXT", "x"); }), 70);
   EXPECT_EQ(ErrorNumberOf([] { MakeDirectory("C:\\NEWDIR"); }), 70);
   EXPECT_EQ(ErrorNumberOf([] { DeleteFile("C:\\WORK\\DONE.TXT"); }), 70);
   const std::string printed = ScratchFolder() + "/LPT1.PRN";
-  ASSERT_EQ(RunInProcess({"--drive", "C=" + folder_, "--printer", printed, "--keys", "\\ep"}), 0);
+  ASSERT_EQ(RunInProcess({"--drive", "C=" + Folder, "--printer", printed, "--keys", "\\ep"}), 0);
   EXPECT_NE(FileBytes(printed).find("C:\\WORK"), std::string::npos) << "the run found WORK";
-  EXPECT_EQ(FolderSnapshot(folder_), before);
+  EXPECT_EQ(FolderSnapshot(Folder), before);
 }
 
 // The real binary under strace: no call that could change a file names
@@ -353,9 +353,9 @@ TEST_F(FolderReadOnly, RealBinaryUnderStraceChangesNothingInTheFolder) {
   const std::string command =
       "cd " + ShellQuoted(scratch) + " && ASAN_OPTIONS=detect_leaks=0 strace -f -y -o " +
       ShellQuoted(trace) + " " + ShellQuoted(STASHFIX_BINARY) +
-      " --headless --sound off --keys '\\ep' --printer LPT1.PRN --drive C=" + ShellQuoted(folder_);
+      " --headless --sound off --keys '\\ep' --printer LPT1.PRN --drive C=" + ShellQuoted(Folder);
   ASSERT_EQ(RunCommand(command), 0) << command;
-  const std::string root = fs::canonical(folder_).string();
+  const std::string root = fs::canonical(Folder).string();
   const std::set<std::string> changing = {
       "setxattr",  "lsetxattr", "fsetxattr", "removexattr", "lremovexattr", "fremovexattr",
       "chmod",     "fchmod",    "fchmodat",  "fchmodat2",   "utimensat",    "utimes",
@@ -385,12 +385,12 @@ TEST_F(FolderReadOnly, RealBinaryUnderStraceChangesNothingInTheFolder) {
 TEST_F(FolderReadOnly, ReadOnlyMountRefusesEveryWrite) {
   PutHostFile(Host("FILE.TXT"), "x");
   const std::string prefix =
-      MountNamespacePrefix("mount --bind " + ShellQuoted(folder_) + " " + ShellQuoted(folder_) +
-                           " && mount -o remount,bind,ro " + ShellQuoted(folder_));
+      MountNamespacePrefix("mount --bind " + ShellQuoted(Folder) + " " + ShellQuoted(Folder) +
+                           " && mount -o remount,bind,ro " + ShellQuoted(Folder));
   if (prefix.empty())
     GTEST_SKIP() << "no mount namespace can be made here (unshare -m and unshare -r -m fail)";
   const ProbeResult run =
-      RunFolderProbe(prefix, {"--write", folder_, "attr", "C:\\FILE.TXT", "setattr", "C:\\FILE.TXT",
+      RunFolderProbe(prefix, {"--write", Folder, "attr", "C:\\FILE.TXT", "setattr", "C:\\FILE.TXT",
                               "00", "create", "C:\\NEW.TXT", "20", "new", "mkdir", "C:\\DIR"});
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output,
@@ -399,20 +399,20 @@ TEST_F(FolderReadOnly, ReadOnlyMountRefusesEveryWrite) {
             "error 70: the volume is read-only\n"
             "error 70: the volume is read-only\n");
   EXPECT_EQ(DosAttributeValueOf(Host("FILE.TXT")), std::nullopt);
-  EXPECT_EQ(HostNames(folder_), (std::vector<std::string>{"FILE.TXT"}));
+  EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"FILE.TXT"}));
 }
 
 // A file system without user extended attributes (ramfs): what needs an
 // attribute written is a DOS error that says why, and leaves nothing half
 // done; what needs none (a new file that is only archive) is written.
 TEST_F(FolderWithoutAttributes, WritesThatNeedAnAttributeFail) {
-  const std::string setup = "mount -t ramfs none " + ShellQuoted(folder_) + " && echo x > " +
-                            ShellQuoted(folder_ + "/FILE.TXT");
+  const std::string setup = "mount -t ramfs none " + ShellQuoted(Folder) + " && echo x > " +
+                            ShellQuoted(Folder + "/FILE.TXT");
   const std::string prefix = MountNamespacePrefix(setup);
   if (prefix.empty())
     GTEST_SKIP() << "no mount namespace can be made here (unshare -m and unshare -r -m fail)";
   const ProbeResult run = RunFolderProbe(prefix, {"--write",
-                                                  folder_,
+                                                  Folder,
                                                   "setattr",
                                                   "C:\\FILE.TXT",
                                                   "00",
@@ -469,12 +469,12 @@ TEST_F(FolderWrites, VfatMountUsesTheKernelsAttributeByte) {
                        " +h ::H.TXT && mattrib -i " + quotedImage + " +r -a ::R.TXT"),
             0);
   const std::string prefix = MountNamespacePrefix("mount -t vfat -o loop " + ShellQuoted(image) +
-                                                  " " + ShellQuoted(folder_));
+                                                  " " + ShellQuoted(Folder));
   if (prefix.empty() || !PrefixRuns(prefix))
     GTEST_SKIP() << "no vfat mount can be made here (no vfat in the kernel, no loop device, or "
                     "no mount namespace)";
   const ProbeResult run = RunFolderProbe(
-      prefix, {"--write", folder_, "attr", "C:\\A.TXT", "attr", "C:\\H.TXT", "attr", "C:\\R.TXT",
+      prefix, {"--write", Folder, "attr", "C:\\A.TXT", "attr", "C:\\H.TXT", "attr", "C:\\R.TXT",
                "setattr", "C:\\A.TXT", "00", "setattr", "C:\\H.TXT", "20", "attr", "C:\\A.TXT"});
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output, "0x20\n0x22\n0x01\nok\nok\n0x00\n");

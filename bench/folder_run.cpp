@@ -4,7 +4,10 @@
 // goal is a run no longer than the two together. The peak memory is that of
 // the benchmark's process, which made the tree when it was not there.
 //
-//   bench_folder_run [FOLDER]
+//   bench_folder_run [--descriptors] [FOLDER]
+//
+// --descriptors reads the attributes through a descriptor of each entry, as
+// on a kernel without getxattrat (before Linux 6.13).
 //
 // Without FOLDER the tree is made as folder_bench/ in the current folder,
 // unless it is there already (folder_bench.made beside it says so): 400 first-level directories
@@ -28,6 +31,7 @@
 
 #include "app/command_line.h"
 #include "app/program_flow.h"
+#include "platform/dos_attributes_xattr.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
 #include "run/run_values.h"
@@ -125,8 +129,15 @@ void MakeTree(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("folder_bench");
-  if (argc <= 1 && !fs::exists(folder.string() + ".made"))
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool descriptors = !arguments.empty() && arguments.front() == "--descriptors";
+  if (descriptors) {
+    UseGetXattrAt(false);
+    arguments.erase(arguments.begin());
+  }
+  const bool madeHere = arguments.empty();
+  const fs::path folder = madeHere ? fs::path("folder_bench") : fs::path(arguments.front());
+  if (madeHere && !fs::exists(folder.string() + ".made"))
     MakeTree(folder);
   const std::string quoted = ShellQuoted(folder.string());
 
@@ -167,6 +178,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("folder                     %s\n", folder.string().c_str());
+  std::printf("attributes read by        %s\n",
+              descriptors ? "a descriptor per entry" : "getxattrat where the kernel has it");
   std::printf("directories mapped         %d (root included)\n", MappedCount);
   std::printf(
       "directories to back up     %d (%s)\n", BackupCount,
@@ -180,5 +193,5 @@ int main(int argc, char** argv) {
   std::printf("getfattr -R FOLDER         %.3f s\n", getfattrSeconds);
   std::printf("run / (find + getfattr)    %.3f (goal <= 1.0)\n",
               runSeconds / (findSeconds + getfattrSeconds));
-  return argc <= 1 && BackupCount != ExpectedBackupDirectories ? 1 : 0;
+  return madeHere && BackupCount != ExpectedBackupDirectories ? 1 : 0;
 }

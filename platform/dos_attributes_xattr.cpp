@@ -194,14 +194,22 @@ std::optional<std::uint8_t> ReadStoredAttributes(const HostEntryName& entry, boo
   const HostDescriptor file = OpenEntry(entry);
   if (!file.Valid())
     return std::nullopt;
+  return ReadOpenStoredAttributes(file.Get(), vfat);
+}
+
+bool StoredAttributesReadByName(bool vfat) {
+  return !vfat && GetXattrAtOffered;
+}
+
+std::optional<std::uint8_t> ReadOpenStoredAttributes(int descriptor, bool vfat) {
   if (vfat) {
     std::uint32_t value = 0;
-    if (ioctl(file.Get(), FAT_IOCTL_GET_ATTRIBUTES, &value) != 0)
+    if (ioctl(descriptor, FAT_IOCTL_GET_ATTRIBUTES, &value) != 0)
       return std::nullopt;
     return static_cast<std::uint8_t>(value);
   }
   std::string value;
-  if (GetAttributeText(file.Get(), value) != 0)
+  if (GetAttributeText(descriptor, value) != 0)
     return std::nullopt;
   return ParseDosAttributeText(value);
 }

@@ -46,6 +46,13 @@ bool IsVfatDirectory(int directoryDescriptor);
 // user attributes on that file system, no permission to read the file).
 std::optional<std::uint8_t> ReadStoredAttributes(const HostEntryName& entry, bool vfat);
 
+// True when ReadStoredAttributes reads an entry by its name in one call
+// (getxattrat); false when it opens the entry for it, so that a caller that
+// opens the entry anyway had better use ReadOpenStoredAttributes.
+bool StoredAttributesReadByName(bool vfat);
+// The stored byte of an entry open as descriptor, as ReadStoredAttributes.
+std::optional<std::uint8_t> ReadOpenStoredAttributes(int descriptor, bool vfat);
+
 // Gives an entry the attribute byte DOS asked for. A file's read-only bit
 // sets or clears the write permissions (all three of them when set, the
 // owner's when cleared); the byte goes into user.DOSATTRIB when the entry

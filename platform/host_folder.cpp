@@ -70,6 +70,9 @@ struct HostItem {
   std::string Name;
   struct stat Status {};  // of the target, for a link
   bool ThroughLink = false;
+  // The stored attribute byte, when it was read with the status.
+  bool AttributesRead = false;
+  std::optional<std::uint8_t> Stored;
 };
 
 bool IsDirectoryMode(mode_t mode) {
@@ -498,16 +501,18 @@ class HostFolderDrive final : public DriveVolume {
     return false;
   }
 
-  // The entry of the listing for a name and what the host says of it;
-  // attributes, when given, are those just written.
+  // The entry of the listing for a name and what the host says of it.
+  // stored is the entry's stored attribute byte (nothing inside when it has
+  // none) when it is known already, or nothing to have it read now.
   DriveEntry EntryOf(std::uint32_t key, std::uint32_t slot, const struct stat& status,
-                     std::optional<std::uint8_t> attributes) {
+                     std::optional<std::optional<std::uint8_t>> stored) {
     const FolderName& name = directories_[key]->Names[slot];
     const bool directory = IsDirectoryMode(status.st_mode);
-    if (!attributes) {
-      attributes = ReadStoredAttributes(
-          HostEntryName{DescriptorOf(key), name.HostName, name.ThroughLink}, IsVfat(key));
+    if (!stored) {
+      stored.emplace(ReadStoredAttributes(
+          HostEntryName{DescriptorOf(key), name.HostName, name.ThroughLink}, IsVfat(key)));
     }
+    const std::optional<std::uint8_t> attributes = *stored;
     DriveEntry entry;
     entry.StoredName = name.DosName;
     entry.MatchName = MatchNameOf(name.DosName);
@@ -537,6 +542,11 @@ class HostFolderDrive final : public DriveVolume {
     // The copy shares the descriptor's place in the directory, which an
     // earlier reading left at its end.
     rewinddir(listing);
+    // Where the attributes are read through a descriptor of each file, a
+    // file is opened first and its status read from the descriptor: one
+    // look-up of its name, not two.
+    const bool vfat = directories_[key]->Vfat;
+    const bool opensFiles = !StoredAttributesReadByName(vfat);
     std::vector<HostItem> items;
     for (;;) {
       errno = 0;
@@ -548,6 +558,10 @@ class HostFolderDrive final : public DriveVolume {
         continue;
       HostItem item;
       item.Name = name;
+      if (found->d_type == DT_REG && opensFiles && ReadOpenFile(descriptor, vfat, item)) {
+        items.push_back(std::move(item));
+        continue;
+      }
       if (fstatat(descriptor, found->d_name, &item.Status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
           continue;  // gone since it was listed
@@ -575,6 +589,20 @@ class HostFolderDrive final : public DriveVolume {
     std::sort(items.begin(), items.end(),
               [](const HostItem& a, const HostItem& b) { return a.Name < b.Name; });
     return items;
+  }
+
+  // For a name the directory lists as a regular file: true when it opens as
+  // one, the item then holding its status and stored attribute byte. False
+  // when it does not open (no read permission, or it is something else
+  // now), for the caller to look at it by name.
+  static bool ReadOpenFile(int descriptor, bool vfat, HostItem& item) {
+    const HostDescriptor file(openat(descriptor, item.Name.c_str(),
+                                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!file.Valid() || fstat(file.Get(), &item.Status) != 0 || !S_ISREG(item.Status.st_mode))
+      return false;
+    item.Stored = ReadOpenStoredAttributes(file.Get(), vfat);
+    item.AttributesRead = true;
+    return true;
   }
 
   // For a link: true when its target exists and lies inside the folder;
@@ -655,7 +683,10 @@ class HostFolderDrive final : public DriveVolume {
         directory.Names[slot].ChildKey =
             AddDirectory(key, item.Name, item.ThroughLink, item.Status);
       }
-      listing.Entries.push_back(EntryOf(key, slot, item.Status, std::nullopt));
+      std::optional<std::optional<std::uint8_t>> stored;
+      if (item.AttributesRead)
+        stored.emplace(item.Stored);
+      listing.Entries.push_back(EntryOf(key, slot, item.Status, stored));
     }
     IndexDirectoryByName(listing);
   }

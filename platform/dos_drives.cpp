@@ -15,6 +15,8 @@
 #include "platform/dos_names.h"
 #include "platform/fat_files.h"
 #include "platform/fat_layout.h"
+#include "platform/file_type.h"
+#include "platform/host_folder.h"
 #include "platform/partition_table.h"
 #include "platform/session.h"
 
@@ -328,6 +330,15 @@ void MapDrive(char letter, const std::string& path, int partition) {
     throw DosError{DeviceUnavailableError, place, "the partition must be 1 to 4"};
   }
   try {
+    if (FileFactsAt(path).Type == FileType::Folder) {
+      if (partition != 0)
+        throw DosError{DeviceUnavailableError, "", "a folder has no partitions"};
+      auto drive = std::make_unique<MappedDrive>();
+      drive->Volume = OpenFolderDrive(path, WritingEnabled);
+      CheckFolderNotMappedElsewhere(letter, *drive->Volume);
+      InstallDrive(letter, std::move(drive));
+      return;
+    }
     auto volume = std::make_unique<FatDrive>();
     OpenVolumeFile(volume->Volume.File, path, WritingEnabled);
     const bool wholeImage = volume->Volume.File.RegularFile;

@@ -1,7 +1,8 @@
 // DOS drives A to Z: the current drive, a current directory per drive, find
 // first / find next and attribute queries. A drive is a FAT volume (an image,
-// a partition of a disk image, a block device) or a diskette drive whose
-// diskettes are images in a folder (diskette_drives.h). Paths are code page
+// a partition of a disk image, a block device), a folder of the host
+// (host_folder.h) or a diskette drive whose diskettes are images in a folder
+// (diskette_drives.h). Paths are code page
 // 437 texts such as "C:\UTIL\NEW". Every drive is opened read-only unless
 // the process has called EnableDriveWriting; the services that write are in
 // dos_files.h.
@@ -29,8 +30,9 @@ bool DriveWritingEnabled();
 
 // Maps letter (A-Z) to a FAT volume: a bare volume image, a partitioned disk
 // image (partition 0 = the first FAT partition, 1-4 = that MBR entry) or a
-// block device. Opened read-only unless drive writing is enabled. Throws
-// DosError with a message that names the path and why when it cannot be used.
+// block device; or, when path is a folder, to that folder (host_folder.h).
+// Opened read-only unless drive writing is enabled. Throws DosError with a
+// message that names the path and why when it cannot be used.
 void MapDrive(char letter, const std::string& path, int partition = 0);
 bool DriveIsMapped(char letter);
 

@@ -7,12 +7,6 @@
 
 namespace {
 
-bool IsNameCharacter(unsigned char c) {
-  if (c < 0x20 || c == 0x7F)
-    return false;
-  return std::strchr(" \"*+,./:;<=>?[\\]|", c) == nullptr;
-}
-
 void FillField(std::string_view part, char* field, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i)
     field[i] = ' ';
@@ -66,6 +60,12 @@ std::string DisplayNameOf(const PaddedName& stored) {
   return name;
 }
 
+bool IsDosNameCharacter(unsigned char c) {
+  if (c < 0x20 || c == 0x7F)
+    return false;
+  return std::strchr(" \"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
 bool IsValidDosName(std::string_view name) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
@@ -75,7 +75,7 @@ bool IsValidDosName(std::string_view name) {
     return false;
   for (std::string_view part : {base, extension}) {
     for (char c : part) {
-      if (!IsNameCharacter(static_cast<unsigned char>(c)))
+      if (!IsDosNameCharacter(static_cast<unsigned char>(c)))
         return false;
     }
   }
@@ -94,7 +94,7 @@ bool LabelFormOf(std::string_view text, PaddedName& label) {
   label.fill(' ');
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c != ' ' && !IsNameCharacter(c))
+    if (c != ' ' && !IsDosNameCharacter(c))
       return false;
     label[i] = UpperAscii(text[i]);
   }

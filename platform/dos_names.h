@@ -26,6 +26,9 @@ std::string DisplayNameOf(const PaddedName& stored);
 // '.' and up to 3 more ("NAME." is "NAME"), none of them a control character, a blank or one of
 // " * + , . / : ; < = > ? [ \ ] |.
 bool IsValidDosName(std::string_view name);
+// True for a byte (cp437) that a DOS file name may hold: not a control
+// character, a blank or one of " * + , . / : ; < = > ? [ \ ] |.
+bool IsDosNameCharacter(unsigned char c);
 
 // The stored form of a volume label: a text with a '.' is made as a name is
 // made ("BACKUP.001" gives "BACKUP  001"), any other is up to 11 characters

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host_folder.h"
 #include "platform/volume_file.h"
 
 namespace {
@@ -62,7 +63,12 @@ std::string OutputRefusalFor(const FileFacts& facts, OutputUse use) {
 }
 
 std::string OutputRefusal(const std::string& path, OutputUse use) {
-  return OutputRefusalFor(FileFactsAt(path), use);
+  if (std::string refusal = OutputRefusalFor(FileFactsAt(path), use); !refusal.empty())
+    return refusal;
+  // A file in a folder mapped as a drive would be a write to that drive.
+  if (const std::string folder = MappedFolderHolding(path); !folder.empty())
+    return "lies in the mapped folder " + folder + ", which is never written";
+  return "";
 }
 
 OutputFile::~OutputFile() {

@@ -20,7 +20,8 @@ enum class OutputUse {
 // disk.img". Nothing there yet is no reason: the output is created when
 // it is opened.
 std::string OutputRefusalFor(const FileFacts& facts, OutputUse use);
-// The same for what path names now (links followed).
+// The same for what path names now (links followed), and a file anywhere
+// in a mapped folder drive is refused too.
 std::string OutputRefusal(const std::string& path, OutputUse use);
 
 // An output file of the run, open for writing until it is closed or destroyed.

@@ -414,7 +414,8 @@ TEST_F(MapDriveCheck, MessagesSayWhatIsWrong) {
       {folder + "/missing.img", 0, "no such file"},
       {folder + "/missing/x.img", 0, "no such file"},
       {floppy + "/x.img", 0, "no such file (a part of the path is not a folder)"},
-      {folder, 0, "is a folder, not a volume image"},
+      // A folder is a drive of its own kind, with no partitions.
+      {folder, 2, "a folder has no partitions"},
       {badSignature, 0, "not a FAT volume (bad boot sector signature)"},
       {empty, 0, "not a FAT volume (too short)"},
       {tableWithoutFat, 0, "no FAT partition in the partition table"},

@@ -162,8 +162,9 @@ TEST(OutputFile, OpenedFilesAreEmptiedOnlyWhenTheyMayBeWritten) {
   EXPECT_EQ(output.Descriptor, -1);
 }
 
-// A drive is a regular file or a block device; anything else is refused
-// without waiting (a named pipe nobody writes would block an ordinary open).
+// A volume is a regular file or a block device (a folder is a drive of
+// its own kind); anything else is refused without waiting (a named pipe
+// nobody writes would block an ordinary open).
 TEST(VolumeFileType, OnlyFilesAndBlockDevicesAreVolumes) {
   ResetDrives();
   SpecialFiles special;
@@ -174,7 +175,6 @@ TEST(VolumeFileType, OnlyFilesAndBlockDevicesAreVolumes) {
       {special.Fifo, "is a named pipe, not a volume image"},
       {special.Socket, "is a socket, not a volume image"},
       {"/dev/zero", "is a character device, not a volume image"},
-      {special.Folder, "is a folder, not a volume image"},
   };
   for (const auto& c : cases) {
     try {

@@ -14,7 +14,7 @@
 #include "platform/diskette_drives.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
-#include "platform/file_type.h"
+#include "platform/drive_option.h"
 #include "platform/key_notation.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -89,33 +89,18 @@ bool IsDriveLetter(char c) {
   return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z';
 }
 
-// True for a number as a partition suffix may be written: digits, with a sign or not.
-bool IsNumberText(std::string_view text) {
-  if (!text.empty() && (text.front() == '-' || text.front() == '+'))
-    text.remove_prefix(1);
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+DriveMapping DriveMappingOf(const std::string& value) {
+  DriveOption option;
+  if (const std::string problem = ParseDriveOption(value, option); !problem.empty())
+    throw BadOption{problem};
+  return DriveMapping{option.Letter, option.Path, option.Partition};
 }
 
-// "C=disk.img" or "C=disk.img:2" (partition 2 of the MBR). A trailing ":N"
-// whose N is not 1 to 4 is a bad partition number, unless a file of that
-// whole name exists (it is then the path).
-DriveMapping DriveMappingOf(const std::string& value) {
-  if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
-    throw BadOption{"--drive wants L=PATH (a drive letter, '=' and a path), not '" + value + "'"};
-  }
-  DriveMapping mapping{UpperAscii(value[0]), value.substr(2), 0};
-  const auto colon = mapping.Path.rfind(':');
-  const std::string suffix = colon == std::string::npos ? "" : mapping.Path.substr(colon + 1);
-  if (suffix.size() == 1 && suffix[0] >= '1' && suffix[0] <= '4') {
-    mapping.Partition = suffix[0] - '0';
-    mapping.Path.resize(colon);
-  } else if (IsNumberText(suffix) && !PathExists(mapping.Path)) {
-    throw BadOption{"--drive " + value + ": bad partition number " + suffix +
-                    " (a partition is 1 to 4)"};
-  }
-  if (mapping.Path.empty())
-    throw BadOption{"--drive " + value + ": the path is empty"};
-  return mapping;
+DriveMapping DisketteMappingOf(const std::string& value) {
+  DriveOption option;
+  if (const std::string problem = ParseDisketteOption(value, option); !problem.empty())
+    throw BadOption{problem};
+  return DriveMapping{option.Letter, option.Path, 0, "--diskettes"};
 }
 
 // The options, each with whether it takes a value (after "=" or as the next
@@ -178,12 +163,7 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       line.Drives.push_back(DriveMappingOf(value));
       break;
     case Option::Diskettes:
-      if (value.size() < 3 || (UpperAscii(value[0]) != 'A' && UpperAscii(value[0]) != 'B') ||
-          value[1] != '=') {
-        throw BadOption{"--diskettes wants A=FOLDER or B=FOLDER, not '" + value + "'"};
-      }
-      line.DisketteBoxes.push_back(
-          DriveMapping{UpperAscii(value[0]), value.substr(2), 0, "--diskettes"});
+      line.DisketteBoxes.push_back(DisketteMappingOf(value));
       break;
     case Option::StartDirectory:
       if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != ':' || value[2] != '\\')

@@ -11,7 +11,7 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
-#include "tests/platform/fat_test_images.h"
+#include "tests/support/fat_test_images.h"
 #include "tests/support/test_support.h"
 
 namespace {

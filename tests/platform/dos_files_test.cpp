@@ -15,8 +15,8 @@
 #include "platform/dos_files.h"
 #include "platform/volume_file.h"
 #include "tests/platform/fat_raw_layout.h"
-#include "tests/platform/fat_test_images.h"
-#include "tests/platform/fat_write_support.h"
+#include "tests/support/fat_test_images.h"
+#include "tests/support/fat_write_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "tests/platform/fat_raw_layout.h"
-#include "tests/platform/fat_test_images.h"
+#include "tests/support/fat_test_images.h"
 #include "tests/support/test_support.h"
 
 namespace {

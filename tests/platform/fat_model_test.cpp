@@ -26,7 +26,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "tests/platform/fat_write_support.h"
+#include "tests/support/fat_write_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/dos_files.h"
 #include "platform/volume_file.h"
 #include "tests/platform/fat_raw_layout.h"
-#include "tests/platform/fat_write_support.h"
+#include "tests/support/fat_write_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

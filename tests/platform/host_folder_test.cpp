@@ -25,8 +25,8 @@
 #include "platform/dos_files.h"
 #include "platform/host_folder.h"
 #include "platform/output_file.h"
-#include "tests/platform/fat_write_support.h"
-#include "tests/platform/folder_test_support.h"
+#include "tests/support/fat_write_support.h"
+#include "tests/support/folder_test_support.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 

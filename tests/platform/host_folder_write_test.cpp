@@ -20,8 +20,8 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "tests/platform/fat_write_support.h"
-#include "tests/platform/folder_test_support.h"
+#include "tests/support/fat_write_support.h"
+#include "tests/support/folder_test_support.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 

@@ -17,7 +17,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_type.h"
 #include "platform/printer.h"
-#include "tests/platform/fat_test_images.h"
+#include "tests/support/fat_test_images.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "platform/volume_file.h"
-#include "tests/platform/fat_write_support.h"
+#include "tests/support/fat_write_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,9 +13,11 @@
 
 #include "app/command_line.h"
 #include "app/program_flow.h"
+#include "dos/interpreter.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/command_tail.h"
+#include "platform/console.h"
 #include "platform/dos_drives.h"
 #include "platform/key_notation.h"
 #include "platform/keyboard.h"
@@ -32,6 +34,8 @@ void ResetEverything() {
   ResetPrinter();
   SetCommandTail("");
   ResetProgramState();
+  ResetConsole();
+  ResetInterpreter();
 }
 
 int RunInProcess(std::vector<std::string> arguments) {

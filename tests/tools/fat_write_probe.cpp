@@ -19,7 +19,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "tests/platform/fat_write_pattern.h"
+#include "tests/support/fat_write_pattern.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/folder_test_support.h"
+#include "tests/support/folder_test_support.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>

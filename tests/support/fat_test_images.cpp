@@ -1,4 +1,4 @@
-#include "tests/platform/fat_test_images.h"
+#include "tests/support/fat_test_images.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/dos_date_time.h"
-#include "tests/platform/fat_test_images.h"
-#include "tests/platform/fat_write_pattern.h"
+#include "tests/support/fat_test_images.h"
+#include "tests/support/fat_write_pattern.h"
 
 struct WriteTestVolume {
   std::string Name;  // "FAT12", for messages

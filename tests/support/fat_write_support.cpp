@@ -1,4 +1,4 @@
-#include "tests/platform/fat_write_support.h"
+#include "tests/support/fat_write_support.h"
 
 #include <gtest/gtest.h>
 

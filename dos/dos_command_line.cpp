@@ -1,0 +1,178 @@
+// The command line of stashfix-dos: its drives, then "/C" and the line a
+// program hands it (COMSPEC's way), or nothing for the prompt.
+#include "dos/dos_command_line.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "dos/interpreter.h"
+#include "platform/ascii_text.h"
+#include "platform/console.h"
+#include "platform/diskette_drives.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/drive_option.h"
+
+namespace {
+
+constexpr std::string_view UsageText =
+    "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]... [/C LINE]\n"
+    "       stashfix-dos --help | --version\n"
+    "\n"
+    "A DOS command interpreter with BACKUP and RESTORE built in, over FAT images,\n"
+    "partitioned disk images, block devices, folders and diskette boxes.\n"
+    "\n"
+    "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk image, a\n"
+    "                     block device or a folder; PATH:N takes MBR partition N (1-4)\n"
+    "  --diskettes L=FOLDER\n"
+    "                     make A: or B: a diskette drive whose diskettes are the images\n"
+    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing)\n"
+    "  /C LINE            run the command line LINE and end with its exit code\n"
+    "  --help             show this text and end\n"
+    "  --version          show the version and end\n"
+    "\n"
+    "Commands: BACKUP, RESTORE, DIR, ATTRIB, CD, VER, EXIT and a drive letter (A:).\n"
+    "Exit status: the command's exit code with /C; 2 refused at start.\n";
+
+struct DosCommandLine {
+  std::vector<DriveOption> Drives;
+  std::vector<DriveOption> DisketteBoxes;
+  bool RunOneLine = false;  // /C
+  std::string Line;
+  bool Help = false;
+  bool Version = false;
+};
+
+struct BadOption {
+  std::string Message;
+};
+
+// "--NAME VALUE" or "--NAME=VALUE".
+std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& index,
+                        std::string& name) {
+  const std::string& argument = arguments[index];
+  if (const auto equals = argument.find('='); equals != std::string::npos) {
+    name = argument.substr(0, equals);
+    return argument.substr(equals + 1);
+  }
+  name = argument;
+  if (index + 1 >= arguments.size())
+    throw BadOption{name + " needs a value"};
+  return arguments[++index];
+}
+
+// Options first; "/C" takes the rest of the arguments, joined by blanks, as
+// the line (a program hands it over as one argument).
+DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
+  DosCommandLine line;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (ToUpper(argument) == "/C") {
+      line.RunOneLine = true;
+      for (std::size_t rest = index + 1; rest < arguments.size(); ++rest) {
+        if (rest > index + 1)
+          line.Line += ' ';
+        line.Line += arguments[rest];
+      }
+      break;
+    }
+    if (argument == "--help") {
+      line.Help = true;
+    } else if (argument == "--version") {
+      line.Version = true;
+    } else if (argument.rfind("--drive", 0) == 0 || argument.rfind("--diskettes", 0) == 0) {
+      std::string name;
+      const std::string value = OptionValue(arguments, index, name);
+      DriveOption option;
+      std::string problem = "unknown option '" + name + "' (see --help)";
+      if (name == "--drive") {
+        problem = ParseDriveOption(value, option);
+        line.Drives.push_back(option);
+      } else if (name == "--diskettes") {
+        problem = ParseDisketteOption(value, option);
+        line.DisketteBoxes.push_back(option);
+      }
+      if (!problem.empty())
+        throw BadOption{problem};
+    } else {
+      throw BadOption{"unknown option '" + argument + "' (see --help)"};
+    }
+  }
+  return line;
+}
+
+std::string DriveText(const DriveOption& drive) {
+  return std::string(1, drive.Letter) + "=" + drive.Path;
+}
+
+// Each letter once, whichever option names it.
+void MapDrives(const DosCommandLine& line) {
+  std::vector<char> letters;
+  const auto take = [&letters](const DriveOption& drive, std::string_view option) {
+    for (const char letter : letters) {
+      if (letter == drive.Letter) {
+        throw BadOption{std::string(option) + " " + DriveText(drive) + ": drive " + drive.Letter +
+                        ": is mapped already"};
+      }
+    }
+    letters.push_back(drive.Letter);
+  };
+  for (const DriveOption& drive : line.Drives) {
+    take(drive, "--drive");
+    try {
+      MapDrive(drive.Letter, drive.Path, drive.Partition);
+    } catch (const DosError& error) {
+      throw BadOption{"--drive " + DriveText(drive) + ": " + error.Message};
+    }
+  }
+  for (const DriveOption& box : line.DisketteBoxes) {
+    take(box, "--diskettes");
+    try {
+      MapDisketteBox(box.Letter, box.Path);
+    } catch (const DosError& error) {
+      throw BadOption{"--diskettes " + DriveText(box) + ": " + error.Message};
+    }
+  }
+  if (letters.empty()) {
+    throw BadOption{
+        "no drive is mapped: give one with --drive L=PATH, for example "
+        "--drive C=disk.img (see --help)"};
+  }
+}
+
+// C: when it is mapped, else the lowest mapped letter.
+void SelectStartDrive() {
+  for (const char letter : std::string_view("CDEFGHIJKLMNOPQRSTUVWXYZAB")) {
+    if (DriveIsMapped(letter)) {
+      SelectDrive(letter);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int RunStashfixDos(const std::vector<std::string>& arguments) {
+  DosCommandLine line;
+  try {
+    line = ParseArguments(arguments);
+    if (line.Help) {
+      std::cout << UsageText;
+      return 0;
+    }
+    if (line.Version) {
+      std::cout << "stashfix-dos " << STASHFIX_VERSION << "\n";
+      return 0;
+    }
+    EnableDriveWriting();
+    MapDrives(line);
+    SelectStartDrive();
+  } catch (const BadOption& bad) {
+    std::cerr << "stashfix-dos: " << bad.Message << "\n";
+    return 2;
+  }
+  StartConsole();
+  const int exitCode = line.RunOneLine ? RunDosCommand(line.Line) : RunCommandPrompt();
+  EndConsole();
+  return exitCode;
+}

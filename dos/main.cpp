@@ -1,0 +1,9 @@
+// stashfix-dos: the DOS around Stashfix, a command interpreter with BACKUP and RESTORE.
+#include <string>
+#include <vector>
+
+#include "dos/dos_command_line.h"
+
+int main(int argc, char** argv) {
+  return RunStashfixDos(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,22 @@
+#include "tests/support/dos_runs.h"
+
+#include "dos/interpreter.h"
+#include "platform/console.h"
+
+DosRun RunDosLine(std::string_view line, std::string_view input) {
+  CaptureConsole(input);
+  ResetInterpreter();
+  DosRun run;
+  run.ExitCode = RunDosCommand(line);
+  run.Output = CapturedConsoleOutput();
+  return run;
+}
+
+DosRun RunDosPrompt(std::string_view input) {
+  CaptureConsole(input);
+  ResetInterpreter();
+  DosRun run;
+  run.ExitCode = RunCommandPrompt();
+  run.Output = CapturedConsoleOutput();
+  return run;
+}

@@ -1,0 +1,16 @@
+// Our DOS run in-process: one command line, or the prompt, over the drives
+// mapped now, with the console kept in memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct DosRun {
+  int ExitCode = 0;
+  std::string Output;  // what the console was given, cp437
+};
+
+// Runs line with input waiting for its prompts (lines and keys).
+DosRun RunDosLine(std::string_view line, std::string_view input = {});
+// Runs the prompt with input as the lines typed.
+DosRun RunDosPrompt(std::string_view input);

@@ -139,15 +139,15 @@ bool IsValidBackupPath(std::string_view path) {
 }
 
 BackupControl ReadBackupControl(std::string_view bytes) {
-  constexpr std::string_view File = "CONTROL";
+  constexpr std::string_view file = "CONTROL";
   if (bytes.size() < DiskHeaderLength || Load8(bytes, 0) != DiskHeaderLength ||
       bytes.substr(DiskSignatureOffset, DiskSignature.size()) != DiskSignature) {
-    RaiseDamaged(File, "no disk header");
+    RaiseDamaged(file, "no disk header");
   }
   BackupControl control;
   control.Sequence = static_cast<int>(Load8(bytes, DiskSequenceOffset));
   if (control.Sequence < 1)
-    RaiseDamaged(File, "sequence number 0");
+    RaiseDamaged(file, "sequence number 0");
   control.LastDiskette = Load8(bytes, LastDisketteMarkOffset) == LastDisketteMark;
 
   std::set<std::uint32_t> blocksRead;
@@ -155,43 +155,43 @@ BackupControl ReadBackupControl(std::string_view bytes) {
   while (blockOffset != NoNextBlock) {
     const std::string where = "the directory block at " + HexOffset(blockOffset);
     if (blockOffset > bytes.size() || bytes.size() - blockOffset < DirectoryBlockLength)
-      RaiseDamaged(File, where + " lies past the end");
+      RaiseDamaged(file, where + " lies past the end");
     if (!blocksRead.insert(blockOffset).second)
-      RaiseDamaged(File, where + " is linked twice");
+      RaiseDamaged(file, where + " is linked twice");
     if (Load8(bytes, blockOffset) != DirectoryBlockLength)
-      RaiseDamaged(File, where + " has a bad length");
+      RaiseDamaged(file, where + " has a bad length");
     BackupDirectoryBlock block;
     block.BlockOffset = blockOffset;
     block.Path = FieldText(bytes, blockOffset + BlockPathOffset, BlockPathBytes);
     if (!IsValidBackupPath(block.Path))
-      RaiseDamaged(File, where + " names no DOS path");
+      RaiseDamaged(file, where + " names no DOS path");
     const std::uint32_t fileCount = Load16(bytes, blockOffset + BlockFileCountOffset);
     block.NextBlock = Load32(bytes, blockOffset + BlockNextOffset);
     std::size_t recordOffset = blockOffset + DirectoryBlockLength;
     for (std::uint32_t index = 0; index < fileCount; ++index) {
       const std::string record = "the file record at " + HexOffset(recordOffset);
       if (recordOffset >= bytes.size())
-        RaiseDamaged(File, record + " lies past the end");
+        RaiseDamaged(file, record + " lies past the end");
       const std::uint32_t length = Load8(bytes, recordOffset);
       if (length < FileRecordLength || bytes.size() - recordOffset < length)
-        RaiseDamaged(File, record + " has a bad length");
-      BackupFileRecord file;
-      file.RecordOffset = static_cast<std::uint32_t>(recordOffset);
-      file.Name = FieldText(bytes, recordOffset + RecordNameOffset, RecordNameBytes);
-      if (file.Name.empty() || file.Name == "." || file.Name == ".." ||
-          !IsValidDosName(file.Name)) {
-        RaiseDamaged(File, record + " names no DOS file");
+        RaiseDamaged(file, record + " has a bad length");
+      BackupFileRecord entry;
+      entry.RecordOffset = static_cast<std::uint32_t>(recordOffset);
+      entry.Name = FieldText(bytes, recordOffset + RecordNameOffset, RecordNameBytes);
+      if (entry.Name.empty() || entry.Name == "." || entry.Name == ".." ||
+          !IsValidDosName(entry.Name)) {
+        RaiseDamaged(file, record + " names no DOS file");
       }
-      file.Flags = static_cast<std::uint8_t>(Load8(bytes, recordOffset + RecordFlagsOffset));
-      file.FileSize = Load32(bytes, recordOffset + RecordFileSizeOffset);
-      file.Part = static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordPartOffset));
-      file.Offset = Load32(bytes, recordOffset + RecordDataOffset);
-      file.Length = Load32(bytes, recordOffset + RecordLengthOffset);
-      file.Attributes =
+      entry.Flags = static_cast<std::uint8_t>(Load8(bytes, recordOffset + RecordFlagsOffset));
+      entry.FileSize = Load32(bytes, recordOffset + RecordFileSizeOffset);
+      entry.Part = static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordPartOffset));
+      entry.Offset = Load32(bytes, recordOffset + RecordDataOffset);
+      entry.Length = Load32(bytes, recordOffset + RecordLengthOffset);
+      entry.Attributes =
           static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordAttributesOffset));
-      file.Stamp.Time = static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordTimeOffset));
-      file.Stamp.Date = static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordDateOffset));
-      block.Files.push_back(file);
+      entry.Stamp.Time = static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordTimeOffset));
+      entry.Stamp.Date = static_cast<std::uint16_t>(Load16(bytes, recordOffset + RecordDateOffset));
+      block.Files.push_back(entry);
       recordOffset += length;
     }
     blockOffset = block.NextBlock;
@@ -213,18 +213,18 @@ OlderFormDisketteId ReadOlderFormDisketteId(std::string_view bytes) {
 }
 
 OlderFormFileHeader ReadOlderFormFileHeader(std::string_view bytes) {
-  constexpr std::size_t PathOffset = 5;
-  constexpr std::size_t PathBytes = 64;
-  constexpr std::size_t PathLengthOffset = 0x53;
+  constexpr std::size_t pathOffset = 5;
+  constexpr std::size_t pathBytes = 64;
+  constexpr std::size_t pathLengthOffset = 0x53;
   if (bytes.size() < OlderFormRecordLength)
     RaiseDamaged("file header", "the header is too short");
   OlderFormFileHeader header;
   header.LastPiece = Load8(bytes, 0) == LastDisketteMark;
   header.Piece = static_cast<int>(Load8(bytes, 1));
-  std::string path = FieldText(bytes, PathOffset, PathBytes);
+  std::string path = FieldText(bytes, pathOffset, pathBytes);
   // The length byte counts the path and one more; a path without its NUL
   // inside the field takes the length from it.
-  const std::uint32_t pathLength = Load8(bytes, PathLengthOffset);
+  const std::uint32_t pathLength = Load8(bytes, pathLengthOffset);
   if (pathLength >= 1 && pathLength - 1 < path.size())
     path.resize(pathLength - 1);
   if (!path.empty() && path.front() == '\\')

@@ -50,6 +50,37 @@ void CheckWritable(const std::string& folder) {
   }
 }
 
+// The same asked without writing: the permissions, and a read-only mount,
+// as access(2) reports them. A folder that is missing could be made when
+// the nearest folder above it that exists could take it.
+void CheckCouldBeWritten(const std::string& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) == 0) {
+    if (!S_ISDIR(status.st_mode))
+      RaiseBoxError(PathNotFoundError, "is a file, not a folder");
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      RaiseBoxError(PermissionDeniedError,
+                    std::string("the folder cannot be written (") + std::strerror(errno) + ")");
+    return;
+  }
+  std::string above = folder;
+  for (;;) {
+    const std::size_t slash = above.find_last_of('/');
+    above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+    if (stat(above.c_str(), &status) == 0)
+      break;
+    if (above == "." || above == "/")
+      RaiseBoxError(PathNotFoundError,
+                    std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+  }
+  if (!S_ISDIR(status.st_mode))
+    RaiseBoxError(PathNotFoundError,
+                  std::string("the folder cannot be made (") + std::strerror(ENOTDIR) + ")");
+  if (access(above.c_str(), W_OK | X_OK) != 0)
+    RaiseBoxError(PathNotFoundError,
+                  std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+}
+
 // The number of a DISKnnnn.IMG name, or 0.
 int ImageNumberOf(const char* name) {
   if (std::strlen(name) != 12 || std::strncmp(name, "DISK", 4) != 0 ||
@@ -65,13 +96,24 @@ int ImageNumberOf(const char* name) {
   return number;
 }
 
+bool PathIsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
-DisketteBox OpenDisketteBox(const std::string& folder) {
+DisketteBox OpenDisketteBox(const std::string& folder, bool forWriting) {
   if (folder.empty())
     RaiseBoxError(PathNotFoundError, "the folder name is empty");
-  MakeFolder(folder);
-  CheckWritable(folder);
+  if (forWriting) {
+    MakeFolder(folder);
+    CheckWritable(folder);
+  } else {
+    CheckCouldBeWritten(folder);
+    if (!PathIsFolder(folder))
+      return DisketteBox{folder, 0};
+  }
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr)
     RaiseBoxError(PathNotFoundError,

@@ -13,11 +13,15 @@ struct DisketteBox {
 constexpr int MaxDisketteCount = 9999;
 constexpr unsigned long long BlankDisketteBytes = 1474560;  // 1.44 MB
 
-// Opens the box in folder, making the folder when it is missing, and counts
-// its images. Throws DosError (76 when the folder cannot be made, 70 when it
-// cannot be written, 57 when an image is missing from the run of numbers)
-// whose Message says why.
-DisketteBox OpenDisketteBox(const std::string& folder);
+// Opens the box in folder and counts its images. For writing, a missing
+// folder is made, and one that cannot take a file is refused. Only read, the
+// box changes nothing on the host: a missing folder is an empty box (made
+// by the program that writes it), and whether it could be made or written
+// is asked of the file system's permissions without making anything.
+// Throws DosError (76 when the folder cannot be made, 70 when it cannot be
+// written, 57 when an image is missing from the run of numbers) whose
+// Message says why.
+DisketteBox OpenDisketteBox(const std::string& folder, bool forWriting);
 
 // "DISK0001.IMG" for 1.
 std::string DisketteImageFileName(int number);

@@ -88,7 +88,7 @@ void MapDisketteBox(char letter, const std::string& folder) {
       throw DosError{DeviceUnavailableError, "", "a diskette drive is A: or B:"};
     auto drive = std::make_unique<MappedDrive>();
     drive->IsDisketteBox = true;
-    drive->Box = OpenDisketteBox(folder);
+    drive->Box = OpenDisketteBox(folder, DriveWritingEnabled());
     LoadDiskette(letter, *drive, drive->Box.Count);
     InstallDrive(UpperAscii(letter), std::move(drive));
   });

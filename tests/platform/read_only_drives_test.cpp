@@ -102,17 +102,24 @@ TEST(ReadOnlyDrives, DiskettesFolderThatCannotBeUsedIsRefused) {
     std::vector<std::string> Arguments;
     std::string Message;
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {{"--drive", "C=" + sample, "--diskettes", "C=" + folder + "/box"},
        "stashfix: --diskettes wants A=FOLDER or B=FOLDER, not 'C=" + folder + "/box'\n"},
       {{"--drive", "C=" + sample, "--diskettes", "A"},
        "stashfix: --diskettes wants A=FOLDER or B=FOLDER, not 'A'\n"},
       {{"--drive", "C=" + sample, "--diskettes", "A=" + file + "/box"},
        "stashfix: --diskettes A=" + file + "/box: the folder cannot be made (Not a directory)\n"},
-      {{"--drive", "C=" + sample, "--diskettes", "B=" + unwritable},
-       "stashfix: --diskettes B=" + unwritable +
-           ": the folder cannot be written (Permission denied)\n"},
   };
+  // Stashfix asks the permissions, since it writes nothing to find out; they
+  // stop a user, not root (for whom UnwritableFolder is a folder of sysfs).
+  if (unwritable != "/sys/kernel") {
+    cases.push_back({{"--drive", "C=" + sample, "--diskettes", "B=" + unwritable},
+                     "stashfix: --diskettes B=" + unwritable +
+                         ": the folder cannot be written (Permission denied)\n"});
+    cases.push_back({{"--drive", "C=" + sample, "--diskettes", "B=" + unwritable + "/box"},
+                     "stashfix: --diskettes B=" + unwritable +
+                         "/box: the folder cannot be made (Permission denied)\n"});
+  }
   for (const Case& test : cases) {
     ::testing::internal::CaptureStderr();
     const int status = RunInProcess(test.Arguments);
@@ -120,12 +127,21 @@ TEST(ReadOnlyDrives, DiskettesFolderThatCannotBeUsedIsRefused) {
     EXPECT_EQ(status, 2) << test.Arguments.back();
     EXPECT_EQ(message, test.Message);
   }
-  // A folder that is missing is made, and the drive has no diskette in it.
-  const std::string made = folder + "/new/box";
-  EXPECT_EQ(RunInProcess({"--drive", "C=" + sample, "--diskettes", "b=" + made, "--keys", "xxxq"}),
-            0);
-  EXPECT_TRUE(std::filesystem::is_directory(made));
+  // A folder that is missing stays missing (the program that writes the box
+  // makes it), and the drive has no diskette in it; an existing box is left
+  // as it was, without a file made in it even for a moment.
+  const std::string missing = folder + "/new/box";
+  EXPECT_EQ(
+      RunInProcess({"--drive", "C=" + sample, "--diskettes", "b=" + missing, "--keys", "xxxq"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/new"));
   EXPECT_EQ(DisketteInDrive('B'), 0);
+  const std::string box = folder + "/box";
+  std::filesystem::create_directories(box);
+  const auto before = std::filesystem::last_write_time(box);
+  EXPECT_EQ(RunInProcess({"--drive", "C=" + sample, "--diskettes", "a=" + box, "--keys", "xxxq"}),
+            0);
+  EXPECT_EQ(std::filesystem::last_write_time(box), before);
+  EXPECT_TRUE(std::filesystem::is_empty(box));
 }
 
 }  // namespace

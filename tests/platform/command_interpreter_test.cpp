@@ -148,9 +148,10 @@ TEST(CommandInterpreter, StopSignalsArePassedOnAndEndTheRun) {
     SCOPED_TRACE(name);
     const std::string folder = ScratchFolder();
     const std::string got = folder + "/got.txt";
-    ComspecSetting comspec(WriteScript(folder, "trap 'echo " + name + " >" + ShellQuoted(got) +
-                                                   "; exit 0' " + name + "\nkill -" + name +
-                                                   " $PPID\nsleep 10 &\nwait\n"));
+    // The sleep ends with the script, so that nothing outlives the test.
+    ComspecSetting comspec(WriteScript(
+        folder, "sleep 10 &\nsleeping=$!\ntrap 'echo " + name + " >" + ShellQuoted(got) +
+                    "; kill $sleeping; exit 0' " + name + "\nkill -" + name + " $PPID\nwait\n"));
     StartSession(SessionOptions{true});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(EndStatusOf([] { RunCommandLine("BACKUP C:\\*.* A: /S /F"); }), 130);

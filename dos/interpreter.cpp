@@ -101,7 +101,7 @@ int RunCommandPrompt() {
       break;
     if (ConsoleBreakArrived()) {
       // Ctrl+C while the line was typed: the line is dropped, as DOS drops it.
-      WriteConsoleLine("^C");
+      WriteConsoleBreak();
       ClearConsoleBreak();
       continue;
     }

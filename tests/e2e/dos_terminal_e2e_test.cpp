@@ -125,6 +125,34 @@ TEST(DosTerminal, CtrlCDropsTheLineAndCtrlDEnds) {
   EXPECT_EQ(pane.PaneFormat("#{cursor_x}"), "0") << pane.Dump();
 }
 
+// The pid of the one child of process pid, or 0.
+int ChildOf(int pid) {
+  const std::string id = std::to_string(pid);
+  return std::atoi(FileBytes("/proc/" + id + "/task/" + id + "/children").c_str());
+}
+
+// SIGTERM at the prompt ends stashfix-dos; what is written after it on the
+// terminal is in the terminal's own colours again.
+TEST(DosTerminal, AStopGivesTheTerminalItsColoursBack) {
+  const std::string after = "printf 'after\\n'";
+  TmuxSession pane("sh -c " + ShellQuoted(DosCommand(CopiedFixture("fat_16")) + "; " + after),
+                   {"STASHFIX_CONSOLE_COLOUR=1F"});
+  ASSERT_TRUE(WaitUntil([&] { return pane.Line(2) == "C:\\>"; })) << pane.Dump();
+  const int shell = ChildOf(std::atoi(pane.PaneFormat("#{pane_pid}").c_str()));
+  const int dos = ChildOf(shell);
+  ASSERT_GT(dos, 0) << pane.Dump();
+  ASSERT_EQ(kill(dos, SIGTERM), 0);
+  ASSERT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+  // Nothing more is written after a stop: the shell goes on after the prompt.
+  ASSERT_EQ(pane.Line(2), "C:\\>after") << pane.Dump();
+  const auto cells = pane.Cells();
+  for (std::size_t column = 0; column < 9; ++column) {
+    const bool prompt = column < 4;
+    EXPECT_EQ(cells[1][column].Foreground, prompt ? 15 : 7) << "column " << column + 1;
+    EXPECT_EQ(cells[1][column].Background, prompt ? 1 : 0) << "column " << column + 1;
+  }
+}
+
 // A command interpreter for Stashfix's automated backup that notes its
 // environment and then runs stashfix-dos (with /C and dosLine, or at its
 // prompt), and reads a line before it ends so that the screen can be read.

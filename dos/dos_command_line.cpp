@@ -2,6 +2,7 @@
 // program hands it (COMSPEC's way), or nothing for the prompt.
 #include "dos/dos_command_line.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/drive_option.h"
+#include "platform/drive_table.h"
 
 namespace {
 
@@ -22,16 +24,23 @@ constexpr std::string_view UsageText =
     "A DOS command interpreter with BACKUP and RESTORE built in, over FAT images,\n"
     "partitioned disk images, block devices, folders and diskette boxes.\n"
     "\n"
-    "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk image, a\n"
-    "                     block device or a folder; PATH:N takes MBR partition N (1-4)\n"
+    "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk\n"
+    "                     image, a block device or a folder; PATH:N takes MBR\n"
+    "                     partition N (1-4)\n"
     "  --diskettes L=FOLDER\n"
-    "                     make A: or B: a diskette drive whose diskettes are the images\n"
-    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing)\n"
+    "                     make A: or B: a diskette drive whose diskettes are the\n"
+    "                     images DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made\n"
+    "                     when missing)\n"
     "  /C LINE            run the command line LINE and end with its exit code\n"
     "  --help             show this text and end\n"
     "  --version          show the version and end\n"
     "\n"
-    "Commands: BACKUP, RESTORE, DIR, ATTRIB, CD, VER, EXIT and a drive letter (A:).\n"
+    "Drives: those of the program that starts it (Stashfix hands them over in\n"
+    "STASHFIX_DRIVES, with its current drive and directories), then those of\n"
+    "--drive and --diskettes, which replace a drive of the same letter.\n"
+    "\n"
+    "Commands: BACKUP, RESTORE, DIR [/S] [/W] [/A[:attributes]],\n"
+    "ATTRIB [+R|-R] [+A|-A] [+S|-S] [+H|-H] [/S], CD, VER, EXIT and a drive letter.\n"
     "Exit status: the command's exit code with /C; 2 refused at start.\n";
 
 struct DosCommandLine {
@@ -105,20 +114,41 @@ std::string DriveText(const DriveOption& drive) {
   return std::string(1, drive.Letter) + "=" + drive.Path;
 }
 
-// Each letter once, whichever option names it.
-void MapDrives(const DosCommandLine& line) {
-  std::vector<char> letters;
+// The drive table in the environment (none: a table without drives).
+DriveTable TableFromEnvironment() {
+  DriveTable table;
+  const char* text = std::getenv(DriveTableVariable);
+  if (text == nullptr)
+    return table;
+  if (const std::string problem = ReadDriveTable(text, table); !problem.empty()) {
+    throw BadOption{std::string(DriveTableVariable) + " is damaged: " + problem +
+                    " (it is the drive table that Stashfix hands the programs it starts)"};
+  }
+  return table;
+}
+
+// The drives of the table, then those of the options, each of which
+// replaces the table's drive of its letter; a letter once in the options.
+// Returns the letters the options mapped.
+std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
+  std::string letters;
   const auto take = [&letters](const DriveOption& drive, std::string_view option) {
-    for (const char letter : letters) {
-      if (letter == drive.Letter) {
-        throw BadOption{std::string(option) + " " + DriveText(drive) + ": drive " + drive.Letter +
-                        ": is mapped already"};
-      }
+    if (letters.find(drive.Letter) != std::string::npos) {
+      throw BadOption{std::string(option) + " " + DriveText(drive) + ": drive " + drive.Letter +
+                      ": is mapped already"};
     }
-    letters.push_back(drive.Letter);
+    letters += drive.Letter;
   };
-  for (const DriveOption& drive : line.Drives) {
+  for (const DriveOption& drive : line.Drives)
     take(drive, "--drive");
+  for (const DriveOption& box : line.DisketteBoxes)
+    take(box, "--diskettes");
+  try {
+    MapTableDrives(table, letters);
+  } catch (const DosError& error) {
+    throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
+  }
+  for (const DriveOption& drive : line.Drives) {
     try {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
     } catch (const DosError& error) {
@@ -126,22 +156,31 @@ void MapDrives(const DosCommandLine& line) {
     }
   }
   for (const DriveOption& box : line.DisketteBoxes) {
-    take(box, "--diskettes");
     try {
       MapDisketteBox(box.Letter, box.Path);
     } catch (const DosError& error) {
       throw BadOption{"--diskettes " + DriveText(box) + ": " + error.Message};
     }
   }
-  if (letters.empty()) {
+  if (letters.empty() && table.Drives.empty()) {
     throw BadOption{
         "no drive is mapped: give one with --drive L=PATH, for example "
         "--drive C=disk.img (see --help)"};
   }
+  return letters;
 }
 
-// C: when it is mapped, else the lowest mapped letter.
-void SelectStartDrive() {
+// The table's current drive and directories; without a table, C: when it
+// is mapped, else the lowest mapped letter.
+void SelectStartDrive(const DriveTable& table, const std::string& replacedLetters) {
+  if (table.CurrentDrive != 0) {
+    try {
+      EnterTableDirectories(table, replacedLetters);
+    } catch (const DosError& error) {
+      throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
+    }
+    return;
+  }
   for (const char letter : std::string_view("CDEFGHIJKLMNOPQRSTUVWXYZAB")) {
     if (DriveIsMapped(letter)) {
       SelectDrive(letter);
@@ -164,9 +203,10 @@ int RunStashfixDos(const std::vector<std::string>& arguments) {
       std::cout << "stashfix-dos " << STASHFIX_VERSION << "\n";
       return 0;
     }
+    const DriveTable table = TableFromEnvironment();
     EnableDriveWriting();
-    MapDrives(line);
-    SelectStartDrive();
+    const std::string replacedLetters = MapDrives(line, table);
+    SelectStartDrive(table, replacedLetters);
   } catch (const BadOption& bad) {
     std::cerr << "stashfix-dos: " << bad.Message << "\n";
     return 2;

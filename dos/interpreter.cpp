@@ -34,12 +34,17 @@ struct BuiltInCommand {
   CommandRunner Run;
 };
 
+// One command a line, so that a command added is one line added.
+// clang-format off
 constexpr BuiltInCommand BuiltInCommands[] = {
     {"CD", RunChangeDirectory},
     {"CHDIR", RunChangeDirectory},
+    {"DIR", RunDirectory},
+    {"ATTRIB", RunAttributes},
     {"VER", RunVersion},
     {"EXIT", RunExit},
 };
+// clang-format on
 
 // "A:" alone: that drive becomes the current one.
 int RunDriveChange(const CommandWords& words) {
@@ -96,7 +101,7 @@ int RunCommandPrompt() {
       break;
     if (ConsoleBreakArrived()) {
       // Ctrl+C while the line was typed: the line is dropped, as DOS drops it.
-      WriteConsoleLine("^C");
+      WriteConsoleBreak();
       ClearConsoleBreak();
       continue;
     }

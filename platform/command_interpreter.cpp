@@ -4,19 +4,27 @@
 #include "platform/command_interpreter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
+#include "platform/drive_table.h"
+#include "platform/screen.h"
 #include "platform/session.h"
+#include "platform/session_internal.h"
 
 namespace {
 
@@ -31,13 +39,6 @@ int DosErrorOfStart(int error) {
       return OutOfMemoryError;
     default:
       return FileNotFoundError;
-  }
-}
-
-// Waits for the child, retrying when a signal interrupts the wait.
-void WaitForChild(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -78,6 +79,86 @@ void RestoreInterruptKeys(const InterruptKeyActions& saved) {
   sigaction(SIGQUIT, &saved.Quit, nullptr);
 }
 
+// The environment the interpreter gets: ours, with the drive table and the
+// console's colour (the screen's current colour pair, which its output is
+// to be shown in) in place of any such values we were given.
+std::vector<std::string> ChildEnvironment() {
+  const std::string tablePrefix = std::string(DriveTableVariable) + "=";
+  const std::string colourPrefix = std::string(ConsoleColourVariable) + "=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.rfind(tablePrefix, 0) != 0 && text.rfind(colourPrefix, 0) != 0)
+      environment.emplace_back(text);
+  }
+  environment.push_back(tablePrefix + DriveTableText(MappedDriveTable()));
+  constexpr char hexDigits[] = "0123456789ABCDEF";
+  const std::uint8_t colour = CurrentColourAttribute();
+  environment.push_back(colourPrefix + hexDigits[colour >> 4] + hexDigits[colour & 0x0F]);
+  return environment;
+}
+
+// SIGTERM and SIGHUP that reach us while the interpreter runs (someone
+// wants the run gone, or the terminal went away) are passed on to it, and
+// it has this long to end (our DOS closes the diskette BACKUP is writing)
+// before it is killed.
+constexpr std::chrono::milliseconds StopGrace{3000};
+
+// Waits until the child has ended or timeout has passed (none: no limit),
+// with the signals of waitMask let through meanwhile, so that a stop signal
+// blocked until the wait cannot slip in between a check and the wait. True
+// once the child has ended (it is then reaped).
+bool WaitForChild(pid_t child, int pidDescriptor, const sigset_t& waitMask,
+                  std::optional<std::chrono::steady_clock::time_point> deadline) {
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(child, &status, WNOHANG);
+    if (reaped == child || (reaped < 0 && errno == ECHILD))
+      return true;
+    if (ArrivedInterruptSignal() == SIGTERM || ArrivedInterruptSignal() == SIGHUP) {
+      if (!deadline)
+        return false;
+    }
+    timespec wait{};
+    timespec* waitFor = nullptr;
+    if (deadline) {
+      const auto left = *deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero())
+        return false;
+      const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+      wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+      waitFor = &wait;
+    } else if (pidDescriptor < 0) {
+      // Without a descriptor of the child, look again a few times a second.
+      wait.tv_nsec = 100000000;
+      waitFor = &wait;
+    }
+    pollfd childReady{pidDescriptor, POLLIN, 0};
+    ppoll(pidDescriptor < 0 ? nullptr : &childReady, pidDescriptor < 0 ? 0 : 1, waitFor, &waitMask);
+  }
+}
+
+// Waits for the interpreter; a stop signal that arrives meanwhile is passed
+// on, and after StopGrace the interpreter is killed.
+void AwaitInterpreter(pid_t child, const sigset_t& waitMask) {
+  // glibc 2.36's <sys/pidfd.h> cannot be used from C++ (it lacks the C
+  // linkage of its declarations), so the call is made directly.
+  const int pidDescriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (!WaitForChild(child, pidDescriptor, waitMask, std::nullopt)) {
+    kill(child, ArrivedInterruptSignal());
+    if (!WaitForChild(child, pidDescriptor, waitMask,
+                      std::chrono::steady_clock::now() + StopGrace)) {
+      kill(child, SIGKILL);
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (pidDescriptor >= 0)
+    close(pidDescriptor);
+}
+
 }  // namespace
 
 void RunCommandLine(std::string_view commandLine) {
@@ -91,11 +172,16 @@ void RunCommandLine(std::string_view commandLine) {
     RaiseDosError(DosErrorOfStart(errno), place);
 
   // Everything the child needs is built before the fork: after it the child
-  // only calls sigaction, close, execv, write and _exit.
+  // only calls sigaction, sigprocmask, close, execve, write and _exit.
   std::string switchText = "/C";
   std::string lineText = Cp437ToUtf8(commandLine);
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), switchText.data(), lineText.data(),
                              nullptr};
+  std::vector<std::string> environment = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   int startPipe[2];
   if (pipe2(startPipe, O_CLOEXEC) != 0)
@@ -103,11 +189,22 @@ void RunCommandLine(std::string_view commandLine) {
 
   SuspendSession();
   const InterruptKeyActions savedActions = IgnoreInterruptKeys();
+  // SIGTERM and SIGHUP wait, blocked, until the wait lets them through.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &stopSignals, &previousMask);
+  sigset_t waitMask = previousMask;
+  sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGHUP);
   const pid_t child = fork();
   if (child == 0) {
     RestoreInterruptKeys(savedActions);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     close(startPipe[0]);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     const int error = errno;
     [[maybe_unused]] const ssize_t written = write(startPipe[1], &error, sizeof error);
     _exit(127);
@@ -119,11 +216,14 @@ void RunCommandLine(std::string_view commandLine) {
     startError = forkError;
   } else {
     startError = ReadStartError(startPipe[0]);
-    WaitForChild(child);
+    AwaitInterpreter(child, waitMask);
   }
   close(startPipe[0]);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   RestoreInterruptKeys(savedActions);
   ResumeSession();
   if (startError != 0)
     RaiseDosError(DosErrorOfStart(startError), place);
+  // A stop that arrived while the interpreter ran ends the run now.
+  CheckInterrupt();
 }

@@ -6,5 +6,11 @@
 // Runs COMSPEC with the two arguments "/C" and commandLine (cp437, handed on
 // as UTF-8), directly, with no shell between; the terminal is the
 // interpreter's while it runs and the screen is restored afterwards. Its exit
-// status is not used. Throws DosError when COMSPEC is not set or cannot be started.
+// status is not used. Its environment is ours with the drive table of the
+// drives mapped now (drive_table.h: DriveTableVariable) and the screen's
+// current colour (console.h: ConsoleColourVariable). Ctrl+C and Ctrl+\ are
+// the interpreter's while it runs; SIGTERM and SIGHUP are passed on to it,
+// it has three seconds to end before it is killed, and then the run ends
+// (ProgramEnd{130}). Throws DosError when COMSPEC is not set or cannot be
+// started.
 void RunCommandLine(std::string_view commandLine);

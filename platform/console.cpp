@@ -7,6 +7,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <poll.h>
 #include <signal.h>
 #include <term.h>
 #include <termios.h>
@@ -23,6 +24,8 @@ namespace {
 
 volatile std::sig_atomic_t BreakArrived = 0;
 volatile std::sig_atomic_t StopArrived = 0;
+// The last break came from the terminal (its Ctrl+C key), not from kill.
+volatile std::sig_atomic_t BreakFromTerminal = 0;
 
 bool Started = false;
 bool Captured = false;
@@ -42,8 +45,10 @@ constexpr int HandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction PreviousActions[std::size(HandledSignals)];
 bool HandlersInstalled = false;
 
-extern "C" void NoteBreak(int) {
+extern "C" void NoteBreak(int, siginfo_t* info, void*) {
   BreakArrived = 1;
+  // The terminal's line discipline sends its signals from the kernel.
+  BreakFromTerminal = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
 }
 
 extern "C" void NoteStop(int) {
@@ -60,8 +65,10 @@ void InstallHandlers() {
     action.sa_flags = 0;
     action.sa_handler = SIG_IGN;  // SIGPIPE: a closed output is a failed write
     for (const int breakSignal : BreakSignals) {
-      if (signalNumber == breakSignal)
-        action.sa_handler = NoteBreak;
+      if (signalNumber == breakSignal) {
+        action.sa_sigaction = NoteBreak;
+        action.sa_flags = SA_SIGINFO;
+      }
     }
     for (const int stopSignal : StopSignals) {
       if (signalNumber == stopSignal)
@@ -264,8 +271,22 @@ void StartConsole() {
   Started = true;
 }
 
+namespace {
+
+// True when standard output takes a few bytes at once: after a stop the
+// terminal may be gone, or its output held (Ctrl+S), and nothing may wait on it.
+bool OutputTakesBytesNow() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&output, 1, 100) == 1 && (output.revents & POLLOUT) != 0 &&
+         (output.revents & (POLLERR | POLLHUP)) == 0;
+}
+
+}  // namespace
+
 void EndConsole() {
-  if (Started && ColourShown && StopArrived == 0)
+  // The terminal's colours go back to normal, after a stop too when the
+  // terminal is still there.
+  if (Started && ColourShown && (StopArrived == 0 || OutputTakesBytesNow()))
     WriteOut(NormalStrings);
   RemoveHandlers();
   Started = false;
@@ -292,6 +313,16 @@ void WriteConsoleLine(std::string_view text) {
   WriteConsoleText(std::string(text) + '\n');
 }
 
+void WriteConsoleBreak() {
+  bool echoed = false;
+  if (!Captured && BreakFromTerminal != 0 && isatty(STDIN_FILENO)) {
+    termios modes{};
+    echoed = tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0 &&
+             (modes.c_lflag & ECHOCTL) != 0;
+  }
+  WriteConsoleLine(echoed ? "" : "^C");
+}
+
 bool ReadConsoleLine(std::string& line) {
   line.clear();
   if (StopArrived != 0)
@@ -313,8 +344,13 @@ bool ReadConsoleLine(std::string& line) {
       if (got < 0)
         return StopArrived == 0;  // a break gives an empty line
       if (got == 0) {
-        if (!any)
+        if (!any) {
+          // The end of input typed at a terminal (Ctrl+D) echoes nothing:
+          // what is written next starts on a line of its own.
+          if (isatty(STDIN_FILENO))
+            WriteConsoleText("\n");
           return false;
+        }
         break;
       }
       any = true;
@@ -396,4 +432,5 @@ void ResetConsole() {
   ColourShown = false;
   BreakArrived = 0;
   StopArrived = 0;
+  BreakFromTerminal = 0;
 }

@@ -29,6 +29,11 @@ void EndConsole();
 void WriteConsoleText(std::string_view text);
 // The same with a line end after it.
 void WriteConsoleLine(std::string_view text = {});
+// Shows that a break ended what was going on, as DOS shows it: "^C" and a
+// line end. When the Ctrl+C came from a terminal that echoes control keys
+// (ECHOCTL), the terminal has shown the "^C" already, and only the line end
+// is written.
+void WriteConsoleBreak();
 
 // Reads one line typed (without its line end). False at the end of input or
 // once a stop arrived. A Ctrl+C while the line is typed gives an empty line,

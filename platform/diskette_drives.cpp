@@ -89,6 +89,7 @@ void MapDisketteBox(char letter, const std::string& folder) {
     auto drive = std::make_unique<MappedDrive>();
     drive->IsDisketteBox = true;
     drive->Box = OpenDisketteBox(folder, DriveWritingEnabled());
+    drive->Origin = DriveOrigin{DriveKind::DisketteBox, AbsoluteHostPath(folder), 0};
     LoadDiskette(letter, *drive, drive->Box.Count);
     InstallDrive(UpperAscii(letter), std::move(drive));
   });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -158,6 +159,12 @@ std::unique_ptr<MappedDrive> DriveOfVolume(std::unique_ptr<FatDrive> volume, int
 }
 
 }  // namespace
+
+std::string AbsoluteHostPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
 
 bool IsDriveLetter(char letter) {
   char upper = UpperAscii(letter);
@@ -335,6 +342,7 @@ void MapDrive(char letter, const std::string& path, int partition) {
         throw DosError{DeviceUnavailableError, "", "a folder has no partitions"};
       auto drive = std::make_unique<MappedDrive>();
       drive->Volume = OpenFolderDrive(path, WritingEnabled);
+      drive->Origin = DriveOrigin{DriveKind::Folder, AbsoluteHostPath(path), 0};
       CheckFolderNotMappedElsewhere(letter, *drive->Volume);
       InstallDrive(letter, std::move(drive));
       return;
@@ -347,6 +355,7 @@ void MapDrive(char letter, const std::string& path, int partition) {
     CheckNotMappedElsewhere(letter, file);
     if (wholeImage && partition == 0 && file.BaseOffset == 0)
       drive->WholeImagePath = path;
+    drive->Origin = DriveOrigin{DriveKind::Volume, AbsoluteHostPath(path), partition};
     InstallDrive(letter, std::move(drive));
   } catch (DosError& error) {
     NamePlace(error, place);

@@ -27,6 +27,25 @@ struct OpenDriveFile {
   bool Writing = false;
 };
 
+// Where a mapped drive comes from, as the drive table hands it on
+// (drive_table.h): what was mapped, by the host path it was mapped from
+// made absolute.
+enum class DriveKind {
+  Memory,       // a test's image held in memory: not handed on
+  Volume,       // a volume image, a partitioned disk image or a block device
+  Folder,       // a folder of the host
+  DisketteBox,  // a diskette drive whose diskettes are the images in a folder
+};
+struct DriveOrigin {
+  DriveKind Kind = DriveKind::Memory;
+  std::string Path;
+  int Partition = 0;  // as MapDrive took it
+};
+
+// The absolute form of a host path, as the process's current folder
+// makes it ("disk.img" is "/home/ann/disk.img"); links are left as they are.
+std::string AbsoluteHostPath(const std::string& path);
+
 struct MappedDrive {
   // The drive's volume; null for a diskette drive with no usable diskette
   // in it, which gives NotReady (71 no diskette, 57 unformatted) when used.
@@ -49,6 +68,7 @@ struct MappedDrive {
   bool IsDisketteBox = false;
   DisketteBox Box;
   int DisketteInDrive = 0;
+  DriveOrigin Origin;
 };
 
 // The mapped drive of letter; DosError 68 when it is not mapped.

@@ -57,6 +57,10 @@ std::uint8_t ColourAttribute(Colour foreground, Colour background) {
                                    (foregroundNumber >= 16 ? 0x80 : 0));
 }
 
+std::uint8_t CurrentColourAttribute() {
+  return CurrentAttribute;
+}
+
 void SetColour(Colour foreground, Colour background) {
   CurrentAttribute = ColourAttribute(foreground, background);
 }

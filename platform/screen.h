@@ -61,6 +61,8 @@ int CursorColumn();
 // The attribute byte of a colour pair: foreground bits 0-3, background 4-6,
 // blink bit 7.
 std::uint8_t ColourAttribute(Colour foreground, Colour background);
+// The attribute byte of the current colour pair: what text written now gets.
+std::uint8_t CurrentColourAttribute();
 
 // Test hooks. A cell's colours are numbers (0-15, background 0-7), as the
 // attribute byte holds them.

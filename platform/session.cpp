@@ -30,8 +30,8 @@ constexpr size_t InterruptSignalCount = std::size(InterruptSignals);
 struct sigaction PreviousActions[InterruptSignalCount];
 bool HandlersInstalled = false;
 
-extern "C" void NoteInterrupt(int) {
-  InterruptArrived = 1;
+extern "C" void NoteInterrupt(int signalNumber) {
+  InterruptArrived = signalNumber;
 }
 
 // Installed before the terminal library starts, which then leaves these
@@ -150,6 +150,10 @@ void CheckInterrupt() {
 
 bool InterruptHasArrived() {
   return InterruptArrived != 0;
+}
+
+int ArrivedInterruptSignal() {
+  return InterruptArrived;
 }
 
 void SuspendSession() {

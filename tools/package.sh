@@ -4,7 +4,8 @@
 #      Debian's hardening flags, and `cpack -G DEB` on it;
 #   2. `dpkg-deb --info` and `lintian` (no error allowed);
 #   3. the package installed into a throw-away root with dpkg, where the
-#      installed stashfix runs a batch check of the sample drive and
+#      installed stashfix runs a batch check of the sample drive, the
+#      installed stashfix-dos lists it, both say their version, and
 #      `man -l` shows the installed manual pages without a warning.
 # Prints the package's path last; fails when any step fails.
 #
@@ -45,18 +46,24 @@ echo "== installed into a throw-away root"
 (cd "$root" && find . -path ./var -prune -o -type f -print | sort)
 
 installed=$root/usr/bin/stashfix
-version=$("$installed" --version)
-[ "$version" = "stashfix $(sed -n 's/^project(stashfix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")" ] ||
-  { echo "the installed stashfix says '$version'"; exit 1; }
-echo "$version"
+installed_dos=$root/usr/bin/stashfix-dos
+project_version=$(sed -n 's/^project(stashfix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+for program in "$installed" "$installed_dos"; do
+  version=$("$program" --version)
+  [ "$version" = "$(basename "$program") $project_version" ] ||
+    { echo "the installed $(basename "$program") says '$version'"; exit 1; }
+  echo "$version"
+done
 for page in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "man -l $page: $warnings"; exit 1; }
   MANWIDTH=80 man -l "$page" 2>/dev/null | head -n 4
 done
-# man finds the page by name in the root's manual folder.
-[ "$(MANPATH=$root/usr/share/man man -w stashfix)" = "$root/usr/share/man/man1/stashfix.1.gz" ] ||
-  { echo "man does not find stashfix(1) in the root"; exit 1; }
+# man finds the pages by name in the root's manual folder.
+for program in stashfix stashfix-dos; do
+  [ "$(MANPATH=$root/usr/share/man man -w $program)" = "$root/usr/share/man/man1/$program.1.gz" ] ||
+    { echo "man does not find $program(1) in the root"; exit 1; }
+done
 
 # A batch check of the sample drive: nineteen directories require backup.
 MTOOLS_SKIP_CHECK=1 bash "$top/samples/make_sample_drive.sh" "$root/sample.img"
@@ -67,4 +74,9 @@ report=$(cd "$root" && "$installed" --drive C=sample.img --headless --sound off 
 grep -q '"directories_requiring_backup": 19,' <<<"$report" ||
   { echo "unexpected report: $report"; exit 1; }
 echo "batch check of the sample drive: status 3, 19 directories require backup"
+# The installed stashfix-dos lists the same drive.
+listing=$(cd "$root" && env -u STASHFIX_DRIVES "$installed_dos" --drive C=sample.img /C 'DIR C:\ /W')
+grep -q '^ Volume in drive C is SAMPLE$' <<<"$listing" ||
+  { echo "the installed stashfix-dos did not list the sample drive: $listing"; exit 1; }
+echo "stashfix-dos lists the sample drive: $(grep 'file(s)' <<<"$listing" | tr -s ' ')"
 echo "$deb"

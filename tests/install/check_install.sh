@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build tree: into a temporary prefix it puts the
-# programs, their gzipped manual pages, the README and the licence, and
-# nothing else (nothing of the tests); the installed stashfix runs from
-# elsewhere and its pages show with `man -l`; with DESTDIR everything lands
-# below DESTDIR/PREFIX.
+# programs (stashfix and stashfix-dos), their gzipped manual pages, the
+# README and the licence, and nothing else (nothing of the tests); the
+# installed programs run from elsewhere (their --version, and stashfix-dos
+# listing an image) and their pages show with `man -l`; with DESTDIR
+# everything lands below DESTDIR/PREFIX.
 #
-#   check_install.sh BUILD_DIR VERSION [with-dos]
+#   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
-build=${1:?usage: check_install.sh BUILD_DIR VERSION [with-dos]}
-version=${2:?usage: check_install.sh BUILD_DIR VERSION [with-dos]}
-programs=(stashfix)
-[ "${3:-}" = with-dos ] && programs+=(stashfix-dos)
+build=${1:?usage: check_install.sh BUILD_DIR VERSION}
+version=${2:?usage: check_install.sh BUILD_DIR VERSION}
+programs=(stashfix stashfix-dos)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -38,8 +38,18 @@ if [ "$installed" != "$expected" ]; then
   fail "cmake --install --prefix installed other files:"
   diff <(echo "$expected") <(echo "$installed") || true
 fi
-said=$(cd "$scratch" && "$prefix/bin/stashfix" --version)
-[ "$said" = "stashfix $version" ] || fail "the installed stashfix --version says '$said'"
+for program in "${programs[@]}"; do
+  said=$(cd "$scratch" && "$prefix/bin/$program" --version)
+  [ "$said" = "$program $version" ] || fail "the installed $program --version says '$said'"
+done
+# The installed stashfix-dos lists a volume mkfs.fat made, read by no
+# file of the build tree.
+if command -v mkfs.fat >/dev/null; then
+  mkfs.fat -C -n INSTALLED "$scratch/c.img" 1440 >/dev/null
+  listing=$(cd "$scratch" && env -u STASHFIX_DRIVES "$prefix/bin/stashfix-dos" --drive C=c.img /C DIR) || true
+  grep -q '^ Volume in drive C is INSTALLED$' <<<"$listing" ||
+    fail "the installed stashfix-dos did not list its drive: $listing"
+fi
 for program in "${programs[@]}"; do
   page=$prefix/share/man/man1/$program.1.gz
   warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) || fail "man -l $page failed"

@@ -49,7 +49,10 @@ check_page() {  # check_page PAGE PROGRAM_NAME
   for reference in 'mtools (1)' 'fsck.fat (8)' 'lp (1)'; do
     grep -q "^\.BR ${reference}" "$page" || fail "$page: SEE ALSO lacks ${reference/ /}"
   done
-  grep -q '^\.B COMSPEC$' "$page" || fail "$page: ENVIRONMENT lacks COMSPEC"
+  for variable in COMSPEC STASHFIX_DRIVES STASHFIX_CONSOLE_COLOUR; do
+    awk '/^\.SH /{on = ($2 == "ENVIRONMENT")} on' "$page" | grep -qx "\.B $variable" ||
+      fail "$page: ENVIRONMENT lacks $variable"
+  done
   warnings=$(groff -ww -z -man "$page" 2>&1) || fail "groff -ww -z -man $page failed"
   [ -z "$warnings" ] || fail "groff -ww warns about $page: $warnings"
   warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) || fail "man -l $page failed"
@@ -74,14 +77,12 @@ grep -q '^\.I LPT1\.PRN$' "$page" || fail "$page: FILES lacks LPT1.PRN"
 
 page=$source_dir/man/stashfix-dos.1
 check_page "$page" stashfix-dos
-if [ -n "$dos" ] && [ -x "$dos" ]; then
-  same_options "man/stashfix-dos.1" "$(page_options "$page")" "stashfix-dos --help" \
-    "$(help_options "$dos")"
-  [ "$(version_of_page "$page")" = "$(version_of_page "$source_dir/man/stashfix.1")" ] ||
-    fail "$page and stashfix.1 are of different versions"
-else
-  echo "stashfix-dos is not built: its page is not compared with its --help"
-fi
+same_options "man/stashfix-dos.1" "$(page_options "$page")" "stashfix-dos --help" \
+  "$(help_options "$dos")"
+[ "stashfix-dos $(version_of_page "$page")" = "$("$dos" --version)" ] ||
+  fail "$page is of version $(version_of_page "$page"), stashfix-dos says $("$dos" --version)"
+# The help names the drive table, as the page does.
+"$dos" --help | grep -q STASHFIX_DRIVES || fail "stashfix-dos --help does not name STASHFIX_DRIVES"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures problems"

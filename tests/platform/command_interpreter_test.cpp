@@ -8,12 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/drive_table.h"
+#include "platform/screen.h"
 #include "platform/session.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -91,6 +96,82 @@ TEST(CommandInterpreter, InterruptKeysWhileItRunsStopTheInterpreterAndNotTheRun)
     }
     EndSession();
   }
+}
+
+// The interpreter's environment holds the drive table of the drives mapped
+// now and the screen's current colour, in place of any it had; the rest
+// of the environment is ours.
+TEST(CommandInterpreter, HandsTheDrivesAndTheColourOn) {
+  ResetDrives();
+  const std::string folder = ScratchFolder();
+  const std::string image = folder + "/c.img";
+  std::filesystem::copy_file(FixtureImage("fat_16"), image);
+  MapDrive('C', image);
+  MapDrive('D', FixtureImage("fat_32"));
+  SelectDrive('D');
+  ChangeDirectory("C:\\UTIL\\NORMAL");
+  SetColour(Colour::White, Colour::Blue);
+  setenv(DriveTableVariable, "left over", 1);
+  setenv("STASHFIX_CONSOLE_COLOUR", "07", 1);
+  setenv("STASHFIX_TEST_KEPT", "kept", 1);
+  const std::string seen = folder + "/seen.txt";
+  ComspecSetting comspec(WriteScript(folder, "env >" + ShellQuoted(seen) + "\n"));
+  EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S /F"));
+  unsetenv(DriveTableVariable);
+  unsetenv("STASHFIX_CONSOLE_COLOUR");
+  unsetenv("STASHFIX_TEST_KEPT");
+  std::vector<std::string> tables;
+  std::vector<std::string> colours;
+  bool kept = false;
+  std::istringstream lines(FileBytes(seen));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("STASHFIX_DRIVES=", 0) == 0)
+      tables.push_back(line.substr(16));
+    if (line.rfind("STASHFIX_CONSOLE_COLOUR=", 0) == 0)
+      colours.push_back(line.substr(24));
+    kept = kept || line == "STASHFIX_TEST_KEPT=kept";
+  }
+  EXPECT_EQ(tables, std::vector<std::string>{"C=volume,0," + image + ",\\UTIL\\NORMAL D=volume,0," +
+                                             FixtureImage("fat_32") + ",\\ current=D"});
+  EXPECT_EQ(colours, std::vector<std::string>{"1F"});
+  EXPECT_TRUE(kept);
+  ResetScreen();
+  ResetDrives();
+}
+
+// SIGTERM and SIGHUP that reach the program while the interpreter runs
+// are passed on to it; once it has ended the run ends with 130. Each
+// script sends the signal to its parent (this program) and notes what it
+// is sent in turn.
+TEST(CommandInterpreter, StopSignalsArePassedOnAndEndTheRun) {
+  for (const std::string name : {"TERM", "HUP"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = ScratchFolder();
+    const std::string got = folder + "/got.txt";
+    // The sleep ends with the script, so that nothing outlives the test.
+    ComspecSetting comspec(WriteScript(
+        folder, "sleep 10 &\nsleeping=$!\ntrap 'echo " + name + " >" + ShellQuoted(got) +
+                    "; kill $sleeping; exit 0' " + name + "\nkill -" + name + " $PPID\nwait\n"));
+    StartSession(SessionOptions{true});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EndStatusOf([] { RunCommandLine("BACKUP C:\\*.* A: /S /F"); }), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(FileBytes(got), name + "\n");
+    EndSession();
+  }
+}
+
+TEST(CommandInterpreter, AnInterpreterThatWillNotEndIsKilledAfterThreeSeconds) {
+  const std::string folder = ScratchFolder();
+  // The ignored signal stays ignored through exec: sleep itself ignores it.
+  ComspecSetting comspec(WriteScript(folder, "trap '' TERM\nkill -TERM $PPID\nexec sleep 30\n"));
+  StartSession(SessionOptions{true});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(EndStatusOf([] { RunCommandLine("BACKUP C:\\*.* A: /S /F"); }), 130);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(2900));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EndSession();
 }
 
 TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {

@@ -49,6 +49,15 @@ TEST_F(ConsoleTest, OutputIsGatheredAsWritten) {
   EXPECT_EQ(CapturedConsoleOutput(), "A:\\\x82t\x82\n\n");
 }
 
+TEST_F(ConsoleTest, ABreakIsShownAsDosShowsIt) {
+  // Kept in memory there is no terminal to have echoed the key.
+  CaptureConsole();
+  RaiseConsoleBreak();
+  WriteConsoleText("C:\\>abc");
+  WriteConsoleBreak();
+  EXPECT_EQ(CapturedConsoleOutput(), "C:\\>abc^C\n");
+}
+
 TEST_F(ConsoleTest, BreakIsSeenUntilCleared) {
   CaptureConsole("x");
   EXPECT_FALSE(ConsoleBreakArrived());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dos/backup_command.h"
 #include "dos/command_text.h"
 #include "dos/directory_commands.h"
 #include "platform/ascii_text.h"
@@ -35,6 +36,7 @@ struct BuiltInCommand {
 };
 
 constexpr BuiltInCommand BuiltInCommands[] = {
+    {"BACKUP", RunBackup},
     {"CD", RunChangeDirectory},
     {"CHDIR", RunChangeDirectory},
     {"VER", RunVersion},

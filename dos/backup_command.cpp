@@ -238,6 +238,8 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
   if (const auto log = SwitchValue(words, "/L")) {
     const std::string logText =
         log->empty() ? DriveText(options.Source.Letter) + "\\BACKUP.LOG" : *log;
+    if (logText.size() >= 2 && logText[1] == ':' && UpperAscii(logText[0]) == options.Target)
+      return "The log file cannot be on the target drive";
     BackupSource place;
     if (ResolveBackupSource(logText, place) != SourceProblem::None ||
         place.Pattern.find_first_of("*?") != std::string::npos || !IsValidDosName(place.Pattern)) {

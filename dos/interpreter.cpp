@@ -36,11 +36,8 @@ struct BuiltInCommand {
 };
 
 constexpr BuiltInCommand BuiltInCommands[] = {
-    {"BACKUP", RunBackup},
-    {"CD", RunChangeDirectory},
-    {"CHDIR", RunChangeDirectory},
-    {"VER", RunVersion},
-    {"EXIT", RunExit},
+    {"BACKUP", RunBackup}, {"CD", RunChangeDirectory}, {"CHDIR", RunChangeDirectory},
+    {"VER", RunVersion},   {"EXIT", RunExit},
 };
 
 // "A:" alone: that drive becomes the current one.

@@ -83,22 +83,22 @@ class BackupCommand : public ::testing::Test {
     ResetEverything();
     EnableDriveWriting();
     SetDateAndTime(8, 9, 1994, TimeOfDay{14, 30, 5, 0});
-    scratch_ = ScratchFolder();
-    source_ = scratch_ + "/source.img";
-    std::filesystem::copy_file(FixtureImage("backup_tree"), source_);
-    box_ = scratch_ + "/box";
+    Scratch = ScratchFolder();
+    Source = Scratch + "/source.img";
+    std::filesystem::copy_file(FixtureImage("backup_tree"), Source);
+    Box = Scratch + "/box";
   }
   void TearDown() override { ResetEverything(); }
 
   void MapSourceAndBox() {
-    MapDrive('C', source_);
-    MapDisketteBox('A', box_);
+    MapDrive('C', Source);
+    MapDisketteBox('A', Box);
     SelectDrive('C');
   }
   std::string Image(int number) const {
     char name[32];
     std::snprintf(name, sizeof name, "/DISK%04d.IMG", number);
-    return box_ + name;
+    return Box + name;
   }
   // Runs mtools on the source image while no drive holds it.
   void ChangeSource(const std::string& command) {
@@ -110,19 +110,19 @@ class BackupCommand : public ::testing::Test {
   // A source of big files made by mkfs.fat and mcopy: name to bytes, in a
   // directory of their own.
   void MakeBigSource(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::remove(source_.c_str());
-    ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 -n BIG '" + source_ + "' 16384"), 0);
-    ASSERT_EQ(RunCommand("mmd -i '" + source_ + "' ::/BIG"), 0);
+    std::remove(Source.c_str());
+    ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 -n BIG '" + Source + "' 16384"), 0);
+    ASSERT_EQ(RunCommand("mmd -i '" + Source + "' ::/BIG"), 0);
     for (const auto& [name, bytes] : files) {
-      const std::string host = scratch_ + "/" + name;
+      const std::string host = Scratch + "/" + name;
       std::ofstream(host, std::ios::binary) << bytes;
-      ASSERT_EQ(RunCommand("mcopy -i '" + source_ + "' '" + host + "' ::/BIG/" + name), 0);
+      ASSERT_EQ(RunCommand("mcopy -i '" + Source + "' '" + host + "' ::/BIG/" + name), 0);
     }
   }
 
-  std::string scratch_;
-  std::string source_;
-  std::string box_;
+  std::string Scratch;
+  std::string Source;
+  std::string Box;
 };
 
 constexpr const char* MasterPrompt =
@@ -137,7 +137,7 @@ constexpr const char* FirstBanner =
     "\n";
 
 TEST_F(BackupCommand, SmallTreeSetAsTheTablesLayItOut) {
-  const std::string before = FileBytes(source_);
+  const std::string before = FileBytes(Source);
   MapSourceAndBox();
   const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S", "x");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -231,9 +231,9 @@ TEST_F(BackupCommand, SmallTreeSetAsTheTablesLayItOut) {
     if ((expected.Attributes & 0x20) != 0)
       cleared.push_back(expected.Path());
   }
-  const std::string after = FileBytes(source_);
-  EXPECT_TRUE(OnlyArchiveBitsCleared(source_, before, after, cleared));
-  const FsckReport sourceCheck = RunFsck(source_);
+  const std::string after = FileBytes(Source);
+  EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, after, cleared));
+  const FsckReport sourceCheck = RunFsck(Source);
   EXPECT_TRUE(sourceCheck.Status == 0 && sourceCheck.Findings.empty()) << sourceCheck.Output;
 }
 
@@ -273,9 +273,9 @@ TEST_F(BackupCommand, SourceFormsNameTheirFiles) {
 }
 
 TEST_F(BackupCommand, CommandLinesThatAreRefused) {
-  const std::string other = scratch_ + "/other.img";
+  const std::string other = Scratch + "/other.img";
   ASSERT_EQ(RunCommand("mkfs.fat -C -n OTHER '" + other + "' 1440"), 0);
-  const std::string before = FileBytes(source_);
+  const std::string before = FileBytes(Source);
   MapSourceAndBox();
   MapDrive('D', other);
   const struct {
@@ -312,12 +312,12 @@ TEST_F(BackupCommand, CommandLinesThatAreRefused) {
   }
   EXPECT_EQ(DisketteCount('A'), 0);
   ResetDrives();
-  EXPECT_TRUE(FileBytes(source_) == before);
+  EXPECT_TRUE(FileBytes(Source) == before);
 }
 
 TEST_F(BackupCommand, NothingFlaggedWithMAsksForNoDiskette) {
-  ASSERT_EQ(RunCommand("mattrib -/ -i '" + source_ + "' -a ::/"), 0);
-  const std::string before = FileBytes(source_);
+  ASSERT_EQ(RunCommand("mattrib -/ -i '" + Source + "' -a ::/"), 0);
+  const std::string before = FileBytes(Source);
   MapSourceAndBox();
   const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S /M", "x");
   EXPECT_EQ(run.ExitCode, 1);
@@ -329,8 +329,8 @@ TEST_F(BackupCommand, NothingFlaggedWithMAsksForNoDiskette) {
   EXPECT_EQ(none.ExitCode, 1);
   EXPECT_EQ(none.Output, "\nWarning! No files were found to back up\n");
   ResetDrives();
-  EXPECT_TRUE(FileBytes(source_) == before);
-  EXPECT_TRUE(std::filesystem::is_empty(box_));
+  EXPECT_TRUE(FileBytes(Source) == before);
+  EXPECT_TRUE(std::filesystem::is_empty(Box));
 }
 
 // /M, /D and /T choose the files; a time alone counts from today.
@@ -380,7 +380,7 @@ TEST_F(BackupCommand, FilesAcrossTwoAndThreeDiskettes) {
   const std::string two = PatternBytes(2000000, 2);
   const std::string three = PatternBytes(3200000, 3);
   MakeBigSource({{"TWO.BIN", two}, {"THREE.BIN", three}});
-  const std::string before = FileBytes(source_);
+  const std::string before = FileBytes(Source);
   MapSourceAndBox();
   const DosRun run = RunDosLine("BACKUP C:\\BIG\\*.* A: /L", "xxxx");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -395,7 +395,7 @@ TEST_F(BackupCommand, FilesAcrossTwoAndThreeDiskettes) {
   EXPECT_EQ(log, "08-09-1994  14:30:05\r\n001  \\BIG\\TWO.BIN\r\n002  \\BIG\\THREE.BIN\r\n");
   ResetDrives();
 
-  const std::vector<SetDisketteImage> set = SetDiskettesOf(box_);
+  const std::vector<SetDisketteImage> set = SetDiskettesOf(Box);
   ASSERT_EQ(set.size(), 4u);
   struct ExpectedPart {
     std::string Name;
@@ -450,9 +450,9 @@ TEST_F(BackupCommand, FilesAcrossTwoAndThreeDiskettes) {
   EXPECT_TRUE(files.at("BIG\\TWO.BIN") == two);
   EXPECT_TRUE(files.at("BIG\\THREE.BIN") == three);
   // The source changed in the two archive bits, and by the log.
-  const FsckReport sourceCheck = RunFsck(source_);
+  const FsckReport sourceCheck = RunFsck(Source);
   EXPECT_TRUE(sourceCheck.Status == 0 && sourceCheck.Findings.empty()) << sourceCheck.Output;
-  const auto tree = MtoolsTree(source_);
+  const auto tree = MtoolsTree(Source);
   EXPECT_EQ(tree.at("\\BIG\\TWO.BIN").Entry.Attributes, 0x00);
   EXPECT_EQ(tree.at("\\BIG\\THREE.BIN").Entry.Attributes, 0x00);
   EXPECT_EQ(tree.at("\\BACKUP.LOG").Entry.Attributes, 0x20);
@@ -470,8 +470,8 @@ TEST_F(BackupCommand, AddOnLinksNewBlocksFromTheLast) {
   const std::string firstData = DisketteFile(Image(1), "BACKUP.001");
   ASSERT_EQ(firstControl.size(), 139u + 70 + 2 * 34);
   ASSERT_EQ(firstData, "utility file b.not root!");
-  std::ofstream(scratch_ + "/f.txt", std::ios::binary) << "added later";
-  ChangeSource("mcopy -i '" + source_ + "' '" + scratch_ + "/f.txt' ::/UTIL/F.TXT");
+  std::ofstream(Scratch + "/f.txt", std::ios::binary) << "added later";
+  ChangeSource("mcopy -i '" + Source + "' '" + Scratch + "/f.txt' ::/UTIL/F.TXT");
 
   const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S /M /A", "x");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -540,8 +540,8 @@ TEST_F(BackupCommand, AddOnGoesOnToANewDisketteAndMovesTheLastMark) {
   MapSourceAndBox();
   ASSERT_EQ(RunDosLine("BACKUP C:\\DOCS\\*.* A:", "x").ExitCode, 0);
   const std::string huge = PatternBytes(1500000, 9);
-  std::ofstream(scratch_ + "/huge.bin", std::ios::binary) << huge;
-  ChangeSource("mcopy -i '" + source_ + "' '" + scratch_ + "/huge.bin' ::/DOCS/HUGE.BIN");
+  std::ofstream(Scratch + "/huge.bin", std::ios::binary) << huge;
+  ChangeSource("mcopy -i '" + Source + "' '" + Scratch + "/huge.bin' ::/DOCS/HUGE.BIN");
   const DosRun run = RunDosLine("BACKUP C:\\DOCS\\*.* A: /M /A", "xx");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   const std::size_t last =
@@ -553,7 +553,7 @@ TEST_F(BackupCommand, AddOnGoesOnToANewDisketteAndMovesTheLastMark) {
   EXPECT_EQ(DisketteCount('A'), 2);
   ResetDrives();
 
-  const std::vector<SetDisketteImage> set = SetDiskettesOf(box_);
+  const std::vector<SetDisketteImage> set = SetDiskettesOf(Box);
   ASSERT_EQ(set.size(), 2u);
   ASSERT_TRUE(set[0].Control.Read && set[1].Control.Read);
   EXPECT_EQ(set[0].Control.LastMark, 0x00u);
@@ -662,21 +662,21 @@ TEST_F(BackupCommand, NewDisketteFormattedAsTheSizeAsked) {
 // need a second diskette stops the backup with exit code 4, the diskette
 // closed and marked last, holding whole files only.
 TEST_F(BackupCommand, OneImageDriveStopsWhereASecondDisketteIsNeeded) {
-  const std::string diskette = scratch_ + "/a.img";
+  const std::string diskette = Scratch + "/a.img";
   ASSERT_EQ(RunCommand("mkfs.fat -C -n OLDDISK '" + diskette + "' 1440"), 0);
-  std::ofstream(scratch_ + "/note", std::ios::binary) << "old note";
+  std::ofstream(Scratch + "/note", std::ios::binary) << "old note";
   for (const std::string& command :
-       {"mcopy -i '" + diskette + "' '" + scratch_ + "/note' ::/NOTE.TXT",
-        "mcopy -i '" + diskette + "' '" + scratch_ + "/note' ::/RO.DAT",
+       {"mcopy -i '" + diskette + "' '" + Scratch + "/note' ::/NOTE.TXT",
+        "mcopy -i '" + diskette + "' '" + Scratch + "/note' ::/RO.DAT",
         "mattrib -i '" + diskette + "' +r ::/RO.DAT", "mmd -i '" + diskette + "' ::/KEEP",
-        "mcopy -i '" + diskette + "' '" + scratch_ + "/note' ::/KEEP/IN.TXT"}) {
+        "mcopy -i '" + diskette + "' '" + Scratch + "/note' ::/KEEP/IN.TXT"}) {
     ASSERT_EQ(RunCommand(command), 0) << command;
   }
   const std::string small = PatternBytes(1000, 4);
   const std::string big = PatternBytes(2000000, 5);
   MakeBigSource({{"SMALL.TXT", small}, {"BIG.BIN", big}});
-  const std::string before = FileBytes(source_);
-  MapDrive('C', source_);
+  const std::string before = FileBytes(Source);
+  MapDrive('C', Source);
   MapDrive('A', diskette);
   SelectDrive('C');
   const DosRun run = RunDosLine("BACKUP C:\\BIG\\*.* A:", "xx");
@@ -717,7 +717,7 @@ TEST_F(BackupCommand, OneImageDriveStopsWhereASecondDisketteIsNeeded) {
   EXPECT_EQ(DisketteAttributes(diskette, "BACKUP.001"), 0x21u);
   // RESTORE reads what is there.
   EXPECT_NO_THROW(ReadBackupControl(control));
-  EXPECT_TRUE(OnlyArchiveBitsCleared(source_, before, FileBytes(source_), {"BIG\\SMALL.TXT"}));
+  EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, FileBytes(Source), {"BIG\\SMALL.TXT"}));
 }
 
 // Ctrl+C in the middle of a file: the file is left out (BACKUP.001 cut back
@@ -728,7 +728,7 @@ TEST_F(BackupCommand, CtrlCInTheMiddleOfAFile) {
   MakeBigSource({{"ONE.BIN", one},
                  {"TWO.BIN", PatternBytes(100000, 2)},
                  {"THREE.BIN", PatternBytes(100000, 3)}});
-  const std::string before = FileBytes(source_);
+  const std::string before = FileBytes(Source);
   MapSourceAndBox();
   BreakBackupAfterBytes(150000);
   const DosRun run = RunDosLine("BACKUP C:\\BIG\\*.* A:", "x");
@@ -747,7 +747,7 @@ TEST_F(BackupCommand, CtrlCInTheMiddleOfAFile) {
   EXPECT_EQ(DisketteAttributes(image, "CONTROL.001"), 0x21u);
   const FsckReport report = RunFsck(image);
   EXPECT_TRUE(report.Status == 0 && report.Findings.empty()) << report.Output;
-  EXPECT_TRUE(OnlyArchiveBitsCleared(source_, before, FileBytes(source_), {"BIG\\ONE.BIN"}));
+  EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, FileBytes(Source), {"BIG\\ONE.BIN"}));
 }
 
 // Ctrl+C between two files, at the first prompt, and the end of input at a
@@ -755,7 +755,7 @@ TEST_F(BackupCommand, CtrlCInTheMiddleOfAFile) {
 TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
   const std::string one = PatternBytes(100000, 1);
   MakeBigSource({{"ONE.BIN", one}, {"TWO.BIN", PatternBytes(1450000, 2)}});
-  const std::string before = FileBytes(source_);
+  const std::string before = FileBytes(Source);
   MapSourceAndBox();
   for (const std::string& input : {std::string("\x03"), std::string()}) {
     const DosRun run = RunDosLine("BACKUP C:\\BIG\\*.* A:", input);
@@ -763,19 +763,19 @@ TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
     EXPECT_EQ(run.Output, std::string(MasterPrompt) + "^C\n");
     EXPECT_EQ(DisketteCount('A'), 0);
   }
-  EXPECT_TRUE(FileBytes(source_) == before);
+  EXPECT_TRUE(FileBytes(Source) == before);
 
   BreakBackupAfterBytes(100000);
   const DosRun between = RunDosLine("BACKUP C:\\BIG\\*.* A:", "x");
   EXPECT_EQ(between.ExitCode, 3);
   EXPECT_EQ(between.Output, std::string(MasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n^C\n");
   ASSERT_EQ(DisketteCount('A'), 1);
-  const std::string afterOne = FileBytes(source_);
-  EXPECT_TRUE(OnlyArchiveBitsCleared(source_, before, afterOne, {"BIG\\ONE.BIN"}));
+  const std::string afterOne = FileBytes(Source);
+  EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, afterOne, {"BIG\\ONE.BIN"}));
 
   // TWO.BIN does not fit beside ONE.BIN: the prompt for diskette 02 meets
   // the end of input, and diskette 01 ends the set with ONE.BIN alone.
-  ChangeSource("mattrib -i '" + source_ + "' +a ::/BIG/ONE.BIN");
+  ChangeSource("mattrib -i '" + Source + "' +a ::/BIG/ONE.BIN");
   const DosRun atPrompt = RunDosLine("BACKUP C:\\BIG\\*.* A:", "x");
   EXPECT_EQ(atPrompt.ExitCode, 3);
   EXPECT_NE(atPrompt.Output.find("\\BIG\\TWO.BIN\n\nInsert backup diskette 02 in drive A: "
@@ -794,14 +794,14 @@ TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
     const FsckReport report = RunFsck(Image(number));
     EXPECT_TRUE(report.Status == 0 && report.Findings.empty()) << report.Output;
   }
-  EXPECT_TRUE(OnlyArchiveBitsCleared(source_, before, FileBytes(source_), {"BIG\\ONE.BIN"}));
+  EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, FileBytes(Source), {"BIG\\ONE.BIN"}));
 }
 
 // A file whose cluster chain is damaged cannot be read: it is reported, left
 // out of the set and keeps its archive bit; the rest is backed up, exit code 2.
 TEST_F(BackupCommand, UnreadableFileIsReportedAndLeftFlagged) {
-  std::string bytes = FileBytes(source_);
-  const std::size_t entry = FileEntryAt(source_, bytes, "UTIL\\NEW\\D.BIN");
+  std::string bytes = FileBytes(Source);
+  const std::size_t entry = FileEntryAt(Source, bytes, "UTIL\\NEW\\D.BIN");
   ASSERT_NE(entry, std::string::npos);
   const auto word = [&bytes](std::size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
@@ -812,11 +812,11 @@ TEST_F(BackupCommand, UnreadableFileIsReportedAndLeftFlagged) {
   const std::size_t fatStart = word(0x0E) * sectorBytes;
   const std::size_t fatBytes = word(0x16) * sectorBytes;
   // Its first cluster ends the chain, one cluster short of its size.
-  for (int copy = 0; copy < 2; ++copy) {
+  for (std::size_t copy = 0; copy < 2; ++copy) {
     bytes[fatStart + copy * fatBytes + first * 2] = static_cast<char>(0xFF);
     bytes[fatStart + copy * fatBytes + first * 2 + 1] = static_cast<char>(0xFF);
   }
-  std::ofstream(source_, std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream(Source, std::ios::binary | std::ios::trunc) << bytes;
   MapSourceAndBox();
   const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S", "x");
   EXPECT_EQ(run.ExitCode, 2) << run.Output;
@@ -824,7 +824,7 @@ TEST_F(BackupCommand, UnreadableFileIsReportedAndLeftFlagged) {
             std::string::npos)
       << run.Output;
   ResetDrives();
-  const std::vector<SetDisketteImage> set = SetDiskettesOf(box_);
+  const std::vector<SetDisketteImage> set = SetDiskettesOf(Box);
   ASSERT_EQ(set.size(), 1u);
   std::vector<std::string> expected;
   for (const TreeFile& file : TreeFiles()) {
@@ -842,7 +842,7 @@ TEST_F(BackupCommand, UnreadableFileIsReportedAndLeftFlagged) {
   EXPECT_EQ(set[0].Control.LastMark, 0xFFu);
   // A damaged volume is written no more: D.BIN keeps its archive bit, and so
   // do the files backed up with it, each of which is reported.
-  EXPECT_TRUE(FileBytes(source_) == bytes);
+  EXPECT_TRUE(FileBytes(Source) == bytes);
   for (const char* path : {"\\A.TXT", "\\UTIL\\B.TXT", "\\DOCS\\E.DOC"}) {
     EXPECT_NE(run.Output.find(std::string("Archive bit of ") + path + " not cleared: "),
               std::string::npos)

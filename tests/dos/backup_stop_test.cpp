@@ -55,28 +55,28 @@ class BackupStop : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEverything();
-    folder_ = ScratchFolder();
-    pristineImage_ = folder_ + "/pristine.img";
-    const std::string tree = folder_ + "/tree";
+    Folder = ScratchFolder();
+    PristineImage = Folder + "/pristine.img";
+    const std::string tree = Folder + "/tree";
     for (int i = 0; i < 90; ++i) {
       char directory[8];
       char name[16];
       std::snprintf(directory, sizeof directory, "D%d", i % 3 + 1);
       std::snprintf(name, sizeof name, "F%02d.DAT", i);
       // From nothing to about 100 KB.
-      const std::size_t size = static_cast<std::size_t>((i * 7919) % 97) * 1024 + i % 5;
+      const std::size_t size = static_cast<std::size_t>((i * 7919) % 97 * 1024 + i % 5);
       std::filesystem::create_directories(tree + "/" + directory);
-      files_[std::string(directory) + "\\" + name] = PatternBytes(size, i + 1);
+      Files[std::string(directory) + "\\" + name] = PatternBytes(size, i + 1);
       std::ofstream(tree + "/" + directory + "/" + name, std::ios::binary)
-          << files_[std::string(directory) + "\\" + name];
+          << Files[std::string(directory) + "\\" + name];
     }
-    ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 -n STOPPED '" + pristineImage_ + "' 16384"), 0);
-    ASSERT_EQ(RunCommand("mcopy -s -i '" + pristineImage_ + "' '" + tree + "/D1' '" + tree +
+    ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 -n STOPPED '" + PristineImage + "' 16384"), 0);
+    ASSERT_EQ(RunCommand("mcopy -s -i '" + PristineImage + "' '" + tree + "/D1' '" + tree +
                          "/D2' '" + tree + "/D3' ::/"),
               0);
-    pristine_ = FileBytes(pristineImage_);
-    for (const auto& [path, bytes] : files_)
-      entries_[path] = FileEntryAt(pristineImage_, pristine_, path);
+    Pristine = FileBytes(PristineImage);
+    for (const auto& [path, bytes] : Files)
+      Entries[path] = FileEntryAt(PristineImage, Pristine, path);
   }
   void TearDown() override { ResetEverything(); }
 
@@ -84,30 +84,31 @@ class BackupStop : public ::testing::Test {
   // an empty box, with keys for every prompt waiting, and stops it as ending
   // says (shell commands that can use $child); returns its exit status.
   int RunChild(const std::string& ending) {
-    std::filesystem::remove_all(box());
-    std::filesystem::copy_file(pristineImage_, source(),
+    std::filesystem::remove_all(BoxFolder());
+    std::filesystem::copy_file(PristineImage, SourceImage(),
                                std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(folder_ + "/keys") << "xxxxxxxxxx";
-    std::remove((folder_ + "/status").c_str());
+    std::ofstream(Folder + "/keys") << "xxxxxxxxxx";
+    std::remove((Folder + "/status").c_str());
     const std::string command =
-        "cd '" + folder_ + "' || exit 1; '" STASHFIX_DOS_BINARY "' --drive 'C=" + source() +
-        "' --diskettes 'A=" + box() + "' /C 'BACKUP C:\\*.* A: /S' <keys >out 2>err & child=$!; " +
-        ending + "; wait $child; echo $? >'" + folder_ + "/status'";
+        "cd '" + Folder + "' || exit 1; '" STASHFIX_DOS_BINARY "' --drive 'C=" + SourceImage() +
+        "' --diskettes 'A=" + BoxFolder() +
+        "' /C 'BACKUP C:\\*.* A: /S' <keys >out 2>err & child=$!; " + ending +
+        "; wait $child; echo $? >'" + Folder + "/status'";
     RunCommand(command);
-    const std::string status = FileBytes(folder_ + "/status");
+    const std::string status = FileBytes(Folder + "/status");
     return status.empty() ? -1 : std::stoi(status);
   }
 
-  std::string source() const { return folder_ + "/source.img"; }
-  std::string box() const { return folder_ + "/box"; }
+  std::string SourceImage() const { return Folder + "/source.img"; }
+  std::string BoxFolder() const { return Folder + "/box"; }
 
   // Checks what a stopped backup left: the diskettes, the set, the source.
   void CheckStopped(bool closedProperly, StoppedSet& found) {
     found = StoppedSet{};
     // Killed before it mapped its drives, it made no box.
-    if (!std::filesystem::exists(box()))
-      std::filesystem::create_directories(box());
-    for (const auto& entry : std::filesystem::directory_iterator(box())) {
+    if (!std::filesystem::exists(BoxFolder()))
+      std::filesystem::create_directories(BoxFolder());
+    for (const auto& entry : std::filesystem::directory_iterator(BoxFolder())) {
       const std::string image = entry.path().string();
       if (StartsBlank(FileBytes(image)))
         continue;  // a new diskette not yet formatted
@@ -120,7 +121,7 @@ class BackupStop : public ::testing::Test {
     // The set is read as RESTORE reads it: diskette 1, 2, ... up to the first
     // one marked last. A stop while the next one is begun leaves it after
     // that, its CONTROL.nnn not yet written whole, or holding only its header.
-    const std::vector<SetDisketteImage> diskettes = SetDiskettesOf(box());
+    const std::vector<SetDisketteImage> diskettes = SetDiskettesOf(BoxFolder());
     std::size_t end = 0;
     while (end < diskettes.size() && diskettes[end].Control.Read &&
            diskettes[end].Control.LastMark != 0xFF) {
@@ -156,8 +157,8 @@ class BackupStop : public ::testing::Test {
         for (const ControlRecord& record : block.Records) {
           const std::string path = block.Path + "\\" + record.Name;
           SCOPED_TRACE(path + " part " + std::to_string(record.Part));
-          ASSERT_EQ(files_.count(path), 1u);
-          const std::string& bytes = files_.at(path);
+          ASSERT_EQ(Files.count(path), 1u);
+          const std::string& bytes = Files.at(path);
           auto& [part, done] = progress[path];
           EXPECT_EQ(record.Part, part + 1);
           EXPECT_EQ(record.FileSize, bytes.size());
@@ -180,17 +181,18 @@ class BackupStop : public ::testing::Test {
     // The source: only archive bits, and only of files wholly in the set.
     std::map<std::string, std::size_t> complete;
     for (const std::string& path : found.Complete)
-      complete[path] = entries_.at(path);
-    EXPECT_TRUE(ArchiveBitsClearedAmong(pristine_, FileBytes(source()), complete, found.Cleared));
-    const FsckReport sourceCheck = RunFsck(source());
+      complete[path] = Entries.at(path);
+    EXPECT_TRUE(
+        ArchiveBitsClearedAmong(Pristine, FileBytes(SourceImage()), complete, found.Cleared));
+    const FsckReport sourceCheck = RunFsck(SourceImage());
     EXPECT_TRUE(sourceCheck.Status == 0 && sourceCheck.Findings.empty()) << sourceCheck.Output;
   }
 
-  std::string folder_;
-  std::string pristineImage_;
-  std::string pristine_;
-  std::map<std::string, std::string> files_;
-  std::map<std::string, std::size_t> entries_;
+  std::string Folder;
+  std::string PristineImage;
+  std::string Pristine;
+  std::map<std::string, std::string> Files;
+  std::map<std::string, std::size_t> Entries;
 };
 
 // Shell commands that wait until the child has shown count files (or ended).
@@ -200,11 +202,11 @@ std::string AfterFilesShown(int count) {
 }
 
 TEST_F(BackupStop, KilledAtRandomMomentsDamagesNothing) {
-  ASSERT_EQ(RunChild("true"), 0) << FileBytes(folder_ + "/out");
+  ASSERT_EQ(RunChild("true"), 0) << FileBytes(Folder + "/out");
   StoppedSet whole;
   CheckStopped(true, whole);
-  EXPECT_EQ(whole.Complete.size(), files_.size());
-  EXPECT_EQ(whole.Cleared.size(), files_.size());
+  EXPECT_EQ(whole.Complete.size(), Files.size());
+  EXPECT_EQ(whole.Cleared.size(), Files.size());
   ASSERT_GE(whole.Diskettes, 3);
 
   // Each kill comes a random while after a random file was shown.
@@ -227,10 +229,10 @@ TEST_F(BackupStop, KilledAtRandomMomentsDamagesNothing) {
     if (status == 137)
       ++killed;
     else
-      EXPECT_EQ(status, 0) << FileBytes(folder_ + "/out");
+      EXPECT_EQ(status, 0) << FileBytes(Folder + "/out");
     StoppedSet stopped;
     CheckStopped(status == 0, stopped);
-    if (status == 137 && stopped.Complete.size() < files_.size())
+    if (status == 137 && stopped.Complete.size() < Files.size())
       ++midway;
     withCleared += stopped.Cleared.empty() ? 0 : 1;
     severalDiskettes += stopped.Diskettes > 1 ? 1 : 0;
@@ -246,13 +248,13 @@ TEST_F(BackupStop, KilledAtRandomMomentsDamagesNothing) {
 TEST_F(BackupStop, SigtermClosesTheDisketteAsTheLast) {
   // Stopped once ten files are shown, in the middle of the first diskette.
   const int status = RunChild(AfterFilesShown(10) + "; kill -TERM $child");
-  const std::string out = FileBytes(folder_ + "/out");
+  const std::string out = FileBytes(Folder + "/out");
   EXPECT_EQ(status, 3) << out;
   StoppedSet stopped;
   CheckStopped(true, stopped);
   EXPECT_EQ(stopped.Findings, 0);
   EXPECT_GE(stopped.Complete.size(), 9u);
-  EXPECT_LT(stopped.Complete.size(), files_.size());
+  EXPECT_LT(stopped.Complete.size(), Files.size());
   EXPECT_EQ(stopped.Cleared, stopped.Complete) << "every file on the diskettes loses its bit";
   EXPECT_EQ(out.find("^C"), std::string::npos) << "nothing is written after the stop";
 }

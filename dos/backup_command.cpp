@@ -480,8 +480,14 @@ void MoveToNextDiskette(BackupRun& run) {
   StartOnNewDiskette(run, previousSequence + 1);
   if (run.Target.Box) {
     const int image = run.Target.Image;
-    PutDisketteBack(run.Target, previousImage);
-    TakeOffLastMark(run.Options.Target, previousSequence);
+    try {
+      PutDisketteBack(run.Target, previousImage);
+      TakeOffLastMark(run.Options.Target, previousSequence);
+    } catch (const DosError&) {
+      // The new diskette goes back in the drive, to be closed as the last.
+      PutDisketteBack(run.Target, image);
+      throw;
+    }
     PutDisketteBack(run.Target, image);
   }
   ShowDisketteBanner(run);

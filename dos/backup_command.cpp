@@ -84,7 +84,7 @@ enum class Step {
 };
 
 std::string TwoDigits(int number) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%02d", number);
   return text;
 }
@@ -400,13 +400,13 @@ Step StartAddOn(BackupRun& run) {
 
 std::string LogHeaderNow() {
   const TimeOfDay time = ReadTimeOfDay();
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.Hours, time.Minutes, time.Seconds);
   return ReadDosDateText() + "  " + text;
 }
 
 std::string ThreeDigits(int number) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%03d", number);
   return text;
 }

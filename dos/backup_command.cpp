@@ -43,7 +43,8 @@ constexpr std::uint64_t CommitBytes = 256 * 1024;
 constexpr std::string_view NoFilesMessage = "Warning! No files were found to back up";
 constexpr std::string_view KeyPrompt = "Strike any key when ready";
 
-std::optional<std::uint64_t> BreakPoint;
+// The test hook's Ctrl+C, for the next run.
+std::optional<std::uint64_t> BreakPointOfNextRun;
 
 struct BackupOptions {
   BackupSource Source;
@@ -68,8 +69,8 @@ struct BackupRun {
   std::vector<WrittenFile> Written;
   std::uint64_t WrittenBytes = 0;
   std::uint64_t CopiedBytes = 0;
-  std::optional<std::uint64_t> BreakPoint;
-  std::string LogHeader;  // the log's first line, written with its first files
+  std::optional<std::uint64_t> BreakPoint;  // a Ctrl+C once this many bytes are copied
+  std::string LogHeader;                    // the log's first line, written with its first files
   bool LogStarted = false;
   bool LogFailed = false;
   int NotBackedUp = 0;  // files not read, directories not read, archive bits not cleared
@@ -695,7 +696,7 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
 
 int RunBackup(const CommandWords& words) {
   BackupRun run;
-  run.BreakPoint = std::exchange(BreakPoint, std::nullopt);
+  run.BreakPoint = std::exchange(BreakPointOfNextRun, std::nullopt);
   run.LogHeader = LogHeaderNow();
   SourceFiles found;
   try {
@@ -723,5 +724,5 @@ int RunBackup(const CommandWords& words) {
 }
 
 void BreakBackupAfterBytes(std::uint64_t bytes) {
-  BreakPoint = bytes;
+  BreakPointOfNextRun = bytes;
 }

@@ -720,6 +720,88 @@ TEST_F(BackupCommand, OneImageDriveStopsWhereASecondDisketteIsNeeded) {
   EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, FileBytes(Source), {"BIG\\SMALL.TXT"}));
 }
 
+// /A on one image as drive A:: the set's last diskette is added to; a
+// diskette of a set that is not its last, or a set of the older form, is
+// refused and left as it was; a diskette with no set gets one beside its
+// files, nothing erased.
+TEST_F(BackupCommand, AddOnToOneImage) {
+  const std::string diskette = Scratch + "/a.img";
+  const auto makeDiskette = [&](const std::vector<std::pair<std::string, std::string>>& files) {
+    std::remove(diskette.c_str());
+    ASSERT_EQ(RunCommand("mkfs.fat -C -n ONE '" + diskette + "' 1440"), 0);
+    for (const auto& [name, bytes] : files) {
+      std::ofstream(Scratch + "/put", std::ios::binary) << bytes;
+      ASSERT_EQ(RunCommand("mcopy -i '" + diskette + "' '" + Scratch + "/put' ::/" + name), 0);
+    }
+  };
+  const auto mapDrives = [&] {
+    ResetDrives();
+    EnableDriveWriting();
+    MapDrive('C', Source);
+    MapDrive('A', diskette);
+    SelectDrive('C');
+  };
+  const std::string lastPrompt =
+      "\nInsert last backup diskette in drive A:\nStrike any key when ready\n";
+
+  // The set's last diskette.
+  makeDiskette({});
+  mapDrives();
+  ASSERT_EQ(RunDosLine("BACKUP C:\\DOCS\\*.* A:", "x").ExitCode, 0);
+  const DosRun added = RunDosLine("BACKUP C:\\UTIL\\*.* A: /A", "x");
+  EXPECT_EQ(added.ExitCode, 0) << added.Output;
+  EXPECT_EQ(added.Output, lastPrompt + FirstBanner + "\\UTIL\\B.TXT\n\\UTIL\\COMMAND.COM\n");
+  ResetDrives();
+  SetDisketteImage set{diskette, 1, ParseControl(DisketteFile(diskette, "CONTROL.001")),
+                       DisketteFile(diskette, "BACKUP.001")};
+  EXPECT_EQ(PathsOf({set}),
+            (std::vector<std::string>{"DOCS\\E.DOC", "UTIL\\B.TXT", "UTIL\\COMMAND.COM"}));
+  EXPECT_EQ(set.Data, "a document of twentyutility file b.not root!");
+  EXPECT_EQ(set.Control.LastMark, 0xFFu);
+
+  // A diskette of a set that is not its last, and one of the older form.
+  std::string notLast(139, '\0');
+  notLast[0] = static_cast<char>(0x8B);
+  notLast.replace(1, 8, "BACKUP  ");
+  notLast[9] = 1;
+  std::string olderId(128, '\0');
+  olderId[1] = 1;
+  const struct {
+    std::vector<std::pair<std::string, std::string>> Files;
+    std::string Message;
+  } refused[] = {
+      {{{"BACKUP.001", ""}, {"CONTROL.001", notLast}}, "Last backup diskette not inserted"},
+      {{{"BACKUPID.@@@", olderId}},
+       "The diskette holds a backup set of an older DOS: /A cannot add to it"},
+  };
+  for (const auto& refusal : refused) {
+    makeDiskette(refusal.Files);
+    const std::string before = FileBytes(diskette);
+    mapDrives();
+    const DosRun run = RunDosLine("BACKUP C:\\UTIL\\*.* A: /A", "x");
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Output, lastPrompt + refusal.Message + "\n");
+    ResetDrives();
+    EXPECT_TRUE(FileBytes(diskette) == before) << refusal.Message;
+  }
+
+  // No set: one is started beside what the diskette holds.
+  makeDiskette({{"NOTE.TXT", "kept"}});
+  mapDrives();
+  const DosRun started = RunDosLine("BACKUP C:\\DOCS\\*.* A: /A", "x");
+  EXPECT_EQ(started.ExitCode, 0);
+  EXPECT_EQ(started.Output, lastPrompt +
+                                "\nNo backup set to add to in drive A:\n"
+                                "A new backup set is started\n" +
+                                FirstBanner + "\\DOCS\\E.DOC\n");
+  ResetDrives();
+  EXPECT_EQ(DisketteFile(diskette, "NOTE.TXT"), "kept");
+  EXPECT_EQ(DisketteFile(diskette, "BACKUP.001"), "a document of twenty");
+  EXPECT_EQ(MtoolsLabel(diskette), "BACKUP  001");
+  const FsckReport report = RunFsck(diskette);
+  EXPECT_TRUE(report.Status == 0 && report.Findings.empty()) << report.Output;
+}
+
 // Ctrl+C in the middle of a file: the file is left out (BACKUP.001 cut back
 // to the files before it), the diskette closed and marked last, exit code 3;
 // only the files wholly on the diskette lose their archive bits.

@@ -111,6 +111,22 @@ std::string FileRecordBytes(const BackupFileRecord& record) {
   return bytes;
 }
 
+std::uint16_t BlockFileCount(std::string_view control, std::uint32_t blockOffset) {
+  return static_cast<std::uint16_t>(Load16(control, blockOffset + BlockFileCountOffset));
+}
+
+void SetBlockFileCount(std::string& control, std::uint32_t blockOffset, std::uint16_t fileCount) {
+  Put16(control, blockOffset + BlockFileCountOffset, fileCount);
+}
+
+void SetNextBlock(std::string& control, std::uint32_t blockOffset, std::uint32_t nextBlock) {
+  Put32(control, blockOffset + BlockNextOffset, nextBlock);
+}
+
+void SetLastDisketteMark(std::string& control, bool lastDiskette) {
+  control[LastDisketteMarkOffset] = static_cast<char>(lastDiskette ? LastDisketteMark : 0);
+}
+
 std::string BackupDataFileName(int sequence) {
   return "BACKUP." + ThreeDigits(sequence);
 }

@@ -70,6 +70,14 @@ std::string DirectoryBlockBytes(std::string_view path, std::uint16_t fileCount,
                                 std::uint32_t nextBlock);
 std::string FileRecordBytes(const BackupFileRecord& record);
 
+// Changes to the records of a CONTROL.nnn held in memory, at a block (or the
+// header) that starts at blockOffset: a directory block's count of files and
+// its next-block offset, and the header's last-diskette mark.
+std::uint16_t BlockFileCount(std::string_view control, std::uint32_t blockOffset);
+void SetBlockFileCount(std::string& control, std::uint32_t blockOffset, std::uint16_t fileCount);
+void SetNextBlock(std::string& control, std::uint32_t blockOffset, std::uint32_t nextBlock);
+void SetLastDisketteMark(std::string& control, bool lastDiskette);
+
 // The names of a diskette's files and its label text ("BACKUP.001").
 std::string BackupDataFileName(int sequence);
 std::string BackupControlFileName(int sequence);

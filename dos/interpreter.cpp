@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dos/backup_command.h"
 #include "dos/command_text.h"
 #include "dos/directory_commands.h"
 #include "platform/ascii_text.h"
@@ -37,6 +38,7 @@ struct BuiltInCommand {
 // One command a line, so that a command added is one line added.
 // clang-format off
 constexpr BuiltInCommand BuiltInCommands[] = {
+    {"BACKUP", RunBackup},
     {"CD", RunChangeDirectory},
     {"CHDIR", RunChangeDirectory},
     {"DIR", RunDirectory},

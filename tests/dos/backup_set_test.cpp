@@ -128,6 +128,32 @@ TEST(BackupSetRecords, FileRecordAsTheTableLaysItOut) {
   EXPECT_EQ(FileRecordBytes(record).substr(0x01, 12), "FILENAME.EXT");
 }
 
+TEST(BackupSetRecords, ChangesInPlaceAtTheTablesOffsets) {
+  std::string control = HandHeader(4, true) + HandBlock("UTIL", 1, 0xFFFFFFFF) +
+                        HandRecord("A.TXT", 3, 1, 1, 0, 1) + HandBlock("DOS", 0, 0xFFFFFFFF);
+  const std::string before = control;
+  const unsigned second = 0x8B + 70 + 34;
+  SetNextBlock(control, 0x8B, second);
+  SetBlockFileCount(control, second, 0x1234);
+  SetLastDisketteMark(control, false);
+  EXPECT_EQ(Long(control, 0x8B + 0x42), second);
+  EXPECT_EQ(Word(control, second + 0x40), 0x1234u);
+  EXPECT_EQ(BlockFileCount(control, second), 0x1234u);
+  EXPECT_EQ(BlockFileCount(control, 0x8B), 1u);
+  EXPECT_EQ(Byte(control, 0x8A), 0x00u);
+  // Nothing else changed.
+  std::size_t changed = 0;
+  for (std::size_t at = 0; at < before.size(); ++at)
+    changed += before[at] != control[at] ? 1 : 0;
+  EXPECT_EQ(changed, 4u + 2u + 1u);
+  SetLastDisketteMark(control, true);
+  EXPECT_EQ(Byte(control, 0x8A), 0xFFu);
+  SetBlockFileCount(control, second, 0);
+  const BackupControl read = ReadBackupControl(control);
+  ASSERT_EQ(read.Directories.size(), 2u);
+  EXPECT_EQ(read.Directories[1].Path, "DOS");
+}
+
 TEST(BackupSetRecords, NamesAndLabelsOfADiskette) {
   EXPECT_EQ(BackupDataFileName(1), "BACKUP.001");
   EXPECT_EQ(BackupControlFileName(12), "CONTROL.012");

@@ -678,7 +678,7 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
     run.Stopped = step == Step::Stopped;
     run.Failed = step == Step::Failed;
     if (run.Stopped)
-      WriteConsoleLine("^C");
+      WriteConsoleBreak();
     CloseSet(run);
   } catch (const DosError& error) {
     WriteConsoleLine(DosMessageOf(error));

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "dos/backup_sets_in_box.h"
 #include "dos/command_text.h"
 #include "dos/directory_commands.h"
+#include "dos/restore_command.h"
 #include "platform/ascii_text.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"
@@ -35,9 +37,8 @@ struct BuiltInCommand {
 };
 
 constexpr BuiltInCommand BuiltInCommands[] = {
-    {"CD", RunChangeDirectory},
-    {"CHDIR", RunChangeDirectory},
-    {"VER", RunVersion},
+    {"CD", RunChangeDirectory}, {"CHDIR", RunChangeDirectory},
+    {"RESTORE", RunRestore},    {"VER", RunVersion},
     {"EXIT", RunExit},
 };
 
@@ -112,4 +113,5 @@ bool ExitRequested() {
 
 void ResetInterpreter() {
   ExitWasRun = false;
+  ChooseBackupSet(1);
 }

@@ -283,6 +283,15 @@ bool IsTargetFull(const DosError& error) {
   return error.Number == DiskFullError || error.Number == TooManyFilesError;
 }
 
+// A later part of a file whose start is on no diskette read: it cannot be
+// restored, which is said when it is one the request names.
+void PassOverLaterPart(RestoreRun& run, const BackedUpPart& part) {
+  if (!RequestNamesFile(run.Request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
+    return;
+  run.SomeNotRestored = true;
+  SayNotRestored(part, "its start is on a diskette not read");
+}
+
 // What an error of the target does while part is taken: a full target ends
 // the command, as does a target that cannot be read or written at all; any
 // other error loses that file only.
@@ -394,8 +403,10 @@ void TakePart(RestoreRun& run, const BackedUpPart& part, int diskette) {
       // A file that goes on shows its next part first on the next diskette,
       // never after another file.
       GiveUpFile(run, "its next part is not on " + DisketteText(diskette));
-      if (!part.MayStartFile)
-        return;  // a later part whose start is on no diskette read
+      if (!part.MayStartFile) {
+        PassOverLaterPart(run, part);
+        return;
+      }
       StartFile(run, part);
     }
     if (part.LastPart && run.File && run.File->Fate == FileFate::Writing)
@@ -522,8 +533,9 @@ bool RestoreNextDiskette(RestoreRun& run) {
     WriteConsoleLine("Restore file sequence error");
     return EndSet(run, WrongSetMessage(run, image), goesOn);
   }
+  // A first part in the middle of a file is its start's, which no diskette read held.
   if (startsInAFile && !run.File)
-    from = 1;  // its start is on a diskette not read
+    from = 1;
 
   if (!run.SetShown) {
     run.SetShown = true;
@@ -540,6 +552,8 @@ bool RestoreNextDiskette(RestoreRun& run) {
                      Drive(source) + " ***");
   }
   WriteConsoleLine("Diskette: " + TwoDigits(diskette.Sequence));
+  if (from == 1)
+    PassOverLaterPart(run, *first);
   try {
     for (std::size_t index = from; index < diskette.Parts.size(); ++index)
       TakePart(run, diskette.Parts[index], diskette.Sequence);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,7 @@ void Run(const std::string& command) {
 // Copies bytes onto the image as ::/name with the date and attribute byte.
 void PutOnImage(const std::string& image, const std::string& name, const std::string& bytes,
                 DosStamp stamp, std::uint8_t attributes) {
-  const std::string host = ScratchFolder() + "/" + name;
+  const std::string host = ScratchFolder() + "/" + name.substr(name.rfind('/') + 1);
   std::ofstream(host, std::ios::binary) << bytes;
   Run("TZ=UTC touch -d " + ShellQuoted(StampText(stamp)) + " " + ShellQuoted(host));
   Run("TZ=UTC mcopy -m -i " + ShellQuoted(image) + " " + ShellQuoted(host) + " " +
@@ -194,6 +195,18 @@ void MakeOlderFormImage(const std::string& path, int diskette, bool last, int ye
     header[0x53] = static_cast<char>(piece.Path.size() + 1);
     PutOnImage(path, piece.Name, header + piece.Bytes, piece.Stamp, piece.Attributes);
   }
+}
+
+void PutFileOnImage(const std::string& image, const std::string& path, const std::string& bytes,
+                    DosStamp stamp, std::uint8_t attributes) {
+  std::string name = path;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  for (std::size_t slash = name.find('/'); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    // A directory that is there already makes mmd fail, which is fine.
+    RunCommand("mmd -i " + ShellQuoted(image) + " " + ShellQuoted("::/" + name.substr(0, slash)));
+  }
+  PutOnImage(image, name, bytes, stamp, attributes);
 }
 
 std::string BoxImage(const std::string& box, int number) {

@@ -85,5 +85,10 @@ struct OlderFormPiece {
 void MakeOlderFormImage(const std::string& path, int diskette, bool last, int year, int month,
                         int day, const std::vector<OlderFormPiece>& pieces);
 
+// Puts a file on any image at path ("UTIL\C.TXT", its directories made
+// as needed) with its date, time and attribute byte, through mtools.
+void PutFileOnImage(const std::string& image, const std::string& path, const std::string& bytes,
+                    DosStamp stamp, std::uint8_t attributes);
+
 // "BOX/DISK0001.IMG".
 std::string BoxImage(const std::string& box, int number);

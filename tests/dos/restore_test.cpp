@@ -252,4 +252,337 @@ TEST_F(RestoreTest, OneFlushAFile) {
   ExpectRestored(MtoolsTree(target), files);
 }
 
+// What becomes of one file of a set on the target: its backed-up bytes,
+// what was there before, or nothing.
+std::string FateOf(const std::map<std::string, MtoolsItem>& tree, const std::string& path,
+                   const std::string& restored, const std::string& old) {
+  const auto found = tree.find(path);
+  if (found == tree.end())
+    return "absent";
+  if (found->second.Bytes == restored)
+    return "restored";
+  return found->second.Bytes == old ? "old" : "changed";
+}
+
+// Which files each form of the command line restores, from one set onto
+// copies of one target that holds some of them already: an old file with
+// the archive bit clear, a newer one with it set, a read-only one; the
+// rest missing. "r" restored, "o" the old file kept, "-" absent, for
+// \A.TXT, \B.TXT, \UTIL\C.TXT, \UTIL\E.DOC and \UTIL\NEW\D.TXT.
+TEST_F(RestoreTest, SwitchesChooseTheFiles) {
+  const std::vector<HandFile> files = {
+      {"", "A.TXT", "backed-up A", 0x20, MarchFirst},
+      {"", "B.TXT", "backed-up B", 0x20, MarchFirst},
+      {"UTIL", "C.TXT", "backed-up C", 0x21, MarchFirst},
+      {"UTIL", "E.DOC", "backed-up E", 0x20, MarchFirst},
+      {"UTIL\\NEW", "D.TXT", "backed-up D", 0x20, MarchFirst},
+  };
+  PutInBox(LayOutSet(files, 100000));
+  const std::string pristine = ScratchFolder() + "/target.img";
+  MakeWriteTestVolume(WriteTestVolumes()[1], pristine, false);
+  PutFileOnImage(pristine, "A.TXT", "old A", {PackDosDate(1992, 6, 1), PackDosTime(8, 0, 0)}, 0x00);
+  PutFileOnImage(pristine, "B.TXT", "old B", {PackDosDate(1994, 1, 1), PackDosTime(20, 0, 0)},
+                 0x20);
+  PutFileOnImage(pristine, "UTIL\\C.TXT", "old C", {PackDosDate(1993, 3, 1), PackDosTime(12, 0, 0)},
+                 0x01);
+  const struct {
+    const char* Line;
+    const char* Keys;
+    const char* Fates;  // A B C E D
+    int ExitCode;
+  } cases[] = {
+      {"RESTORE A: C:\\*.*", "k", "rro--", 0},
+      {"RESTORE A: C:\\", "k", "rro--", 0},
+      {"RESTORE A: C:\\UTIL\\*.*", "k", "oorr-", 0},
+      {"RESTORE A: C:\\UTIL", "k", "oorr-", 0},  // an existing directory
+      {"RESTORE A: C:\\UTIL\\*.* /S", "k", "oorrr", 0},
+      {"RESTORE A: C:\\*.TXT /S", "k", "rrr-r", 0},
+      {"RESTORE A: C:\\UTIL\\E.DOC", "k", "ooor-", 0},
+      {"RESTORE A: C:\\*.* /S /N", "k", "ooorr", 0},
+      {"RESTORE A: C:\\*.* /S /M", "k", "ororr", 0},
+      {"RESTORE A: C:\\*.* /S /B:12-31-1992", "k", "roorr", 0},
+      {"RESTORE A: C:\\*.* /S /A:03-01-93", "k", "orrrr", 0},
+      {"RESTORE A: C:\\*.* /S /A:03-02-93", "k", "ororr", 0},
+      {"RESTORE A: C:\\*.* /S /L:10:00", "k", "orrrr", 0},
+      {"RESTORE A: C:\\*.* /S /E:10:00", "k", "roorr", 0},
+      {"RESTORE A: C:\\*.* /S /E:12:00 /L:12:00", "k", "oorrr", 0},
+      {"RESTORE A: C:\\*.* /S /P", "knY", "rorrr", 0},
+      {"RESTORE A: C:\\*.* /S /P", "kyq?n", "rrorr", 0},
+      {"RESTORE A: C:\\*.* /S /D", "k", "ooo--", 0},
+      {"RESTORE A: C:\\B.TXT /N", "k", "ooo--", 1},
+      {"RESTORE A: C:\\NOTHERE\\*.* /S", "k", "ooo--", 1},
+  };
+  const std::string names[] = {"\\A.TXT", "\\B.TXT", "\\UTIL\\C.TXT", "\\UTIL\\E.DOC",
+                               "\\UTIL\\NEW\\D.TXT"};
+  const std::string olds[] = {"old A", "old B", "old C", "", ""};
+  const int backedUp[] = {0, 1, 2, 3, 4};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.Line) + " keys " + test.Keys);
+    const std::string image = ScratchFolder() + "/target.img";
+    fs::copy_file(pristine, image);
+    ResetDrives();
+    EnableDriveWriting();
+    MapDrive('C', image);
+    SelectDrive('C');
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine(test.Line, test.Keys);
+    EXPECT_EQ(run.ExitCode, test.ExitCode) << run.Output;
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(image));
+    const auto tree = MtoolsTree(image);
+    std::string fates;
+    for (int i = 0; i < 5; ++i) {
+      const std::string fate =
+          FateOf(tree, names[i], files[static_cast<std::size_t>(backedUp[i])].Bytes, olds[i]);
+      fates += fate == "restored" ? 'r' : fate == "old" ? 'o' : fate == "absent" ? '-' : '?';
+    }
+    EXPECT_EQ(fates, test.Fates) << run.Output;
+    if (fates[2] == 'r') {
+      EXPECT_EQ(int{tree.at("\\UTIL\\C.TXT").Entry.Attributes}, 0x01) << "read-only as backed up";
+    }
+    if (test.ExitCode == 1) {
+      EXPECT_TRUE(HasLine(run.Output, "Warning! No files were found to restore")) << run.Output;
+    }
+  }
+}
+
+// /P asks before replacing a read-only file or one changed since the
+// backup, and takes one key, Y or N; /D lists without asking or writing.
+TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
+  const std::vector<HandFile> files = {
+      {"", "B.TXT", "backed-up B", 0x20, MarchFirst},
+      {"UTIL", "C.TXT", "backed-up C", 0x20, MarchFirst},
+      {"UTIL", "NEW.TXT", "new", 0x20, MarchFirst},
+  };
+  PutInBox(LayOutSet(files, 100000));
+  const std::string image = MapTarget(1);
+  ResetDrives();
+  PutFileOnImage(image, "B.TXT", "old B", MarchFirst, 0x20);
+  PutFileOnImage(image, "UTIL\\C.TXT", "old C", MarchFirst, 0x01);
+  const std::string before = FileBytes(image);
+  EnableDriveWriting();
+  MapDrive('C', image);
+  MapDisketteBox('A', Box);
+  const DosRun listed = RunDosLine("RESTORE A: C:\\*.* /S /D /P", "k");
+  EXPECT_EQ(listed.ExitCode, 0);
+  EXPECT_EQ(listed.Output,
+            "\n"
+            "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n"
+            "Strike any key when ready \n"
+            "\n"
+            "*** Files were backed up 03-05-1993 ***\n"
+            "\n"
+            "*** Listing files on drive A: ***\n"
+            "Diskette: 01\n"
+            "\\B.TXT\n"
+            "\\UTIL\\C.TXT\n"
+            "\\UTIL\\NEW.TXT\n");
+  ResetDrives();
+  EXPECT_EQ(FileBytes(image), before) << "/D wrote to the target";
+  EnableDriveWriting();
+  MapDrive('C', image);
+  MapDisketteBox('A', Box);
+  const DosRun asked = RunDosLine("RESTORE A: C:\\*.* /S /P", "kxNy");
+  EXPECT_EQ(asked.ExitCode, 0);
+  const std::string expected =
+      "Diskette: 01\n"
+      "WARNING! File \\B.TXT\n"
+      "was changed after it was backed up\n"
+      "Replace the file (Y/N)?N\n"
+      "WARNING! File \\UTIL\\C.TXT\n"
+      "is a read-only file\n"
+      "Replace the file (Y/N)?Y\n"
+      "\\UTIL\\C.TXT\n"
+      "\\UTIL\\NEW.TXT\n";
+  ASSERT_GE(asked.Output.size(), expected.size());
+  EXPECT_EQ(asked.Output.substr(asked.Output.size() - expected.size()), expected) << asked.Output;
+  EXPECT_EQ(GetDosFile("C:\\B.TXT"), "old B");
+  EXPECT_EQ(GetDosFile("C:\\UTIL\\C.TXT"), "backed-up C");
+  EXPECT_EQ(int{GetAttributes("C:\\UTIL\\C.TXT")}, 0x00);
+}
+
+// Four diskettes at 1,000 data bytes: A and BIG's first part; BIG's second;
+// MID's first; MID's second and Z.
+std::vector<HandFile> ChainFiles() {
+  return {
+      {"", "A.TXT", PatternBytes(500, 11), 0x20, MarchFirst},
+      {"", "BIG.DAT", PatternBytes(1500, 12), 0x20, MarchFirst},
+      {"", "MID.DAT", PatternBytes(1200, 13), 0x20, MarchFirst},
+      {"", "Z.TXT", PatternBytes(100, 14), 0x20, MarchFirst},
+  };
+}
+
+// The target holds an old BIG.DAT, which a BIG.DAT given up must leave as
+// it was: bytes, date, time and attributes.
+const std::string OldBigBytes = "the old BIG.DAT";
+const DosStamp OldBigStamp{PackDosDate(1990, 5, 6), PackDosTime(7, 8, 10)};
+
+class DisketteChecks : public RestoreTest {
+ protected:
+  std::string MapTargetWithOldBig() {
+    const std::string image = ScratchFolder() + "/target.img";
+    MakeWriteTestVolume(WriteTestVolumes()[0], image, false);
+    PutFileOnImage(image, "BIG.DAT", OldBigBytes, OldBigStamp, 0x21);
+    MapDrive('C', image);
+    SelectDrive('C');
+    return image;
+  }
+  // After the run: the target is sound, its BIG.DAT the old one, and the
+  // files it holds those listed.
+  void ExpectTarget(const std::string& image, const std::vector<std::string>& paths) {
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(image));
+    const auto tree = MtoolsTree(image);
+    ASSERT_TRUE(tree.count("\\BIG.DAT"));
+    const MtoolsItem& big = tree.at("\\BIG.DAT");
+    EXPECT_EQ(big.Bytes, OldBigBytes);
+    EXPECT_EQ(big.Stamp.Date, OldBigStamp.Date);
+    EXPECT_EQ(big.Stamp.Time, OldBigStamp.Time);
+    EXPECT_EQ(int{big.Entry.Attributes}, 0x21);
+    std::vector<std::string> expected = paths;
+    expected.push_back("\\BIG.DAT");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilePaths(tree), expected);
+  }
+};
+
+// Diskette 04 where 02 is asked for: DOS's warning and its choice, then it
+// is restored as it is. BIG.DAT, which went on to diskette 02, is given up
+// and the old one kept; MID.DAT's second part, whose start is on the
+// missing diskette 03, is passed over; Z.TXT is restored.
+TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
+  const std::vector<HandDiskette> diskettes = LayOutSet(ChainFiles(), 1000);
+  ASSERT_EQ(diskettes.size(), 4u);
+  PutInBox({diskettes[0], diskettes[3]});
+  const std::string image = MapTargetWithOldBig();
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kkk");
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  const std::string expected =
+      "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
+      "Strike any key when ready \n"
+      "WARNING! Diskette is out of sequence\n"
+      "Replace diskette or continue if OK\n"
+      "Strike any key when ready \n"
+      "*** Not able to restore file \\BIG.DAT: its next part is not on backup diskette 04 ***\n"
+      "Diskette: 04\n"
+      "*** Not able to restore file \\MID.DAT: its start is on a diskette not read ***\n"
+      "\\Z.TXT\n";
+  EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
+  ExpectTarget(image, {"\\A.TXT", "\\Z.TXT"});
+}
+
+// The box holds no image for diskette 02: what diskette 01 held whole is
+// restored, BIG.DAT given up, and the command ends with exit code 4.
+TEST_F(DisketteChecks, MissingDisketteEndsTheSet) {
+  PutInBox({LayOutSet(ChainFiles(), 1000)[0]});
+  const std::string image = MapTargetWithOldBig();
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_TRUE(HasLine(
+      run.Output, "Backup diskette 02 is not in the diskette box of drive A: (no DISK0002.IMG)"))
+      << run.Output;
+  EXPECT_TRUE(HasLine(run.Output,
+                      "*** Not able to restore file \\BIG.DAT: its next part is on "
+                      "backup diskette 02 ***"))
+      << run.Output;
+  ExpectTarget(image, {"\\A.TXT"});
+}
+
+// Diskette 02 of another set, whose first part looks like BIG.DAT's next
+// but is another file of that name (another size, date, time or part
+// number): nothing is written from it, BIG.DAT is given up, the old one
+// kept, and the command ends.
+TEST_F(DisketteChecks, DisketteOfAnotherSetWritesNothing) {
+  const HandDiskette first = LayOutSet(ChainFiles(), 1000)[0];
+  const struct {
+    const char* What;
+    std::uint32_t FileSize;
+    std::uint16_t Part;
+    DosStamp Stamp;
+  } others[] = {
+      {"another size", 1600, 2, MarchFirst},
+      {"another date", 1500, 2, {PackDosDate(1993, 3, 2), MarchFirst.Time}},
+      {"another time", 1500, 2, {MarchFirst.Date, PackDosTime(9, 15, 22)}},
+      {"a part after the next", 1500, 3, MarchFirst},
+  };
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.What);
+    ResetDrives();
+    EnableDriveWriting();
+    HandDiskette wrong;
+    wrong.Sequence = 2;
+    wrong.Last = true;
+    const HandRecord big{"BIG.DAT", 0x03,       other.FileSize, other.Part, PatternBytes(1000, 99),
+                         0x20,      other.Stamp};
+    const HandRecord q{"Q.TXT", 0x03, 3, 1, "qqq", 0x20, MarchFirst};
+    wrong.Blocks = {HandBlock{"", {big, q}}};
+    PutInBox({first, wrong});
+    const std::string image = MapTargetWithOldBig();
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+    EXPECT_EQ(run.ExitCode, 4) << run.Output;
+    EXPECT_TRUE(HasLine(run.Output, "Restore file sequence error")) << run.Output;
+    EXPECT_TRUE(HasLine(run.Output,
+                        "Backup diskette 02 (DISK0002.IMG) is of another backup set: "
+                        "nothing was restored from it"))
+        << run.Output;
+    EXPECT_FALSE(HasLine(run.Output, "Diskette: 02")) << run.Output;
+    ExpectTarget(image, {"\\A.TXT"});
+  }
+}
+
+// A set whose last part of BIG.DAT never comes: the set's last diskette
+// ends with a part that goes on (flags 0x02), or the next diskette starts
+// with another file. BIG.DAT is given up, the old one kept (and a BIG.DAT
+// the target did not hold is not made); the rest is restored; exit code 2.
+TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
+  HandDiskette alone;
+  alone.Blocks = {
+      HandBlock{"",
+                {HandRecord{"A.TXT", 0x03, 2, 1, "aa", 0x20, MarchFirst},
+                 HandRecord{"BIG.DAT", 0x02, 1500, 1, PatternBytes(700, 12), 0x20, MarchFirst}}}};
+  HandDiskette firstOfTwo = alone;
+  firstOfTwo.Last = false;
+  HandDiskette second;
+  second.Sequence = 2;
+  second.Blocks = {HandBlock{"", {HandRecord{"Q.TXT", 0x03, 3, 1, "qqq", 0x20, MarchFirst}}}};
+  const struct {
+    const char* What;
+    std::vector<HandDiskette> Set;
+    std::vector<std::string> Restored;
+    const char* Why;
+  } cases[] = {
+      {"the set ends", {alone}, {"\\A.TXT"}, "the set ends before its last part"},
+      {"the next diskette starts with another file",
+       {firstOfTwo, second},
+       {"\\A.TXT", "\\Q.TXT"},
+       "its next part is not on backup diskette 02"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    ResetDrives();
+    EnableDriveWriting();
+    fs::remove_all(Box);
+    PutInBox(test.Set);
+    const std::string image = MapTargetWithOldBig();
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_TRUE(HasLine(
+        run.Output, std::string("*** Not able to restore file \\BIG.DAT: ") + test.Why + " ***"))
+        << run.Output;
+    ExpectTarget(image, test.Restored);
+    // Onto a target without a BIG.DAT, none is left behind.
+    EnableDriveWriting();
+    const std::string empty = MapTarget(0);
+    MapDisketteBox('A', Box);
+    EXPECT_EQ(RunDosLine("RESTORE A: C:\\*.*", "kk").ExitCode, 2);
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(empty));
+    EXPECT_EQ(FilePaths(MtoolsTree(empty)), test.Restored);
+  }
+}
+
 }  // namespace

@@ -191,7 +191,7 @@ TEST_F(RestoreTest, WholeSetOntoFreshImages) {
     for (const char* directory : {"\\DOS", "\\UTIL", "\\UTIL\\NEW", "\\WORK"})
       EXPECT_TRUE(tree.count(directory) && tree.at(directory).Directory) << directory;
   }
-  EXPECT_EQ(BoxBytes(), boxBefore) << "a diskette was written";
+  EXPECT_TRUE(BoxBytes() == boxBefore) << "a diskette was written";
   for (int number = 1; number <= 4; ++number)
     EXPECT_TRUE(FsckFindsNothing(BoxImage(Box, number)));
 }
@@ -378,7 +378,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
             "\\UTIL\\C.TXT\n"
             "\\UTIL\\NEW.TXT\n");
   ResetDrives();
-  EXPECT_EQ(FileBytes(image), before) << "/D wrote to the target";
+  EXPECT_TRUE(FileBytes(image) == before) << "/D wrote to the target";
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
@@ -583,6 +583,247 @@ TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
     EXPECT_TRUE(FsckFindsNothing(empty));
     EXPECT_EQ(FilePaths(MtoolsTree(empty)), test.Restored);
   }
+}
+
+// The first diskette of another set where an older set, whose last
+// diskette is missing, should go on: nothing is written from it.
+TEST_F(DisketteChecks, FirstDisketteOfANewerSetIsNotTakenForALaterOne) {
+  PutInBox({LayOutSet(ChainFiles(), 1000)[0]});
+  HandDiskette newer;
+  newer.Blocks = {HandBlock{"", {HandRecord{"Q.TXT", 0x03, 3, 1, "qqq", 0x20, MarchFirst}}}};
+  PutInBox({newer}, 2);
+  const std::string image = MapTargetWithOldBig();
+  MapDisketteBox('A', Box);
+  CaptureConsole("kkk");
+  ResetInterpreter();
+  ChooseBackupSet(2);
+  EXPECT_EQ(RunDosCommand("RESTORE A: C:\\*.*"), 4);
+  const std::string output = CapturedConsoleOutput();
+  EXPECT_TRUE(HasLine(output,
+                      "Backup diskette 02 (DISK0002.IMG) is of another backup set: "
+                      "nothing was restored from it"))
+      << output;
+  ExpectTarget(image, {"\\A.TXT"});
+}
+
+// A damaged CONTROL (or a set's data file missing) on diskette 02 of
+// three: nothing is written from it, BIG.DAT going on into it is given up,
+// and the set goes on with diskette 03, whose first part (of a file whose
+// start was on 02) is passed over. Exit code 4.
+TEST_F(DisketteChecks, DamagedDisketteIsRefused) {
+  const std::vector<HandFile> files = {
+      {"", "A.TXT", PatternBytes(300, 21), 0x20, MarchFirst},
+      {"", "BIG.DAT", PatternBytes(900, 22), 0x20, MarchFirst},
+      {"", "C.TXT", PatternBytes(300, 23), 0x20, MarchFirst},
+      {"", "D.DAT", PatternBytes(600, 24), 0x20, MarchFirst},
+      {"", "E.TXT", PatternBytes(200, 25), 0x20, MarchFirst},
+  };
+  const std::vector<HandDiskette> set = LayOutSet(files, 1000);
+  ASSERT_EQ(set.size(), 3u);
+  const std::string control = HandControlBytes(set[1]);
+  const std::size_t block = 0x8B;
+  const std::size_t secondRecord = block + 0x46 + 0x22;
+  const auto changed = [&control](std::size_t at, const std::string& bytes) {
+    std::string damaged = control;
+    damaged.replace(at, bytes.size(), bytes);
+    return damaged;
+  };
+  const struct {
+    const char* What;
+    std::string Control;
+    bool DataMissing;
+  } cases[] = {
+      {"a block's length byte", changed(block, "\x45"), false},
+      {"a block linked to itself", changed(block + 0x42, std::string("\x8B\0\0\0", 4)), false},
+      {"a record past the end of BACKUP.002",
+       changed(secondRecord + 0x14, std::string("\x00\x10\0\0", 4)), false},
+      {"a whole file longer than its part", changed(secondRecord + 0x0E, "\x2D"), false},
+      {"a path that climbs", changed(block + 1, std::string("..\\X\0", 5)), false},
+      {"a name with a backslash", changed(secondRecord + 1, std::string("..\\C.TXT\0", 9)), false},
+      {"a header naming diskette 03", changed(9, "\x03"), false},
+      {"a bad header", changed(1, "BACKUX"), false},
+      {"no BACKUP.002", control, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    ResetDrives();
+    EnableDriveWriting();
+    fs::remove_all(Box);
+    PutInBox({set[0]});
+    MakeSetDisketteImage(BoxImage(Box, 2), 2, test.Control, HandDataBytes(set[1]), set[1].Written);
+    if (test.DataMissing) {
+      ASSERT_EQ(RunCommand("mattrib -i " + BoxImage(Box, 2) + " -r ::/BACKUP.002 && mdel -i " +
+                           BoxImage(Box, 2) + " ::/BACKUP.002"),
+                0);
+    }
+    PutInBox({set[2]}, 3);
+    const std::string image = MapTargetWithOldBig();
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kkk");
+    EXPECT_EQ(run.ExitCode, 4) << run.Output;
+    const std::string damaged = "Backup diskette 02 (DISK0002.IMG) is damaged (";
+    EXPECT_NE(run.Output.find(damaged), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("damaged backup set: "), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("): nothing was restored from it\n"), std::string::npos)
+        << run.Output;
+    EXPECT_TRUE(HasLine(run.Output,
+                        "*** Not able to restore file \\BIG.DAT: its next part is "
+                        "on a damaged diskette ***"))
+        << run.Output;
+    EXPECT_TRUE(HasLine(run.Output,
+                        "*** Not able to restore file \\D.DAT: its start is on a "
+                        "diskette not read ***"))
+        << run.Output;
+    EXPECT_FALSE(HasLine(run.Output, "Diskette: 02")) << run.Output;
+    ExpectTarget(image, {"\\A.TXT", "\\E.TXT"});
+  }
+}
+
+// A set of one damaged diskette leaves the target byte for byte as it was.
+TEST_F(RestoreTest, DamagedSetWritesNothing) {
+  const HandDiskette only = LayOutSet(SampleFiles(), 10000000)[0];
+  std::string control = HandControlBytes(only);
+  control[0x8B + 0x46 + 0x22 + 0x18] = '\x7F';  // the second record's length: short of its file
+  MakeSetDisketteImage(BoxImage(Box, 1), 1, control, HandDataBytes(only), only.Written);
+  const std::string image = MapTarget(1, true);
+  ResetDrives();
+  const std::string before = FileBytes(image);
+  EnableDriveWriting();
+  MapDrive('C', image);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "k");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_NE(run.Output.find("is damaged"), std::string::npos) << run.Output;
+  ResetDrives();
+  EXPECT_TRUE(FileBytes(image) == before) << "the target was written";
+}
+
+// What DOS's own writers put in a set, beyond what ours does: records of
+// 0x26 bytes (an offset of extended attributes after the 0x22), a
+// directory block of no files, non-zero reserved bytes in the header, and
+// the files in the order of their blocks' links, not of the file.
+TEST_F(RestoreTest, ReadsWhatDosWritesToo) {
+  HandDiskette diskette;
+  diskette.Blocks = {
+      HandBlock{"", {HandRecord{"A.TXT", 0x03, 2, 1, "aa", 0x20, MarchFirst, 0x26}}},
+      HandBlock{"EMPTY", {}},
+      HandBlock{"DOS", {HandRecord{"B.TXT", 0x03, 3, 1, "bbb", 0x21, NewYear, 0x26}}},
+  };
+  std::string control = HandControlBytes(diskette);
+  control.replace(0x20, 4, "\x01\x02\x03\x04");
+  std::string data = HandDataBytes(diskette);
+  // The blocks reordered in the file: the root's last, linked first.
+  const std::size_t rootBlock = 0x8B;
+  const std::size_t rootLength = 0x46 + 0x26;
+  const std::string header = control.substr(0, rootBlock);
+  const std::string root = control.substr(rootBlock, rootLength);
+  const std::string rest = control.substr(rootBlock + rootLength);
+  std::string reordered = header + rest + root;
+  const auto put32 = [&reordered](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      reordered[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  // The header is followed by EMPTY's block, DOS's, then the root's; the
+  // links lead EMPTY, DOS, root, so the first block read is EMPTY's.
+  const std::size_t emptyAt = rootBlock;
+  const std::size_t dosAt = emptyAt + 0x46;
+  const std::size_t rootAt = dosAt + 0x46 + 0x26;
+  put32(emptyAt + 0x42, static_cast<std::uint32_t>(dosAt));
+  put32(dosAt + 0x42, static_cast<std::uint32_t>(rootAt));
+  put32(rootAt + 0x42, 0xFFFFFFFF);
+  MakeSetDisketteImage(BoxImage(Box, 1), 1, reordered, data, diskette.Written);
+  const std::string image = MapTarget(0);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "k");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_NE(run.Output.find("Diskette: 01\n\\DOS\\B.TXT\n\\A.TXT\n"), std::string::npos)
+      << run.Output;
+  ResetDrives();
+  EXPECT_TRUE(FsckFindsNothing(image));
+  ExpectRestored(MtoolsTree(image),
+                 {{"", "A.TXT", "aa", 0x20, MarchFirst}, {"DOS", "B.TXT", "bbb", 0x21, NewYear}});
+}
+
+// The older form (BACKUPID.@@@ and a header in front of each piece) over
+// two diskettes, with the piece byte counted in pieces or in diskettes:
+// the files restored with the dates and attributes of their pieces; a
+// second diskette of another day's backup is of another set.
+TEST_F(RestoreTest, OlderFormRestored) {
+  const std::string big = PatternBytes(3000, 31);
+  const DosStamp stamp{PackDosDate(1987, 7, 14), PackDosTime(16, 20, 4)};
+  for (const int cPiece : {1, 2}) {
+    SCOPED_TRACE("C.TXT's piece byte " + std::to_string(cPiece));
+    ResetDrives();
+    EnableDriveWriting();
+    fs::remove_all(Box);
+    MakeOlderFormImage(
+        BoxImage(Box, 1), 1, false, 1987, 7, 14,
+        {{"A.TXT", "\\A.TXT", true, 1, "first", 0x21, stamp},
+         {"BIG.DAT", "\\UTIL\\BIG.DAT", false, 1, big.substr(0, 1000), 0x20, stamp}});
+    MakeOlderFormImage(BoxImage(Box, 2), 2, true, 1987, 7, 14,
+                       {{"BIG.DAT", "\\UTIL\\BIG.DAT", true, 2, big.substr(1000), 0x20, stamp},
+                        {"C.TXT", "\\UTIL\\C.TXT", true, cPiece, "hidden", 0x22, NewYear}});
+    const std::string image = MapTarget(1);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "kk");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_TRUE(HasLine(run.Output, "*** Files were backed up 07-14-1987 ***")) << run.Output;
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(image));
+    const auto tree = MtoolsTree(image);
+    ExpectRestored(tree, {{"", "A.TXT", "first", 0x21, stamp},
+                          {"UTIL", "BIG.DAT", big, 0x20, stamp},
+                          {"UTIL", "C.TXT", "hidden", 0x22, NewYear}});
+    EXPECT_EQ(FilePaths(tree),
+              (std::vector<std::string>{"\\A.TXT", "\\UTIL\\BIG.DAT", "\\UTIL\\C.TXT"}));
+  }
+  ResetDrives();
+  EnableDriveWriting();
+  MakeOlderFormImage(BoxImage(Box, 2), 2, true, 1987, 7, 15,
+                     {{"BIG.DAT", "\\UTIL\\BIG.DAT", true, 2, big.substr(1000), 0x20, stamp}});
+  const std::string image = MapTarget(1);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "kk");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_TRUE(HasLine(run.Output,
+                      "Backup diskette 02 (DISK0002.IMG) is of another backup set: "
+                      "nothing was restored from it"))
+      << run.Output;
+  ResetDrives();
+  EXPECT_EQ(FilePaths(MtoolsTree(image)), std::vector<std::string>{"\\A.TXT"});
+}
+
+// A target that fills up: DOS's message, exit code 4, the file being
+// replaced and everything else there as it was, what came before restored,
+// nothing after, and fsck.fat content.
+TEST_F(RestoreTest, FullTargetIsSaidAndHarmsNothing) {
+  const std::string image = ScratchFolder() + "/small.img";
+  ASSERT_EQ(RunCommand("mkfs.fat -C -F 12 -n SMALL " + image + " 360"), 0);
+  PutFileOnImage(image, "KEEP.DAT", PatternBytes(300000, 41), MarchFirst, 0x20);
+  PutFileOnImage(image, "DATA\\BIG.DAT", "the old big file", NewYear, 0x01);
+  const std::vector<HandFile> files = {
+      {"DATA", "SMALL.TXT", PatternBytes(1000, 42), 0x20, MarchFirst},
+      {"DATA", "BIG.DAT", PatternBytes(100000, 43), 0x20, MarchFirst},
+      {"DATA", "AFTER.TXT", "after", 0x20, MarchFirst},
+  };
+  PutInBox(LayOutSet(files, 10000000));
+  const auto before = MtoolsTree(image);
+  MapDrive('C', image);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "k");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  const std::string said = "\\DATA\\BIG.DAT\nTarget is full\nThe last file was not restored\n";
+  ASSERT_GE(run.Output.size(), said.size());
+  EXPECT_EQ(run.Output.substr(run.Output.size() - said.size()), said) << run.Output;
+  ResetDrives();
+  EXPECT_TRUE(FsckFindsNothing(image));
+  const auto tree = MtoolsTree(image);
+  EXPECT_EQ(tree.at("\\KEEP.DAT").Bytes, before.at("\\KEEP.DAT").Bytes);
+  EXPECT_EQ(tree.at("\\DATA\\BIG.DAT").Bytes, "the old big file");
+  EXPECT_EQ(int{tree.at("\\DATA\\BIG.DAT").Entry.Attributes}, 0x01) << "read-only again";
+  EXPECT_EQ(tree.at("\\DATA\\BIG.DAT").Stamp.Date, NewYear.Date);
+  ExpectRestored(tree, {files[0]});
+  EXPECT_FALSE(tree.count("\\DATA\\AFTER.TXT"));
 }
 
 }  // namespace

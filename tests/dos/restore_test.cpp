@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "tests/dos/hand_backup_sets.h"
 #include "tests/support/dos_runs.h"
 #include "tests/support/fat_write_support.h"
+#include "tests/support/folder_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -824,6 +831,358 @@ TEST_F(RestoreTest, FullTargetIsSaidAndHarmsNothing) {
   EXPECT_EQ(tree.at("\\DATA\\BIG.DAT").Stamp.Date, NewYear.Date);
   ExpectRestored(tree, {files[0]});
   EXPECT_FALSE(tree.count("\\DATA\\AFTER.TXT"));
+}
+
+// RESTORE onto a folder drive: directories made, each file's bytes, its
+// date and time as the host's modification time, its attribute byte
+// without the archive bit in user.DOSATTRIB and read-only as the write
+// permission; the system files stay out of the root there too.
+TEST_F(RestoreTest, OntoAFolderDrive) {
+  const std::vector<HandFile> files = SampleFiles();
+  PutInBox(LayOutSet(files, SampleCapacity));
+  const std::string folder = ScratchFolder() + "/drive";
+  fs::create_directories(folder);
+  MapDrive('D', folder);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: D:\\*.* /S", "kkkk");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const HandFile& file : files) {
+    SCOPED_TRACE(PathOf(file));
+    std::string host = PathOf(file).substr(1);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    host = folder + "/" + host;
+    if (file.Name == "IO.SYS") {
+      EXPECT_FALSE(fs::exists(host));
+      continue;
+    }
+    EXPECT_TRUE(FileBytes(host) == file.Bytes);
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%02X", file.Attributes & 0x07);
+    EXPECT_EQ(DosAttributeValueOf(host), std::string(value));
+    struct stat status {};
+    ASSERT_EQ(stat(host.c_str(), &status), 0);
+    EXPECT_EQ((status.st_mode & 0200) == 0, (file.Attributes & 0x01) != 0);
+    std::tm local{};
+    localtime_r(&status.st_mtim.tv_sec, &local);
+    EXPECT_EQ(local.tm_year + 1900, DosYear(file.Stamp.Date));
+    EXPECT_EQ(local.tm_mon + 1, DosMonth(file.Stamp.Date));
+    EXPECT_EQ(local.tm_mday, DosDay(file.Stamp.Date));
+    EXPECT_EQ(local.tm_hour, DosHours(file.Stamp.Time));
+    EXPECT_EQ(local.tm_min, DosMinutes(file.Stamp.Time));
+    EXPECT_EQ(local.tm_sec, DosSeconds(file.Stamp.Time));
+  }
+  // Seen again by a drive mapped anew, as DOS sees the files.
+  ResetDrives();
+  MapDrive('D', folder);
+  EXPECT_EQ(int{GetAttributes("D:\\UTIL\\NEW\\SYSTEM.DAT")}, 0x04);
+  EXPECT_EQ(int{GetAttributes("D:\\CONFIG.SYS")}, 0x01);
+  EXPECT_EQ(GetDosFile("D:\\UTIL\\BIG.DAT"), files[6].Bytes);
+}
+
+// The sets of a box: runs of images holding diskettes 1, 2, ... in order,
+// whatever lies between them; the drive holds afterwards what it held.
+TEST_F(RestoreTest, SetsFoundInABox) {
+  const std::vector<HandDiskette> two = LayOutSet(ChainFiles(), 2000);
+  ASSERT_EQ(two.size(), 2u);
+  std::vector<HandDiskette> open = LayOutSet(ChainFiles(), 1000);
+  open.resize(2);  // diskettes 1 and 2 of four
+  PutInBox({two[0]}, 1);
+  MakePlainDisketteImage(BoxImage(Box, 2));
+  PutInBox(two, 3);
+  PutInBox(open, 5);
+  PutInBox({LayOutSet(ChainFiles(), 1000)[3]}, 7);  // a diskette 04 after them
+  MakeOlderFormImage(BoxImage(Box, 8), 1, true, 1988, 1, 2,
+                     {{"A.TXT", "\\A.TXT", true, 1, "a", 0x20, MarchFirst}});
+  HandDiskette lone = two[1];  // a diskette 02 with no 01 before it
+  PutInBox({lone}, 9);
+  {
+    std::ofstream blank(BoxImage(Box, 10), std::ios::binary);  // unformatted
+    blank << std::string(1474560, '\0');
+  }
+  MapDisketteBox('A', Box);
+  ASSERT_EQ(DisketteInDrive('A'), 10);
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox('A');
+  ASSERT_EQ(sets.size(), 4u);
+  const struct {
+    int First, Count;
+    bool Complete;
+    BackupForm Form;
+  } expected[] = {{1, 1, false, BackupForm::Control},
+                  {3, 2, true, BackupForm::Control},
+                  {5, 2, false, BackupForm::Control},
+                  {8, 1, true, BackupForm::OlderForm}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sets[i].FirstImage, expected[i].First);
+    EXPECT_EQ(sets[i].ImageCount, expected[i].Count);
+    EXPECT_EQ(sets[i].Complete, expected[i].Complete);
+    EXPECT_EQ(sets[i].Form, expected[i].Form);
+  }
+  EXPECT_EQ(DisketteInDrive('A'), 10);
+  EjectDiskette('A');
+  FindBackupSetsInBox('A');
+  EXPECT_EQ(DisketteInDrive('A'), 0);
+}
+
+// The runs of one command: in process, with a set chosen as --backup-set
+// chooses it.
+DosRun RunWithSet(int set, const std::string& line, const std::string& keys) {
+  CaptureConsole(keys);
+  ResetInterpreter();
+  ChooseBackupSet(set);
+  DosRun run;
+  run.ExitCode = RunDosCommand(line);
+  run.Output = CapturedConsoleOutput();
+  return run;
+}
+
+struct ProgramRun {
+  int Status = -1;
+  std::string Output;
+  std::string Errors;
+};
+
+// stashfix-dos itself, with its arguments (shell words) and the keys on
+// its standard input.
+ProgramRun RunDosProgram(const std::string& arguments, const std::string& keys) {
+  const std::string folder = ScratchFolder();
+  std::ofstream(folder + "/keys", std::ios::binary) << keys;
+  const int status = std::system((std::string(STASHFIX_DOS_BINARY) + " " + arguments + " < " +
+                                  folder + "/keys > " + folder + "/out 2> " + folder + "/err")
+                                     .c_str());
+  return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileBytes(folder + "/out"),
+                    FileBytes(folder + "/err")};
+}
+
+// By default the newest set of the box, the one that starts last;
+// --backup-set N the Nth newest; one that is not there is said, and
+// nothing is written.
+TEST_F(RestoreTest, BackupSetChoosesAnOlderSet) {
+  const auto single = [](const std::string& bytes) {
+    return LayOutSet({{"", "V.TXT", bytes, 0x20, MarchFirst}}, 100000);
+  };
+  PutInBox(single("one"), 1);
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "SPLIT.DAT", PatternBytes(3000, 51), 0x20, MarchFirst}},
+                     2000),
+           2);
+  PutInBox(single("three"), 4);
+  const std::string image = MapTarget(0);
+  const struct {
+    int Set;
+    const char* Bytes;
+    std::vector<std::string> Images;
+  } cases[] = {{1, "three", {"DISK0004.IMG"}},
+               {2, "two", {"DISK0002.IMG", "DISK0003.IMG"}},
+               {3, "one", {"DISK0001.IMG"}}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Set);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunWithSet(test.Set, "RESTORE A: C:\\*.*", "kk");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(GetDosFile("C:\\V.TXT"), test.Bytes);
+    for (const std::string& name : test.Images)
+      EXPECT_NE(run.Output.find("in drive A: (" + name + ")"), std::string::npos) << run.Output;
+    EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '('),
+              static_cast<std::ptrdiff_t>(test.Images.size()))
+        << run.Output;
+  }
+  EXPECT_EQ(GetDosFile("C:\\SPLIT.DAT"), PatternBytes(3000, 51));
+  ResetDrives();
+  const std::string before = FileBytes(image);
+  EnableDriveWriting();
+  MapDrive('C', image);
+  MapDisketteBox('A', Box);
+  const DosRun none = RunWithSet(4, "RESTORE A: C:\\*.*", "kk");
+  EXPECT_EQ(none.ExitCode, 4);
+  EXPECT_EQ(none.Output, "The diskette box of drive A: holds 3 backup sets: there is no set 4\n");
+  ResetDrives();
+  EXPECT_TRUE(FileBytes(image) == before);
+
+  // The program's own option, on its command line.
+  const std::string drives = "--drive C=" + image + " --diskettes A=" + Box;
+  const ProgramRun older =
+      RunDosProgram(drives + " --backup-set 2 /C 'RESTORE A: C:\\*.* /S'", "kk");
+  EXPECT_EQ(older.Status, 0) << older.Output << older.Errors;
+  EXPECT_NE(older.Output.find("(DISK0002.IMG)"), std::string::npos) << older.Output;
+  EXPECT_EQ(MtoolsTree(image).at("\\V.TXT").Bytes, "two");
+  const ProgramRun newest = RunDosProgram(drives + " '/C' 'RESTORE A: C:\\*.*'", "k");
+  EXPECT_EQ(newest.Status, 0) << newest.Output << newest.Errors;
+  EXPECT_EQ(MtoolsTree(image).at("\\V.TXT").Bytes, "three");
+  for (const char* bad :
+       {"--backup-set 0", "--backup-set=two", "--backup-set", "--backup-set -1"}) {
+    const ProgramRun refused = RunDosProgram(drives + " " + bad + " /C VER", "");
+    EXPECT_EQ(refused.Status, 2) << bad;
+    EXPECT_NE(refused.Errors.find("--backup-set"), std::string::npos) << bad << refused.Errors;
+    EXPECT_EQ(refused.Output, "") << bad;
+  }
+}
+
+// Ctrl+C at a key prompt or at /P's question, and the end of input at a
+// key prompt, stop the command with exit code 3: what was restored stays,
+// the file in the middle of its parts is given up, the old one kept.
+TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
+  PutInBox(LayOutSet(ChainFiles(), 1000));
+  const struct {
+    const char* What;
+    const char* Line;
+    const char* Keys;
+    std::vector<std::string> Restored;
+    const char* Ending;
+  } cases[] = {
+      {"Ctrl+C at diskette 02",
+       "RESTORE A: C:\\*.*",
+       "k\x03",
+       {"\\A.TXT"},
+       "Insert backup diskette 02 in drive A: (DISK0002.IMG)\nStrike any key when ready ^C\n"},
+      {"the end of input at diskette 02",
+       "RESTORE A: C:\\*.*",
+       "k",
+       {"\\A.TXT"},
+       "Strike any key when ready ^C\n"},
+      {"Ctrl+C at diskette 01",
+       "RESTORE A: C:\\*.*",
+       "\x03",
+       {},
+       "Insert backup diskette 01 in drive A: (DISK0001.IMG)\nStrike any key when ready ^C\n"},
+      {"Ctrl+C at /P's question",
+       "RESTORE A: C:\\*.* /P",
+       "k\x03",
+       {"\\A.TXT"},
+       "WARNING! File \\BIG.DAT\nis a read-only file\nReplace the file (Y/N)?\n^C\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    ResetDrives();
+    EnableDriveWriting();
+    const std::string image = MapTargetWithOldBig();
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine(test.Line, test.Keys);
+    EXPECT_EQ(run.ExitCode, 3) << run.Output;
+    const std::string ending = test.Ending;
+    ASSERT_GE(run.Output.size(), ending.size()) << run.Output;
+    EXPECT_EQ(run.Output.substr(run.Output.size() - ending.size()), ending) << run.Output;
+    ExpectTarget(image, test.Restored);
+  }
+}
+
+// SIGTERM while RESTORE waits for a key ends it as Ctrl+C does (exit code
+// 3), with nothing more written to the console, the target sound and the
+// file in the middle of its parts given up.
+TEST_F(DisketteChecks, StopEndsTheCommandWithNoMoreOutput) {
+  PutInBox(LayOutSet(ChainFiles(), 1000));
+  const std::string image = MapTargetWithOldBig();
+  ResetDrives();
+  const std::string folder = ScratchFolder();
+  const std::string script = folder + "/stop.sh";
+  std::ofstream(script) << "set -u\n"
+                           "cd '"
+                        << folder
+                        << "'\n"
+                           "mkfifo keys\n"
+                           "'"
+                        << STASHFIX_DOS_BINARY << "' --drive C='" << image << "' --diskettes A='"
+                        << Box
+                        << "' /C 'RESTORE A: C:\\*.*' < keys > out 2> err &\n"
+                           "pid=$!\n"
+                           "exec 3> keys\n"
+                           "printf k >&3\n"
+                           "for i in $(seq 600); do\n"
+                           "  [ \"$(grep -c 'Strike any key' out)\" = 2 ] && break\n"
+                           "  sleep 0.05\n"
+                           "done\n"
+                           "sleep 0.2\n"
+                           "cp out before\n"
+                           "kill -TERM $pid\n"
+                           "wait $pid\n"
+                           "echo $? > status\n"
+                           "exec 3>&-\n";
+  ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
+  EXPECT_EQ(FileBytes(folder + "/status"), "3\n")
+      << FileBytes(folder + "/out") << FileBytes(folder + "/err");
+  const std::string output = FileBytes(folder + "/out");
+  EXPECT_EQ(output, FileBytes(folder + "/before")) << "written after the stop";
+  const std::string waiting = "(DISK0002.IMG)\nStrike any key when ready ";
+  ASSERT_GE(output.size(), waiting.size());
+  EXPECT_EQ(output.substr(output.size() - waiting.size()), waiting) << output;
+  ExpectTarget(image, {"\\A.TXT"});
+}
+
+// A drive that is one image holds one diskette: a set that goes on stops
+// with a clear message and exit code 4, what the diskette held whole
+// restored; a diskette out of sequence in it is restored as it is; one
+// without a set is said.
+TEST_F(DisketteChecks, DriveOfOneImage) {
+  const std::vector<HandDiskette> set = LayOutSet(ChainFiles(), 1000);
+  const std::string first = ScratchFolder() + "/first.img";
+  MakeSetDisketteImage(first, set[0]);
+  std::string image = MapTargetWithOldBig();
+  MapDrive('A', first);
+  DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_NE(run.Output.find("\nInsert backup diskette 01 in drive A:\n"), std::string::npos)
+      << run.Output;
+  EXPECT_TRUE(HasLine(
+      run.Output, "The set goes on on backup diskette 02, but drive A: holds one diskette only"))
+      << run.Output;
+  ExpectTarget(image, {"\\A.TXT"});
+
+  EnableDriveWriting();
+  const std::string fourth = ScratchFolder() + "/fourth.img";
+  MakeSetDisketteImage(fourth, set[3]);
+  image = MapTargetWithOldBig();
+  MapDrive('A', fourth);
+  run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_TRUE(HasLine(run.Output, "WARNING! Diskette is out of sequence")) << run.Output;
+  EXPECT_TRUE(HasLine(run.Output, "Diskette: 04")) << run.Output;
+  ExpectTarget(image, {"\\Z.TXT"});
+
+  EnableDriveWriting();
+  image = MapTargetWithOldBig();
+  MapDrive('A', first);
+  run = RunWithSet(2, "RESTORE A: C:\\*.*", "k");
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_EQ(run.Output,
+            "Drive A: is no diskette box: it holds one backup set at most, not set 2\n");
+
+  const std::string plain = ScratchFolder() + "/plain.img";
+  MakePlainDisketteImage(plain);
+  MapDrive('A', plain);
+  run = RunDosLine("RESTORE A: C:\\*.*", "k");
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_EQ(run.Output,
+            "\nInsert backup diskette 01 in drive A:\nStrike any key when ready \n"
+            "Source does not contain backup files\n");
+  ExpectTarget(image, {});
+}
+
+// A box without a set says so at once, without asking for a diskette.
+TEST_F(RestoreTest, BoxWithoutASet) {
+  MakePlainDisketteImage(BoxImage(Box, 1));
+  MapTarget(0);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "k");
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_EQ(run.Output, "Source does not contain backup files\n");
+  fs::remove(BoxImage(Box, 1));
+  MapDisketteBox('A', Box);
+  EXPECT_EQ(RunDosLine("RESTORE A: C:\\*.*", "k").Output, "Source does not contain backup files\n");
+}
+
+// Command lines RESTORE cannot use: DOS's message, exit code 4, and no
+// diskette asked for.
+TEST_F(RestoreTest, CommandLinesRefused) {
+  PutInBox(LayOutSet(SampleFiles(), SampleCapacity));
+  MapTarget(0);
+  MapDisketteBox('A', Box);
+  for (const char* line : {"RESTORE", "RESTORE A: C:\\ /X", "RESTORE A: A:\\", "RESTORE Q: C:\\",
+                           "RESTORE A: C:\\ /B:02-30-1993"}) {
+    const DosRun run = RunDosLine(line, "kkkk");
+    EXPECT_EQ(run.ExitCode, 4) << line;
+    EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 1) << line << run.Output;
+  }
+  EXPECT_EQ(RunDosLine("restore a: c:\\ /x").Output, "Invalid parameter - /X\n");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "dos/backup_diskette.h"
+#include "dos/backup_diskette_reader.h"
 
 struct BackupSetInBox {
   int FirstImage = 0;     // of diskette 1

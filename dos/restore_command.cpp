@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/backup_diskette.h"
+#include "dos/backup_diskette_reader.h"
 #include "dos/backup_sets_in_box.h"
 #include "dos/restore_options.h"
 #include "platform/ascii_text.h"

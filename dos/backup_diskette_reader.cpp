@@ -1,7 +1,7 @@
 // Reading a backup set's diskette: its CONTROL or BACKUPID file found in the
 // root, its records turned into the parts of the files backed up, and each
 // part checked against the bytes it names before anything is restored.
-#include "dos/backup_diskette.h"
+#include "dos/backup_diskette_reader.h"
 
 #include <algorithm>
 

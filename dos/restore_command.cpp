@@ -205,15 +205,20 @@ void SayNotRestored(const BackedUpPart& part, const std::string& why) {
 // Stops writing the file in restore, leaving the target as it was; its
 // later parts are passed over.
 void AbandonWriting(RestoreRun& run) {
-  if (!run.File || run.File->Fate != FileFate::Writing)
+  if (!run.File)
     return;
   FileInRestore& file = *run.File;
+  const bool writing = file.Fate == FileFate::Writing;
   file.Fate = FileFate::Skipped;
-  run.SomeNotRestored = true;
+  const std::optional<std::uint8_t> oldAttributes = file.OldAttributes;
+  file.OldAttributes.reset();
+  if (writing)
+    run.SomeNotRestored = true;
   try {
-    AbandonFile(file.Handle);
-    if (file.OldAttributes)
-      SetAttributes(file.TargetPath, *file.OldAttributes);
+    if (writing)
+      AbandonFile(file.Handle);
+    if (oldAttributes)
+      SetAttributes(file.TargetPath, *oldAttributes);
   } catch (const DosError& error) {
     WriteConsoleLine(ErrorText(error));
   }
@@ -333,8 +338,10 @@ void FinishFile(RestoreRun& run) {
   }
   SetFileStamp(file.Handle, file.Part.Stamp);
   SetFileAttributes(file.Handle, file.Part.Attributes);
-  // The handle is gone once CloseFile is called, whatever it does.
+  // The handle is gone once CloseFile is called, whatever it does, and the
+  // read-only file replaced is the new one's to be.
   file.Fate = FileFate::Skipped;
+  file.OldAttributes.reset();
   CloseFile(file.Handle);
 }
 

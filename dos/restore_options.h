@@ -30,8 +30,8 @@ struct RestoreRequest {
 };
 
 // Reads the command's words into request. Returns "" when they can be
-// used, else the message to show ("Invalid drive specification", "Invalid
-// parameter", "Invalid date", ...). The target's directory is taken from
+// used, else the message to show (InvalidDriveMessage, "Invalid
+// parameter - /X", "Invalid date", ...). The target's directory is taken from
 // the drive's current one when the path is relative; a last name without
 // wildcards that names a directory on the target is that directory.
 std::string ParseRestoreRequest(const CommandWords& words, RestoreRequest& request);

@@ -127,13 +127,13 @@ TEST_F(RestoreOptions, SwitchesDatesAndTimes) {
 TEST_F(RestoreOptions, WhatCannotBeUsedIsSaid) {
   const struct {
     const char* Line;
-    const char* Message;
+    std::string_view Message;
   } cases[] = {
       {"RESTORE", "Required parameter missing"},
       {"RESTORE A:", "Required parameter missing"},
       {"RESTORE A: C:\\ C:\\UTIL", "Too many parameters"},
-      {"RESTORE Q: C:\\", "Invalid drive specification"},
-      {"RESTORE A: Q:\\", "Invalid drive specification"},
+      {"RESTORE Q: C:\\", InvalidDriveMessage},
+      {"RESTORE A: Q:\\", InvalidDriveMessage},
       {"RESTORE A:\\DOS C:\\", "Invalid parameter - A:\\DOS"},
       {"RESTORE A: A:\\", "Source and target drives are the same"},
       {"RESTORE C: \\", "Source and target drives are the same"},

@@ -198,6 +198,14 @@ std::string ErrorText(const DosError& error) {
   return message + " (" + error.Message + ")";
 }
 
+// A drive's failure as DOS says it: "Not ready reading drive A", or the
+// error and the drive.
+std::string DriveFailureText(const DosError& error, std::string_view doing, char letter) {
+  if (error.Number == DiskNotReadyError)
+    return "Not ready " + std::string(doing) + " drive " + std::string(1, letter);
+  return ErrorText(error) + " " + std::string(doing) + " drive " + Drive(letter);
+}
+
 void SayNotRestored(const BackedUpPart& part, const std::string& why) {
   WriteConsoleLine("*** Not able to restore file " + BackedUpPathOf(part) + ": " + why + " ***");
 }
@@ -308,7 +316,7 @@ void TakeTargetError(RestoreRun& run, const BackedUpPart& part, const DosError& 
     throw RestoreEnd{OtherError};
   }
   if (error.Number == DeviceIoError || error.Number == DiskNotReadyError) {
-    WriteConsoleLine(ErrorText(error) + " writing drive " + Drive(run.Request.Target));
+    WriteConsoleLine(DriveFailureText(error, "writing", run.Request.Target));
     throw RestoreEnd{OtherError};
   }
   run.SomeNotRestored = true;
@@ -505,7 +513,7 @@ bool RestoreNextDiskette(RestoreRun& run) {
     diskette = ReadBackupDiskette(source);
   } catch (const DosError& error) {
     if (error.Number != DeviceIoError || error.Message.rfind("damaged backup set", 0) != 0)
-      return EndSet(run, DosMessageOf(error) + " reading drive " + Drive(source), goesOn);
+      return EndSet(run, DriveFailureText(error, "reading", source), goesOn);
     // Nothing is written from a damaged diskette; the set goes on with the
     // next, unless this one is known to be its last.
     WriteConsoleLine("Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) +
@@ -566,7 +574,7 @@ bool RestoreNextDiskette(RestoreRun& run) {
       TakePart(run, diskette.Parts[index], diskette.Sequence);
   } catch (const SourceFailure& failure) {
     CloseDataFile(run);
-    return EndSet(run, DosMessageOf(failure.Error) + " reading drive " + Drive(source),
+    return EndSet(run, DriveFailureText(failure.Error, "reading", source),
                   "its part on " + DisketteText(diskette.Sequence) + " cannot be read");
   }
   CloseDataFile(run);

@@ -1185,4 +1185,18 @@ TEST_F(RestoreTest, CommandLinesRefused) {
   EXPECT_EQ(RunDosLine("restore a: c:\\ /x").Output, "Invalid parameter - /X\n");
 }
 
+// A target that cannot be written at all ends the command at its first
+// file: a diskette drive with no diskette in it.
+TEST_F(RestoreTest, TargetNotReady) {
+  PutInBox(LayOutSet(SampleFiles(), SampleCapacity));
+  MapDisketteBox('A', Box);
+  MapDisketteBox('B', ScratchFolder() + "/empty box");
+  const DosRun run = RunDosLine("RESTORE A: B:\\*.* /S", "kkkk");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  const std::string said = "Diskette: 01\n";
+  EXPECT_NE(run.Output.find(said), std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.find(said) + said.size()), "Not ready writing drive B\n")
+      << run.Output;
+}
+
 }  // namespace

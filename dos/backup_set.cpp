@@ -154,7 +154,7 @@ bool IsValidBackupPath(std::string_view path) {
   }
 }
 
-BackupControl ReadBackupControl(std::string_view bytes) {
+BackupControl ReadBackupDiskHeader(std::string_view bytes) {
   constexpr std::string_view file = "CONTROL";
   if (bytes.size() < DiskHeaderLength || Load8(bytes, 0) != DiskHeaderLength ||
       bytes.substr(DiskSignatureOffset, DiskSignature.size()) != DiskSignature) {
@@ -165,6 +165,12 @@ BackupControl ReadBackupControl(std::string_view bytes) {
   if (control.Sequence < 1)
     RaiseDamaged(file, "sequence number 0");
   control.LastDiskette = Load8(bytes, LastDisketteMarkOffset) == LastDisketteMark;
+  return control;
+}
+
+BackupControl ReadBackupControl(std::string_view bytes) {
+  constexpr std::string_view file = "CONTROL";
+  BackupControl control = ReadBackupDiskHeader(bytes);
 
   std::set<std::uint32_t> blocksRead;
   std::uint32_t blockOffset = bytes.size() > DiskHeaderLength ? DiskHeaderLength : NoNextBlock;

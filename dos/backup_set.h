@@ -88,6 +88,10 @@ std::string BackupLabelText(int sequence);
 // below the root it is restored to.
 bool IsValidBackupPath(std::string_view path);
 
+// Reads only the disk header at the start of CONTROL.nnn: the sequence
+// number and the last-diskette mark (Directories stays empty). Throws
+// DosError 57 as ReadBackupControl does for a bad header.
+BackupControl ReadBackupDiskHeader(std::string_view bytes);
 // Reads CONTROL.nnn: the header, then the blocks from 0x8B on as their links
 // lead, each with its records (each record's length from its first byte).
 // Throws DosError 57 whose Message says what is damaged: a bad header or

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "dos/backup_sets_in_box.h"
 #include "dos/interpreter.h"
 #include "platform/ascii_text.h"
 #include "platform/console.h"
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr std::string_view UsageText =
-    "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]... [/C LINE]\n"
+    "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]... [--backup-set N]\n"
+    "                    [/C LINE]\n"
     "       stashfix-dos --help | --version\n"
     "\n"
     "A DOS command interpreter with BACKUP and RESTORE built in, over FAT images,\n"
@@ -31,6 +33,8 @@ constexpr std::string_view UsageText =
     "                     make A: or B: a diskette drive whose diskettes are the\n"
     "                     images DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made\n"
     "                     when missing)\n"
+    "  --backup-set N     RESTORE from a diskette box takes its Nth newest backup\n"
+    "                     set: 1 (the default) the newest, 2 the one before, ...\n"
     "  /C LINE            run the command line LINE and end with its exit code\n"
     "  --help             show this text and end\n"
     "  --version          show the version and end\n"
@@ -46,6 +50,7 @@ constexpr std::string_view UsageText =
 struct DosCommandLine {
   std::vector<DriveOption> Drives;
   std::vector<DriveOption> DisketteBoxes;
+  int BackupSet = 1;        // --backup-set
   bool RunOneLine = false;  // /C
   std::string Line;
   bool Help = false;
@@ -70,6 +75,19 @@ std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& 
   return arguments[++index];
 }
 
+// The number of --backup-set: 1 to 9999 (a box holds no more images), or 0.
+int BackupSetNumberOf(const std::string& text) {
+  if (text.empty() || text.size() > 4)
+    return 0;
+  int number = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9')
+      return 0;
+    number = number * 10 + (digit - '0');
+  }
+  return number;
+}
+
 // Options first; "/C" takes the rest of the arguments, joined by blanks, as
 // the line (a program hands it over as one argument).
 DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
@@ -89,6 +107,12 @@ DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
       line.Help = true;
     } else if (argument == "--version") {
       line.Version = true;
+    } else if (argument == "--backup-set" || argument.rfind("--backup-set=", 0) == 0) {
+      std::string name;
+      const std::string value = OptionValue(arguments, index, name);
+      line.BackupSet = BackupSetNumberOf(value);
+      if (line.BackupSet == 0)
+        throw BadOption{"--backup-set " + value + ": give a number from 1 (the newest set) up"};
     } else if (argument.rfind("--drive", 0) == 0 || argument.rfind("--diskettes", 0) == 0) {
       std::string name;
       const std::string value = OptionValue(arguments, index, name);
@@ -204,6 +228,7 @@ int RunStashfixDos(const std::vector<std::string>& arguments) {
       return 0;
     }
     const DriveTable table = TableFromEnvironment();
+    ChooseBackupSet(line.BackupSet);
     EnableDriveWriting();
     const std::string replacedLetters = MapDrives(line, table);
     SelectStartDrive(table, replacedLetters);

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "dos/backup_command.h"
+#include "dos/backup_sets_in_box.h"
 #include "dos/command_text.h"
 #include "dos/directory_commands.h"
+#include "dos/restore_command.h"
 #include "platform/ascii_text.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"
@@ -43,6 +45,7 @@ constexpr BuiltInCommand BuiltInCommands[] = {
     {"CHDIR", RunChangeDirectory},
     {"DIR", RunDirectory},
     {"ATTRIB", RunAttributes},
+    {"RESTORE", RunRestore},
     {"VER", RunVersion},
     {"EXIT", RunExit},
 };
@@ -119,4 +122,5 @@ bool ExitRequested() {
 
 void ResetInterpreter() {
   ExitWasRun = false;
+  ChooseBackupSet(1);
 }

@@ -15,5 +15,5 @@ int RunCommandPrompt();
 
 // True once EXIT was run; the prompt then ends.
 bool ExitRequested();
-// Test hook: EXIT forgotten.
+// Test hook: EXIT forgotten, RESTORE's choice of set back to the newest.
 void ResetInterpreter();

@@ -25,6 +25,7 @@ struct OpenDriveFile {
   std::uint32_t Position = 0;
   bool Reading = false;
   bool Writing = false;
+  bool Made = false;  // its entry was made when it was created (it did not exist)
 };
 
 // Where a mapped drive comes from, as the drive table hands it on

@@ -156,10 +156,14 @@ int CreateNamedFile(std::string_view text, std::uint8_t attributes, bool mustBeN
     FileOf(handle).File->SetAttributes(attributes);
     return handle;
   }
+  // The new entry (an empty file) is put on the disk with the file's data
+  // by the flush of CloseFile: until then a stop leaves it empty or absent,
+  // and the file's data reached from nothing.
   const DriveEntry entry =
       volume.CreateEntry(path.Parent.Key, PaddedFormOf(path.Name), attributes, CurrentDosStamp());
-  volume.Flush();
-  return OpenHandle(path, entry, FileOpening::Write, true, true);
+  const int handle = OpenHandle(path, entry, FileOpening::Write, true, true);
+  FileOf(handle).Made = true;
+  return handle;
 }
 
 EntryDetails DetailsOf(const DriveEntry& entry) {
@@ -273,6 +277,37 @@ void CloseFile(int handle) {
     OpenDriveFile file = std::move(drive.Files.at(handle));
     drive.Files.erase(handle);
     file.File->Close();
+  });
+}
+
+void SetFileAttributes(int handle, std::uint8_t attributes) {
+  Named(HandlePlace("SetFileAttributes", handle), [&] {
+    OpenDriveFile& file = FileOf(handle);
+    if (!file.Writing)
+      RaiseDosError(BadFileModeError, "");
+    if ((attributes & ~ChangeableAttributes) != 0)
+      throw DosError{PermissionDeniedError, "", "a file cannot have that attribute byte"};
+    file.File->SetAttributes(attributes);
+  });
+}
+
+void AbandonFile(int handle) {
+  Named(HandlePlace("AbandonFile", handle), [&] {
+    const char letter = DriveOfHandle(handle);
+    if (letter == 0)
+      RaiseDosError(BadFileNumberError, "");
+    MappedDrive& drive = DriveOf(letter);
+    // The handle is gone whatever the giving up does.
+    OpenDriveFile file = std::move(drive.Files.at(handle));
+    drive.Files.erase(handle);
+    file.File->Abandon();
+    if (file.Made) {
+      // A file that did not exist before goes again: nothing else has it
+      // open, since it was made for this handle.
+      DriveVolume& volume = VolumeOf(drive);
+      volume.DeleteEntry(file.DirectoryKey, file.Slot);
+    }
+    VolumeOf(drive).Flush();
   });
 }
 

@@ -5,9 +5,11 @@
 // volume label; free space. Names are 8.3 names of code page 437.
 //
 // Each call that changes a drive is one DOS operation: when it returns, the
-// drive has been flushed. A file's writes are one operation that CloseFile
-// completes: until then its new data are not reachable on the disk, and a
-// stop leaves the file as it was before it was opened (and lost clusters).
+// drive has been flushed. A file's creation and writes are one operation
+// that CloseFile completes with one flush: until then its new data are not
+// reachable on the disk, and a stop leaves the file as it was before it was
+// opened (a file that did not exist empty or absent, and lost clusters).
+// AbandonFile ends the operation the other way, leaving the file as it was.
 // Listings, attribute queries and an open search see each change at once,
 // and an open search goes on undisturbed by it.
 //
@@ -62,9 +64,23 @@ std::uint32_t SeekFile(int handle, std::int64_t offset, SeekOrigin origin);
 std::uint32_t FileSize(int handle);
 // The date and time the file's entry gets when it is closed.
 void SetFileStamp(int handle, DosStamp stamp);
+// The attribute byte (read-only, hidden, system, archive) the file's entry
+// gets when it is closed, exactly as given: the archive bit is not added
+// for the writing. So a file is written and given its date, time and final
+// attributes, read-only too, in the one entry write of CloseFile. 70 for
+// other bits, 54 for a handle not open to write.
+void SetFileAttributes(int handle, std::uint8_t attributes);
 // Completes the file: its entry written (size, date and time, archive bit
-// when it was written) and the drive flushed.
+// when it was written, unless SetFileAttributes chose the byte) and the
+// drive flushed.
 void CloseFile(int handle);
+// Gives up a file opened by CreateFile or CreateNewFile instead of closing
+// it: a file it replaced keeps its old content, entry and attributes, a file
+// it made is deleted again, and the clusters written meanwhile are freed;
+// then the drive is flushed and the handle is closed. (A file opened by
+// OpenFile keeps what was written into its own clusters; only what went
+// past them is let go.)
+void AbandonFile(int handle);
 
 // Deletes a file (53, 70 for a read-only file or a directory, 55 when open).
 void DeleteFile(std::string_view path);

@@ -48,14 +48,23 @@ class DriveFile {
   virtual void Truncate(std::uint32_t size) = 0;
   // The date and time the entry gets at Close, in place of the present one.
   virtual void SetStamp(DosStamp stamp) = 0;
-  // The attribute byte the entry gets at Close (a replaced file takes the
-  // attributes it was created with).
+  // The attribute byte the entry gets at Close, as given: the archive bit
+  // is not added for the writing (a replaced file is given the attributes
+  // it was created with this way).
   virtual void SetAttributes(std::uint8_t attributes) = 0;
   // Completes the file: when it was changed, its entry gets the new size,
-  // first cluster, date and time and the archive bit, and the drive is
-  // flushed. Nothing is written for a file only read. The object may only
-  // be destroyed afterwards; destroying it without Close writes nothing.
+  // first cluster, date and time and the archive bit (unless SetAttributes
+  // chose the byte), and the drive is flushed. Nothing is written for a file
+  // only read. The object may only be destroyed afterwards; destroying it
+  // without Close writes nothing.
   virtual void Close() = 0;
+  // Gives the file up instead of completing it: what was written to new
+  // places since it was opened is let go (the clusters taken freed, a new
+  // content dropped), and the entry stays as it was, so that a file opened
+  // to be replaced keeps its old content. Writes made in place into what
+  // the file held (opened to write as it is) stay. The object may only be
+  // destroyed afterwards.
+  virtual void Abandon() = 0;
 };
 
 class DriveVolume {

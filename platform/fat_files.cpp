@@ -162,7 +162,7 @@ class FatFile final : public DriveFile {
     StoreStamp(raw, stamp);
     if (attributes_)
       raw[DirectoryEntry::Attributes] = *attributes_;
-    if (contentChanged_)
+    else if (contentChanged_)
       raw[DirectoryEntry::Attributes] |= ArchiveBit;
     std::vector<std::uint32_t> chain(committed_.begin(),
                                      committed_.begin() + static_cast<std::ptrdiff_t>(kept_));
@@ -202,6 +202,21 @@ class FatFile final : public DriveFile {
     entry.WriteTime = stamp.Time;
     committed_ = std::move(chain);
     kept_ = committed_.size();
+    pending_.clear();
+    drive_.Flush();
+  }
+
+  void Abandon() override {
+    if (closed_)
+      return;
+    closed_ = true;
+    if (pending_.empty())
+      return;
+    // The clusters written since the file was opened are reached from
+    // nothing: freed from the start of their chain, they leave the volume
+    // as it was before.
+    FreeChain(drive_.Writer, pending_);
+    drive_.Writer.UnreachableClusters -= pending_.size();
     pending_.clear();
     drive_.Flush();
   }

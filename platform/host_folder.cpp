@@ -154,6 +154,7 @@ class FolderFile final : public DriveFile {
   void SetStamp(DosStamp stamp) override { stamp_ = stamp; }
   void SetAttributes(std::uint8_t attributes) override { attributes_ = attributes; }
   void Close() override;
+  void Abandon() override;
 
  private:
   void MakeWorkFile();
@@ -877,7 +878,8 @@ void FolderFile::Close() {
     drive_.NoteClosedFile(directory_, slot_, attributes);
     return;
   }
-  attributes |= ArchiveBit;
+  if (!attributes_)
+    attributes |= ArchiveBit;
   MakeWorkFile();
   struct stat old {};
   if (fstat(original_.Get(), &old) != 0)
@@ -898,6 +900,23 @@ void FolderFile::Close() {
   drive_.SyncDirectory(parent);
   original_ = std::move(work_);
   drive_.NoteClosedFile(directory_, slot_, attributes);
+}
+
+void FolderFile::Abandon() {
+  if (closed_)
+    return;
+  closed_ = true;
+  // The new content was never given the file's name: dropped, it leaves
+  // the host file as it was.
+  if (work_.Valid() && !workName_.empty()) {
+    try {
+      unlinkat(drive_.DescriptorOf(directory_), workName_.c_str(), 0);
+    } catch (const DosError&) {
+      // The directory cannot be reached any more: the temporary file stays.
+    }
+    workName_.clear();
+  }
+  work_.Reset();
 }
 
 HostFolderDrive* FolderDriveOf(DriveVolume* volume) {

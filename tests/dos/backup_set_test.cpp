@@ -271,6 +271,30 @@ TEST(BackupSetRecords, DamagedControlFilesAreRefused) {
   EXPECT_NO_THROW(ReadBackupControl(good));
 }
 
+// The header alone is read from a CONTROL file whose blocks are damaged,
+// and refused as ReadBackupControl refuses it.
+TEST(BackupSetRecords, DiskHeaderReadOnItsOwn) {
+  std::string control = HandHeader(7, true) + HandBlock("DOS", 1, 0xFFFFFFFF);
+  control[0x8B] = 0x45;
+  EXPECT_THROW(ReadBackupControl(control), DosError);
+  const BackupControl header = ReadBackupDiskHeader(control);
+  EXPECT_EQ(header.Sequence, 7);
+  EXPECT_TRUE(header.LastDiskette);
+  EXPECT_TRUE(header.Directories.empty());
+  EXPECT_FALSE(ReadBackupDiskHeader(HandHeader(2, false)).LastDiskette);
+  std::string sequenceZero = HandHeader(1, true);
+  sequenceZero[9] = 0;
+  for (const std::string& bad : {sequenceZero, HandHeader(1, true).substr(0, 138),
+                                 std::string("\x8B") + "BACKUX  " + std::string(130, '\0')}) {
+    try {
+      ReadBackupDiskHeader(bad);
+      ADD_FAILURE() << "a bad header read without an error";
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.Number, 57);
+    }
+  }
+}
+
 TEST(BackupSetRecords, OlderFormReadAsItsTablesSay) {
   std::string id(128, '\0');
   id[0] = static_cast<char>(0xFF);

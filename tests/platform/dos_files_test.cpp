@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "platform/clock.h"
 #include "platform/dos_drives.h"
@@ -424,6 +425,102 @@ TEST_F(FileServices, FsInfoCountUnknownWhileClustersAreUnreachable) {
   CloseFile(handle);
   EXPECT_EQ(freeCount(), GetDriveSpace('C').FreeClusters);
   EXPECT_TRUE(FsckFindsNothing(image));
+}
+
+// What mtools reads of a volume, one line an entry: path, attributes,
+// date, time and bytes.
+std::string TreeText(const std::map<std::string, MtoolsItem>& tree) {
+  std::string text;
+  for (const auto& [path, item] : tree) {
+    text += path + " " + std::to_string(item.Entry.Attributes) + " " + item.Entry.Date + " " +
+            item.Entry.Time + " " + std::to_string(item.Bytes.size()) + ":" + item.Bytes + "\n";
+  }
+  return text;
+}
+
+// Files given up instead of closed: one that replaced a file leaves it as it
+// was, one that was made is gone, and the clusters written meanwhile are
+// free again, so fsck.fat finds no lost cluster and FAT32's free count is
+// right; the handles are closed.
+TEST_F(FileServices, GivenUpFilesLeaveTheVolumeAsItWas) {
+  for (const WriteTestVolume& volume : WriteTestVolumes()) {
+    SCOPED_TRACE(volume.Name);
+    const std::string image = MapNewVolume(volume, true);
+    const std::string treeBefore = TreeText(MtoolsTree(image));
+    const std::uint32_t freeBefore = GetDriveSpace('C').FreeClusters;
+    const int replaced = CreateFile("C:\\OLD.TXT");
+    WriteFile(replaced, BytesOf(PatternBytes(9000, 3)), 9000);
+    const int made = CreateFile("C:\\OLDDIR\\NEW.DAT", 0x01);
+    WriteFile(made, BytesOf(PatternBytes(20000, 4)), 20000);
+    SetFileAttributes(made, 0x01);
+    const int empty = CreateNewFile("C:\\EMPTY.DAT");
+    EXPECT_LT(GetDriveSpace('C').FreeClusters, freeBefore);
+    AbandonFile(replaced);
+    AbandonFile(made);
+    AbandonFile(empty);
+    EXPECT_EQ(ErrorNumberOf([&] { FileSize(replaced); }), 52);
+    EXPECT_EQ(ErrorNumberOf([&] { AbandonFile(made); }), 52);
+    EXPECT_EQ(GetDriveSpace('C').FreeClusters, freeBefore);
+    EXPECT_EQ(ErrorNumberOf([&] { GetAttributes("C:\\OLDDIR\\NEW.DAT"); }), 53);
+    EXPECT_EQ(ErrorNumberOf([&] { GetAttributes("C:\\EMPTY.DAT"); }), 53);
+    EXPECT_EQ(GetEntryDetails("C:\\OLD.TXT").Attributes, 0x20);
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(image));
+    EXPECT_EQ(TreeText(MtoolsTree(image)), treeBefore);
+  }
+}
+
+// A file written and given its date, time and final attribute byte on the
+// handle takes the byte as given (no archive bit, read-only too) and is put
+// on the disk by one flush, the last thing CloseFile does; a new file's
+// creation flushes nothing of its own.
+TEST_F(FileServices, FileTakesItsAttributeByteAndOneFlushAtClose) {
+  for (const WriteTestVolume& volume : WriteTestVolumes()) {
+    SCOPED_TRACE(volume.Name);
+    const std::string image = MapNewVolume(volume, true);
+    const DosStamp stamp{PackDosDate(1993, 3, 5), PackDosTime(14, 7, 8)};
+    StartVolumeWriteLog();
+    const int made = CreateFile("C:\\OLDDIR\\MADE.DAT");
+    WriteFile(made, BytesOf(PatternBytes(3000, 5)), 3000);
+    WriteFile(made, BytesOf(PatternBytes(5000, 6)), 5000);
+    SetFileStamp(made, stamp);
+    SetFileAttributes(made, 0x07);
+    CloseFile(made);
+    std::vector<VolumeWriteRecord> log = TakeVolumeWriteLog();
+    const auto flushes = [](const std::vector<VolumeWriteRecord>& records) {
+      return std::count_if(records.begin(), records.end(),
+                           [](const VolumeWriteRecord& record) { return record.Flush; });
+    };
+    EXPECT_EQ(flushes(log), 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back().Flush);
+    // A file replaced takes its byte the same way.
+    StartVolumeWriteLog();
+    const int replaced = CreateFile("C:\\OLD.TXT");
+    WriteFile(replaced, BytesOf(std::string("new")), 3);
+    SetFileAttributes(replaced, 0x01);
+    CloseFile(replaced);
+    log = TakeVolumeWriteLog();
+    EXPECT_EQ(flushes(log), 1);
+    const int reading = OpenFile("C:\\OLDDIR\\SMALL", FileAccess::Read);
+    EXPECT_EQ(ErrorNumberOf([&] { SetFileAttributes(reading, 0x00); }), 54);
+    CloseFile(reading);
+    const int other = CreateFile("C:\\OTHER.DAT");
+    EXPECT_EQ(ErrorNumberOf([&] { SetFileAttributes(other, 0x10); }), 70);
+    EXPECT_EQ(ErrorNumberOf([&] { SetFileAttributes(other, 0x08); }), 70);
+    CloseFile(other);
+    EXPECT_EQ(int{GetAttributes("C:\\OTHER.DAT")}, 0x20);
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(image));
+    const auto tree = MtoolsTree(image);
+    const MtoolsItem& file = tree.at("\\OLDDIR\\MADE.DAT");
+    EXPECT_EQ(file.Bytes, PatternBytes(3000, 5) + PatternBytes(5000, 6));
+    EXPECT_EQ(int{file.Entry.Attributes}, 0x07);
+    EXPECT_EQ(file.Stamp.Date, stamp.Date);
+    EXPECT_EQ(file.Stamp.Time, stamp.Time);
+    EXPECT_EQ(tree.at("\\OLD.TXT").Bytes, "new");
+    EXPECT_EQ(int{tree.at("\\OLD.TXT").Entry.Attributes}, 0x01);
+  }
 }
 
 // Truncating, overwriting in place, and writing past the end (the gap reads

@@ -232,6 +232,43 @@ TEST_F(FolderWrites, NewContentTakesTheOldOnesPlaceAtClose) {
   EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"EDIT.TXT", "OLD.TXT", "readme.txt"}));
 }
 
+// Files given up instead of closed change nothing on the host: a replaced
+// file keeps its bytes, inode, mode and attribute, a made one is gone, and
+// nothing of the writing is left; a byte given on the handle is written as
+// given, read-only as the write permissions.
+TEST_F(FolderWrites, GivenUpFilesChangeNothingAndClosedOnesTakeTheirByte) {
+  PutHostFile(Host("OLD.TXT"), "the old content");
+  SetDosAttributeValue(Host("OLD.TXT"), "0x06");
+  fs::create_directories(Host("SUB"));
+  const auto before = FolderSnapshot(Folder);
+  MapForWriting();
+  const int replaced = CreateFile("C:\\OLD.TXT");
+  WriteFile(replaced, BytesOf(std::string("new bytes")), 9);
+  const int made = CreateFile("C:\\SUB\\NEW.TXT");
+  WriteFile(made, BytesOf(std::string("made")), 4);
+  AbandonFile(replaced);
+  AbandonFile(made);
+  EXPECT_EQ(ErrorNumberOf([&] { CloseFile(made); }), 52);
+  EXPECT_EQ(ErrorNumberOf([&] { GetAttributes("C:\\SUB\\NEW.TXT"); }), 53);
+  const auto after = FolderSnapshot(Folder);
+  EXPECT_EQ(after.at("OLD.TXT"), before.at("OLD.TXT"));
+  EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"OLD.TXT", "SUB"}));
+  EXPECT_TRUE(HostNames(Host("SUB")).empty());
+
+  const int closed = CreateFile("C:\\SUB\\KEPT.TXT");
+  WriteFile(closed, BytesOf(std::string("kept")), 4);
+  SetFileStamp(closed, DosStamp{PackDosDate(1993, 3, 5), PackDosTime(14, 7, 8)});
+  SetFileAttributes(closed, 0x03);
+  CloseFile(closed);
+  EXPECT_EQ(FileBytes(Host("SUB/KEPT.TXT")), "kept");
+  EXPECT_EQ(DosAttributeValueOf(Host("SUB/KEPT.TXT")), "0x03");
+  EXPECT_EQ(ModeOf(Host("SUB/KEPT.TXT")) & 0222, 0u);
+  EXPECT_EQ(ModifiedAt(Host("SUB/KEPT.TXT")), "1993-03-05 14:07:08");
+  MapAgain();
+  EXPECT_EQ(int{GetAttributes("C:\\SUB\\KEPT.TXT")}, 0x03);
+  EXPECT_EQ(HostNames(Host("SUB")), std::vector<std::string>{"KEPT.TXT"});
+}
+
 // RESTORE into an empty folder: directories made, each file's bytes, its
 // date and time (to the host's modification time) and its attribute byte
 // without the archive bit.

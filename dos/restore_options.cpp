@@ -1,0 +1,294 @@
+// RESTORE's command line: drives, target path and pattern, switches, and
+// the dates and times of /B, /A, /L and /E.
+#include "dos/restore_options.h"
+
+#include <vector>
+
+#include "platform/ascii_text.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+constexpr std::string_view InvalidDateMessage = "Invalid date";
+constexpr std::string_view InvalidTimeMessage = "Invalid time";
+constexpr std::string_view InvalidPathMessage = "Invalid path";
+
+// The numbers of a text such as "12-31-93" split at any of separators; none
+// when a part is empty or not all digits.
+std::optional<std::vector<int>> NumbersOf(std::string_view text, std::string_view separators) {
+  std::vector<int> numbers;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of(separators, start);
+    const std::string_view part = text.substr(start, end - start);
+    if (part.empty() || part.size() > 4)
+      return std::nullopt;
+    int number = 0;
+    for (const char digit : part) {
+      if (digit < '0' || digit > '9')
+        return std::nullopt;
+      number = number * 10 + (digit - '0');
+    }
+    numbers.push_back(number);
+    if (end == std::string_view::npos)
+      return numbers;
+    start = end + 1;
+  }
+}
+
+int DaysInMonth(int year, int month) {
+  constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// A drive given as "A:" (or "A:\"): its upper-case letter, or 0.
+char DriveOfArgument(std::string_view argument) {
+  if ((argument.size() == 2 || (argument.size() == 3 && argument[2] == '\\')) &&
+      argument[1] == ':') {
+    return UpperAscii(argument[0]);
+  }
+  return 0;
+}
+
+bool HasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// A pattern DOS takes: name characters and wildcards, one '.' at most.
+bool IsValidPattern(std::string_view pattern) {
+  if (pattern.empty() || pattern.find('.') != pattern.rfind('.'))
+    return false;
+  for (const char c : pattern) {
+    if (c != '*' && c != '?' && c != '.' && !IsDosNameCharacter(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return true;
+}
+
+std::string JoinedPath(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names)
+    path += (path.empty() ? "" : "\\") + name;
+  return path;
+}
+
+// The names from the root of the target's directory, "." and ".." taken
+// as they go; false for a path that climbs above the root or names no
+// DOS directory.
+bool AddPathNames(std::string_view path, std::vector<std::string>& names) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = path.find('\\', start);
+    const std::string_view part =
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part == "..") {
+      if (names.empty())
+        return false;
+      names.pop_back();
+    } else if (!part.empty() && part != ".") {
+      if (!IsValidDosName(part))
+        return false;
+      names.push_back(ToUpper(part));
+    }
+    if (end == std::string_view::npos)
+      break;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsExistingDirectory(char letter, const std::vector<std::string>& names) {
+  try {
+    return (GetAttributes(std::string(1, letter) + ":\\" + JoinedPath(names)) &
+            DirectoryAttribute) != 0;
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+// The target "C:\UTIL\*.TXT", "C:", "UTIL\", "C:..\X.DOC": its drive,
+// directory and pattern.
+std::string ParseTarget(std::string_view target, RestoreRequest& request) {
+  std::string_view path = target;
+  request.Target = CurrentDrive();
+  if (target.size() >= 2 && target[1] == ':') {
+    request.Target = UpperAscii(target[0]);
+    path = target.substr(2);
+  }
+  if (request.Target < 'A' || request.Target > 'Z' || !DriveIsMapped(request.Target))
+    return std::string(InvalidDriveMessage);
+  std::vector<std::string> names;
+  if (path.empty() || path.front() != '\\') {
+    // Relative to the drive's current directory ("C:\UTIL" gives UTIL).
+    std::string current;
+    try {
+      current = CurrentDirectory(request.Target).substr(3);
+    } catch (const DosError&) {
+      current.clear();
+    }
+    AddPathNames(current, names);
+  }
+  const std::size_t lastSlash = path.rfind('\\');
+  const std::string_view last =
+      lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1);
+  const std::string_view directory =
+      lastSlash == std::string_view::npos ? std::string_view() : path.substr(0, lastSlash);
+  if (!AddPathNames(directory, names))
+    return std::string(InvalidPathMessage);
+  request.Pattern = "*.*";
+  if (!last.empty()) {
+    std::vector<std::string> withLast = names;
+    if (last == "." || last == ".." ||
+        (!HasWildcards(last) && AddPathNames(last, withLast) &&
+         IsExistingDirectory(request.Target, withLast))) {
+      if (!AddPathNames(last, names))
+        return std::string(InvalidPathMessage);
+    } else if (IsValidPattern(last)) {
+      request.Pattern = ToUpper(last);
+    } else {
+      return std::string(InvalidPathMessage);
+    }
+  }
+  request.Directory = JoinedPath(names);
+  return "";
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> DosDateOfText(std::string_view text) {
+  const std::optional<std::vector<int>> numbers = NumbersOf(text, "-/.");
+  if (!numbers || numbers->size() != 3)
+    return std::nullopt;
+  const int month = (*numbers)[0];
+  const int day = (*numbers)[1];
+  int year = (*numbers)[2];
+  if (year < 100)
+    year += year >= 80 ? 1900 : 2000;
+  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month)) {
+    return std::nullopt;
+  }
+  return PackDosDate(year, month, day);
+}
+
+std::optional<std::uint16_t> DosTimeOfText(std::string_view text) {
+  // "5:30p", "17:30", "17:30:08", "17:30:08.50": a hundredths part goes.
+  std::string_view clock = text;
+  int half = 0;  // 1 before noon, 2 after
+  if (!clock.empty()) {
+    const char last = UpperAscii(clock.back());
+    if (last == 'A' || last == 'P') {
+      half = last == 'A' ? 1 : 2;
+      clock.remove_suffix(1);
+    } else if (last == 'M' && clock.size() >= 2 &&
+               (UpperAscii(clock[clock.size() - 2]) == 'A' ||
+                UpperAscii(clock[clock.size() - 2]) == 'P')) {
+      half = UpperAscii(clock[clock.size() - 2]) == 'A' ? 1 : 2;
+      clock.remove_suffix(2);
+    }
+  }
+  if (const std::size_t dot = clock.find('.'); dot != std::string_view::npos)
+    clock = clock.substr(0, dot);
+  const std::optional<std::vector<int>> numbers = NumbersOf(clock, ":");
+  if (!numbers || numbers->size() < 2 || numbers->size() > 3)
+    return std::nullopt;
+  int hours = (*numbers)[0];
+  const int minutes = (*numbers)[1];
+  const int seconds = numbers->size() == 3 ? (*numbers)[2] : 0;
+  if (half != 0) {
+    if (hours < 1 || hours > 12)
+      return std::nullopt;
+    hours = hours % 12 + (half == 2 ? 12 : 0);
+  }
+  if (hours > 23 || minutes > 59 || seconds > 59)
+    return std::nullopt;
+  return PackDosTime(hours, minutes, seconds);
+}
+
+std::string ParseRestoreRequest(const CommandWords& words, RestoreRequest& request) {
+  request = RestoreRequest{};
+  if (const std::string unknown =
+          UnknownSwitch(words, {"/S", "/P", "/M", "/N", "/D", "/B", "/A", "/L", "/E"});
+      !unknown.empty()) {
+    return std::string(InvalidParameterMessage) + " - " + unknown;
+  }
+  if (words.Arguments.size() < 2)
+    return std::string(RequiredParameterMissingMessage);
+  if (words.Arguments.size() > 2)
+    return std::string(TooManyParametersMessage);
+  request.Source = DriveOfArgument(words.Arguments[0]);
+  if (request.Source == 0)
+    return std::string(InvalidParameterMessage) + " - " + words.Arguments[0];
+  if (request.Source < 'A' || request.Source > 'Z' || !DriveIsMapped(request.Source))
+    return std::string(InvalidDriveMessage);
+  if (const std::string problem = ParseTarget(words.Arguments[1], request); !problem.empty())
+    return problem;
+  if (request.Source == request.Target)
+    return "Source and target drives are the same";
+
+  request.Subdirectories = HasSwitch(words, "/S");
+  request.Prompt = HasSwitch(words, "/P");
+  request.ChangedOnly = HasSwitch(words, "/M");
+  request.MissingOnly = HasSwitch(words, "/N");
+  request.ListOnly = HasSwitch(words, "/D");
+  for (const std::string_view flag : {"/S", "/P", "/M", "/N", "/D"}) {
+    if (const std::optional<std::string> value = SwitchValue(words, flag); value && !value->empty())
+      return std::string(InvalidParameterMessage) + " - " + std::string(flag) + ":" + *value;
+  }
+  const struct {
+    std::string_view Switch;
+    bool Date;
+    std::optional<std::uint16_t>* Value;
+  } valued[] = {{"/B", true, &request.Before},
+                {"/A", true, &request.After},
+                {"/L", false, &request.Later},
+                {"/E", false, &request.Earlier}};
+  for (const auto& entry : valued) {
+    const std::optional<std::string> text = SwitchValue(words, entry.Switch);
+    if (!text)
+      continue;
+    *entry.Value = entry.Date ? DosDateOfText(*text) : DosTimeOfText(*text);
+    if (!*entry.Value)
+      return std::string(entry.Date ? InvalidDateMessage : InvalidTimeMessage);
+  }
+  return "";
+}
+
+bool RequestNamesFile(const RestoreRequest& request, std::string_view directory,
+                      std::string_view name) {
+  const std::string wanted = ToUpper(request.Directory);
+  const std::string given = ToUpper(directory);
+  const bool inDirectory = given == wanted;
+  const bool below =
+      request.Subdirectories && (wanted.empty() || (given.size() > wanted.size() &&
+                                                    given.compare(0, wanted.size(), wanted) == 0 &&
+                                                    given[wanted.size()] == '\\'));
+  if (!inDirectory && !below)
+    return false;
+  return PaddedNameMatches(PaddedFormOf(request.Pattern), PaddedFormOf(name));
+}
+
+bool TargetLetsFileBeRestored(const RestoreRequest& request,
+                              const std::optional<EntryDetails>& existing) {
+  if (!existing)
+    return true;
+  if (request.MissingOnly)
+    return false;
+  if (request.ChangedOnly && (existing->Attributes & ArchiveAttribute) == 0)
+    return false;
+  const std::uint16_t date = existing->Stamp.Date;
+  // A DOS time word orders as the time of day does.
+  const std::uint16_t time = existing->Stamp.Time;
+  if (request.Before && date > *request.Before)
+    return false;
+  if (request.After && date < *request.After)
+    return false;
+  if (request.Later && time < *request.Later)
+    return false;
+  if (request.Earlier && time > *request.Earlier)
+    return false;
+  return true;
+}

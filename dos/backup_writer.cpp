@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::uint8_t SetFileAttributes = ReadOnlyAttribute | ArchiveAttribute;
+// BACKUP.nnn and CONTROL.nnn on a diskette that is closed.
+constexpr std::uint8_t ClosedSetFileAttributes = ReadOnlyAttribute | ArchiveAttribute;
 // A block's count of files is 16 bits: a directory with more starts another block.
 constexpr std::uint16_t MostFilesInBlock = std::numeric_limits<std::uint16_t>::max();
 
@@ -197,13 +198,13 @@ void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette) {
     WriteByteInPlace(ControlPath(diskette), LastDisketteMarkOffset,
                      static_cast<std::uint8_t>(diskette.Control[LastDisketteMarkOffset]));
   }
-  SetAttributes(DataPath(diskette), SetFileAttributes);
-  SetAttributes(ControlPath(diskette), SetFileAttributes);
+  SetAttributes(DataPath(diskette), ClosedSetFileAttributes);
+  SetAttributes(ControlPath(diskette), ClosedSetFileAttributes);
 }
 
 void TakeOffLastMark(char letter, int sequence) {
   const std::string path = RootPath(letter, BackupControlFileName(sequence));
   SetAttributes(path, ArchiveAttribute);
   WriteByteInPlace(path, LastDisketteMarkOffset, 0);
-  SetAttributes(path, SetFileAttributes);
+  SetAttributes(path, ClosedSetFileAttributes);
 }

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr std::string_view UsageText =
-    "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]... [--backup-set N]\n"
-    "                    [/C LINE]\n"
+    "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]...\n"
+    "                    [--backup-set N] [/C LINE]\n"
     "       stashfix-dos --help | --version\n"
     "\n"
     "A DOS command interpreter with BACKUP and RESTORE built in, over FAT images,\n"

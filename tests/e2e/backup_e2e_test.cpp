@@ -2,12 +2,10 @@
 // reach the command interpreter, and the screen it is handed.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/e2e_support.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
@@ -19,70 +17,6 @@ using Starts = std::vector<std::vector<std::string>>;
 
 std::string StashfixCommand(const std::string& image) {
   return ShellQuoted(STASHFIX_BINARY) + " --drive C=" + ShellQuoted(image) + " --sound off";
-}
-
-// A pane row without the blanks, frame and shade characters at either end.
-std::string TrimmedText(const std::string& line) {
-  const std::string frame[] = {" ", "\u2502", "\u2591"};
-  std::string text = line;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const auto& piece : frame) {
-      if (text.size() >= piece.size() && text.compare(0, piece.size(), piece) == 0) {
-        text.erase(0, piece.size());
-        changed = true;
-      }
-      if (text.size() >= piece.size() &&
-          text.compare(text.size() - piece.size(), piece.size(), piece) == 0) {
-        text.erase(text.size() - piece.size());
-        changed = true;
-      }
-    }
-  }
-  return text;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, double timeoutSeconds = 10) {
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-// From the start through the statistics and the listing pages to the main
-// menu, then A and the options window.
-::testing::AssertionResult OpenOptionsWindow(TmuxSession& pane) {
-  const auto screenHolds = [&](const std::string& text) {
-    for (const auto& line : pane.Lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  };
-  const bool atMenu = WaitUntil([&] {
-    if (screenHolds("Stashfix Options:"))
-      return true;
-    if (screenHolds("More... Press <Any Key>")) {
-      pane.SendKeys({"Space"});
-      WaitUntil([&] { return !screenHolds("More... Press <Any Key>"); }, 2);
-    } else if (screenHolds("Directory Listing:")) {
-      pane.SendKeys({"Enter"});
-      WaitUntil([&] { return screenHolds("Stashfix Options:"); }, 2);
-    }
-    return false;
-  });
-  if (!atMenu) {
-    return ::testing::AssertionFailure() << "no main menu\n" << pane.Dump();
-  }
-  pane.SendKeys({"a"});
-  if (!pane.WaitForText("Backup Options Window")) {
-    return ::testing::AssertionFailure() << "no options window\n" << pane.Dump();
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // At each diskette prompt, Enter for the job named `run`, Esc for the others,

@@ -14,22 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/e2e_support.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, double timeoutSeconds = 10) {
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
 
 // The row (1-25) whose text starts with text, or 0.
 int RowStartingWith(TmuxSession& pane, const std::string& text) {
@@ -68,12 +58,6 @@ int RowsEqualTo(TmuxSession& pane, const std::string& text) {
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-std::string CopiedFixture(const std::string& name) {
-  const std::string image = ScratchFolder() + "/" + name + ".img";
-  std::filesystem::copy_file(FixtureImage(name), image);
-  return image;
 }
 
 std::string DosCommand(const std::string& image) {
@@ -176,30 +160,8 @@ std::string WriteDosInterpreter(const std::string& folder, const std::string& do
 // From Stashfix's start through its listing to the first diskette prompt
 // of a whole-drive backup to A: (option 4), and Enter there.
 ::testing::AssertionResult StartWholeDriveBackup(TmuxSession& pane) {
-  const auto holds = [&](const std::string& text) {
-    for (const std::string& line : pane.Lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  };
-  const bool atMenu = WaitUntil([&] {
-    if (holds("Stashfix Options:"))
-      return true;
-    if (holds("More... Press <Any Key>")) {
-      pane.SendKeys({"Space"});
-      WaitUntil([&] { return !holds("More... Press <Any Key>"); }, 2);
-    } else if (holds("Directory Listing:")) {
-      pane.SendKeys({"Enter"});
-      WaitUntil([&] { return holds("Stashfix Options:"); }, 2);
-    }
-    return false;
-  });
-  if (!atMenu)
-    return ::testing::AssertionFailure() << "no main menu\n" << pane.Dump();
-  pane.SendKeys({"a"});
-  if (!pane.WaitForText("Backup Options Window"))
-    return ::testing::AssertionFailure() << "no options window\n" << pane.Dump();
+  if (::testing::AssertionResult window = OpenOptionsWindow(pane); !window)
+    return window;
   pane.SendKeys({"4", "a"});
   if (!pane.WaitForText("to Proceed.."))
     return ::testing::AssertionFailure() << "no diskette prompt\n" << pane.Dump();

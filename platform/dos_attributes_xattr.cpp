@@ -238,21 +238,24 @@ void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, 
     return fchmodat(entry.DirectoryDescriptor, entry.Name.c_str(), newMode & 07777, 0) == 0 ? 0
                                                                                             : errno;
   };
+  // The mode the entry has now: a write permission lent below changes it.
+  unsigned currentMode = mode;
   if (hasValue || attributes != plain) {
     const std::string value = DosAttributeText(attributes, previous);
     int error = SetAttributeText(file.Get(), value);
     // The owner may not write the attribute of a file without write
-    // permission: the permission is given for the write and set as wanted
-    // after it.
+    // permission: the permission is lent for the write, and the mode is set
+    // as wanted after it (back as it was for a file that stays read-only).
     if (error == EACCES && !directory && (mode & S_IWUSR) == 0 && changeMode(mode | S_IWUSR) == 0) {
+      currentMode = mode | S_IWUSR;
       error = SetAttributeText(file.Get(), value);
-      if (error != 0)
-        changeMode(mode);
+      if (error != 0 && changeMode(mode) == 0)
+        currentMode = mode;
     }
     if (error != 0)
       RaiseAttributeError(error);
   }
-  if (!directory && (wantedMode & 07777) != (mode & 07777)) {
+  if (!directory && (wantedMode & 07777) != (currentMode & 07777)) {
     if (const int error = changeMode(wantedMode); error != 0)
       RaiseHostError(error, "the read-only attribute cannot be set");
   }

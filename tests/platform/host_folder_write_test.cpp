@@ -189,6 +189,37 @@ TEST_F(FolderWrites, AttributesWrittenAsDosEmulatorsKeepThem) {
   EXPECT_EQ(ModeOf(Host("DIR")) & 0200, 0200u);
 }
 
+// The owner of a read-only file (no write permission) may not write its
+// extended attributes; the permission is lent for the write and taken back,
+// so the file stays read-only. Root is not stopped by permissions, so the
+// probe runs as the user nobody, who owns the files.
+TEST_F(FolderWrites, OwnerWritesTheAttributeOfAReadOnlyFile) {
+  if (!RunningAsRoot())
+    GTEST_SKIP() << "the files are given to the user nobody, which takes root";
+  const std::string prefix = NobodyPrefix();
+  if (prefix.empty())
+    GTEST_SKIP() << "setpriv is missing to run as nobody";
+  PutHostFile(Host("LOCKED.TXT"), "locked");
+  SetDosAttributeValue(Host("LOCKED.TXT"), "0x21");
+  PutHostFile(Host("OPENED.TXT"), "opened");
+  SetDosAttributeValue(Host("OPENED.TXT"), "0x21");
+  for (const char* name : {"", "LOCKED.TXT", "OPENED.TXT"})
+    ASSERT_EQ(RunCommand("chown 65534:65534 " + ShellQuoted(Host(name))), 0) << name;
+  fs::permissions(Host("LOCKED.TXT"), fs::perms(0444));
+  fs::permissions(Host("OPENED.TXT"), fs::perms(0444));
+  const ProbeResult run = RunFolderProbe(
+      prefix, {"--write", Host(""), "setattr", "C:\\LOCKED.TXT", "01", "attr", "C:\\LOCKED.TXT",
+               "setattr", "C:\\OPENED.TXT", "00", "attr", "C:\\OPENED.TXT"});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "ok\n0x01\nok\n0x00\n");
+  // BACKUP's clearing of the archive bit leaves the file read-only; ATTRIB -R
+  // gives the owner the write permission.
+  EXPECT_EQ(DosAttributeValueOf(Host("LOCKED.TXT")), "0x01");
+  EXPECT_EQ(ModeOf(Host("LOCKED.TXT")) & 0777, 0444u);
+  EXPECT_EQ(DosAttributeValueOf(Host("OPENED.TXT")), "0x00");
+  EXPECT_EQ(ModeOf(Host("OPENED.TXT")) & 0200, 0200u);
+}
+
 // A file written again keeps its old bytes on the host until it is closed,
 // and then has the new ones all at once under its name (a new file of its
 // own, the mode and owner kept); a file left unclosed changes nothing.

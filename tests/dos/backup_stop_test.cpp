@@ -24,13 +24,19 @@
 
 namespace {
 
-// What fsck.fat may say of a diskette stopped at any moment.
+// What fsck.fat may say of a diskette stopped at any moment: lost clusters,
+// FATs a step apart, and BACKUP.nnn stopped while it grew, its chain one
+// step longer than its size (the link and the size are in different
+// sectors), which fsck cuts back to the size recorded, the file as it was.
 bool AllowedAfterAStop(const std::string& line) {
   static const std::vector<std::regex> allowed{
       std::regex(R"(Reclaimed [0-9]+ unused clusters? \([0-9]+ bytes\)\.)"),
       std::regex(R"(FATs differ but appear to be intact\.)"),
       std::regex(R"(  Using first FAT\.)"),
       std::regex(R"(Leaving filesystem unchanged\.)"),
+      std::regex(R"(/BACKUP\.[0-9]{3})"),
+      std::regex(R"(  File size is [0-9]+ bytes, cluster chain length is > [0-9]+ bytes\.)"),
+      std::regex(R"(  Truncating file to [0-9]+ bytes\.)"),
   };
   for (const std::regex& pattern : allowed) {
     if (std::regex_match(line, pattern))
@@ -113,8 +119,16 @@ class BackupStop : public ::testing::Test {
       if (StartsBlank(FileBytes(image)))
         continue;  // a new diskette not yet formatted
       const FsckReport report = RunFsck(image);
+      std::string recordedSize;
       for (const std::string& line : report.Findings) {
         EXPECT_TRUE(AllowedAfterAStop(line) && !closedProperly) << image << ":\n" << report.Output;
+        // A chain cut back keeps every byte the entry's size holds.
+        std::smatch size;
+        if (std::regex_match(line, size, std::regex(R"(  File size is ([0-9]+) bytes,.*)")))
+          recordedSize = size[1];
+        if (std::regex_match(line, size, std::regex(R"(  Truncating file to ([0-9]+) bytes\.)"))) {
+          EXPECT_EQ(size[1], recordedSize) << image << ":\n" << report.Output;
+        }
         ++found.Findings;
       }
     }

@@ -5,6 +5,7 @@
 
 #include "dos/backup_set.h"
 #include "dos/command_text.h"
+#include "dos/dos_paths.h"
 #include "platform/ascii_text.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
@@ -29,21 +30,6 @@ std::string ChildPath(char letter, std::string_view directory, std::string_view 
 
 std::string ChildDirectory(std::string_view directory, std::string_view name) {
   return directory.empty() ? std::string(name) : std::string(directory) + "\\" + std::string(name);
-}
-
-bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
-// A pattern DOS can match: name characters, wildcards and at most one '.'.
-bool IsValidPattern(std::string_view pattern) {
-  if (pattern.empty() || pattern.find('.') != pattern.rfind('.'))
-    return false;
-  for (const char c : pattern) {
-    if (c != '*' && c != '?' && c != '.' && !IsDosNameCharacter(static_cast<unsigned char>(c)))
-      return false;
-  }
-  return true;
 }
 
 // The stored name of the directory called name in directory, or "" when

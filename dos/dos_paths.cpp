@@ -6,6 +6,7 @@
 #include "platform/ascii_text.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 
 namespace {
 
@@ -83,4 +84,14 @@ std::string LastNameOf(std::string_view fullPath) {
 
 bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool IsValidPattern(std::string_view pattern) {
+  if (pattern.empty() || pattern.find('.') != pattern.rfind('.'))
+    return false;
+  for (const char c : pattern) {
+    if (c != '*' && c != '?' && c != '.' && !IsDosNameCharacter(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return true;
 }

@@ -24,3 +24,6 @@ std::string LastNameOf(std::string_view fullPath);
 
 // True when a name holds '*' or '?'.
 bool HasWildcards(std::string_view name);
+// True for a pattern DOS can match: name characters and wildcards, one '.'
+// at most.
+bool IsValidPattern(std::string_view pattern);

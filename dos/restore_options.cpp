@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "dos/dos_paths.h"
 #include "platform/ascii_text.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
@@ -53,22 +54,7 @@ char DriveOfArgument(std::string_view argument) {
   return 0;
 }
 
-bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
-// A pattern DOS takes: name characters and wildcards, one '.' at most.
-bool IsValidPattern(std::string_view pattern) {
-  if (pattern.empty() || pattern.find('.') != pattern.rfind('.'))
-    return false;
-  for (const char c : pattern) {
-    if (c != '*' && c != '?' && c != '.' && !IsDosNameCharacter(static_cast<unsigned char>(c)))
-      return false;
-  }
-  return true;
-}
-
-std::string JoinedPath(const std::vector<std::string>& names) {
+std::string PathOfNames(const std::vector<std::string>& names) {
   std::string path;
   for (const std::string& name : names)
     path += (path.empty() ? "" : "\\") + name;
@@ -102,7 +88,7 @@ bool AddPathNames(std::string_view path, std::vector<std::string>& names) {
 
 bool IsExistingDirectory(char letter, const std::vector<std::string>& names) {
   try {
-    return (GetAttributes(std::string(1, letter) + ":\\" + JoinedPath(names)) &
+    return (GetAttributes(std::string(1, letter) + ":\\" + PathOfNames(names)) &
             DirectoryAttribute) != 0;
   } catch (const DosError&) {
     return false;
@@ -152,7 +138,7 @@ std::string ParseTarget(std::string_view target, RestoreRequest& request) {
       return std::string(InvalidPathMessage);
     }
   }
-  request.Directory = JoinedPath(names);
+  request.Directory = PathOfNames(names);
   return "";
 }
 

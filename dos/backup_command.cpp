@@ -18,6 +18,7 @@
 #include "dos/backup_set.h"
 #include "dos/backup_sources.h"
 #include "dos/backup_writer.h"
+#include "dos/date_time_text.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -108,56 +109,6 @@ bool ParseNumber(std::string_view text, int& value) {
   return true;
 }
 
-// Splits text at any of separators into at most count numbers.
-bool ParseNumbers(std::string_view text, std::string_view separators, std::vector<int>& numbers) {
-  numbers.clear();
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
-    int value = 0;
-    if (!ParseNumber(text.substr(start, end - start), value))
-      return false;
-    numbers.push_back(value);
-    start = end + 1;
-  }
-  return true;
-}
-
-// "mm-dd-yy" or "mm-dd-yyyy" ('-' or '.' between), as the DOS of the US writes dates.
-bool ParseDate(std::string_view text, std::uint16_t& date) {
-  std::vector<int> numbers;
-  if (!ParseNumbers(text, "-.", numbers) || numbers.size() != 3)
-    return false;
-  const int month = numbers[0];
-  const int day = numbers[1];
-  int year = numbers[2];
-  const std::size_t yearDigits = text.size() - text.find_last_of("-.") - 1;
-  if (yearDigits == 2)
-    year += year < 80 ? 2000 : 1900;
-  else if (yearDigits != 4)
-    return false;
-  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1)
-    return false;
-  constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > monthDays[month - 1] || (month == 2 && day == 29 && !leap))
-    return false;
-  date = PackDosDate(year, month, day);
-  return true;
-}
-
-// "hh:mm" or "hh:mm:ss" (':' or '.' between).
-bool ParseTime(std::string_view text, std::uint16_t& time) {
-  std::vector<int> numbers;
-  if (!ParseNumbers(text, ":.", numbers) || numbers.size() < 2 || numbers.size() > 3)
-    return false;
-  const int seconds = numbers.size() == 3 ? numbers[2] : 0;
-  if (numbers[0] > 23 || numbers[1] > 59 || seconds > 59)
-    return false;
-  time = PackDosTime(numbers[0], numbers[1], seconds);
-  return true;
-}
-
 // The size of /F:size in KB ("720", "720K", "1.44", "1.44M", "1440KB"), or 0.
 int FormatSizeOf(std::string_view text) {
   struct Size {
@@ -230,10 +181,18 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
   if (dateText || timeText) {
     // A time alone counts from that time of today.
     DosStamp since{CurrentDosStamp().Date, 0};
-    if (dateText && !ParseDate(*dateText, since.Date))
-      return "Invalid date";
-    if (timeText && !ParseTime(*timeText, since.Time))
-      return "Invalid time";
+    if (dateText) {
+      const std::optional<std::uint16_t> date = DosDateOfText(*dateText);
+      if (!date)
+        return "Invalid date";
+      since.Date = *date;
+    }
+    if (timeText) {
+      const std::optional<std::uint16_t> time = DosTimeOfText(*timeText);
+      if (!time)
+        return "Invalid time";
+      since.Time = *time;
+    }
     options.Filter.ChangedSince = since;
   }
   if (const auto log = SwitchValue(words, "/L")) {

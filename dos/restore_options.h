@@ -36,12 +36,6 @@ struct RestoreRequest {
 // wildcards that names a directory on the target is that directory.
 std::string ParseRestoreRequest(const CommandWords& words, RestoreRequest& request);
 
-// A DOS date as typed (mm-dd-yy or mm-dd-yyyy, '-', '/' or '.' between) or
-// a time (hh:mm or hh:mm:ss, an 'a' or 'p' after it for the 12-hour clock),
-// in the form of a directory entry; nothing when the text is none.
-std::optional<std::uint16_t> DosDateOfText(std::string_view text);
-std::optional<std::uint16_t> DosTimeOfText(std::string_view text);
-
 // True when a file backed up in directory (from the root) under name is
 // one the request names: in its directory (or below it with /S), matching
 // its pattern.

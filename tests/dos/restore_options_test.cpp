@@ -3,6 +3,7 @@
 // switches, dates and times as DOS takes them, and the messages for what
 // cannot be used.
 #include "dos/restore_options.h"
+#include "dos/date_time_text.h"
 
 #include <gtest/gtest.h>
 

@@ -35,24 +35,6 @@ class Diskettes : public ::testing::Test {
   }
 };
 
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
-std::string ErrorMessageOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Message;
-  }
-  return "";
-}
-
 // What minfo says a field of the boot sector holds ("sectors per track: 18").
 std::string MinfoField(const std::string& minfo, const std::string& field) {
   const std::regex line("(^|\\n)" + field + ": ([^\\n]*)");

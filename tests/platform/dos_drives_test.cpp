@@ -41,15 +41,6 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 
 // The error number an operation throws, or 0 when it does not throw.
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
 std::string WithName(const std::string& directory, const std::string& name) {
   return directory + (directory.back() == '\\' ? "" : "\\") + name;
 }

@@ -53,15 +53,6 @@ class FileServices : public ::testing::Test {
   return ::testing::AssertionFailure() << "fsck.fat -n said:\n" << report.Output;
 }
 
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
 // Files of every size that matters to clusters, in the root and in nested
 // directories, read back by mtools and by the services, on every FAT type.
 TEST_F(FileServices, FilesOfEverySizeReadBackThroughMtools) {

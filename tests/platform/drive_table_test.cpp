@@ -30,15 +30,6 @@ class DriveTables : public ::testing::Test {
   const std::filesystem::path StartFolder = std::filesystem::current_path();
 };
 
-std::string ErrorMessageOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Message;
-  }
-  return "";
-}
-
 TEST_F(DriveTables, TextOfOneDrive) {
   const std::string folder = ScratchFolder();
   std::filesystem::copy_file(FixtureImage("fat_16"), folder + "/c.img");

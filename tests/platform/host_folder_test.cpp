@@ -52,15 +52,6 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
 class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetDrives(); }

@@ -29,24 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
-std::string ErrorMessageOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Message;
-  }
-  return "";
-}
-
 unsigned ModeOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;

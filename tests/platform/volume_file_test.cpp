@@ -18,15 +18,6 @@
 
 namespace {
 
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
 // A memory image of 64 bytes whose volume is bytes 16 to 48.
 void OpenPartitionedMemory(VolumeFile& file, bool writable) {
   OpenVolumeMemory(file, std::string(64, '.'), writable);

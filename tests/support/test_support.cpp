@@ -51,6 +51,24 @@ std::string DosKeysOf(std::string_view notation) {
   return keys.DosKeys;
 }
 
+int ErrorNumberOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const DosError& error) {
+    return error.Number;
+  }
+  return 0;
+}
+
+std::string ErrorMessageOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const DosError& error) {
+    return error.Message;
+  }
+  return "";
+}
+
 std::string FixtureImage(std::string_view name) {
   return std::string(STASHFIX_FIXTURE_DIR) + "/" + std::string(name) + ".img";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ std::optional<int> EndStatusOf(Step step) {
   }
   return std::nullopt;
 }
+
+// The number, or the message, of the DosError operation throws; 0 or ""
+// when it throws none.
+int ErrorNumberOf(const std::function<void()>& operation);
+std::string ErrorMessageOf(const std::function<void()>& operation);
 
 // Path of a fixture image built by tests/fixtures/make_NAME.sh.
 std::string FixtureImage(std::string_view name);

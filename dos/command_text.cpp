@@ -62,6 +62,17 @@ std::string_view SwitchNameOf(std::string_view switchText) {
   return switchText.substr(0, switchText.find(':'));
 }
 
+// " A" for the drive the place of an error names after its operation
+// ("VolumeLabelOf A", "FindFirstEntry A:\*.*"), or "" when it names none.
+std::string DriveNamedIn(std::string_view place) {
+  const std::size_t blank = place.find(' ');
+  if (blank == std::string_view::npos || blank + 1 >= place.size())
+    return "";
+  const char letter = UpperAscii(place[blank + 1]);
+  const bool drive = blank + 2 == place.size() || place[blank + 2] == ':';
+  return letter >= 'A' && letter <= 'Z' && drive ? std::string(" ") + letter : "";
+}
+
 }  // namespace
 
 bool HasSwitch(const CommandWords& words, std::string_view name) {
@@ -101,7 +112,7 @@ std::string DosMessageOf(const DosError& error) {
     case PathFileAccessError:
       return "Access denied";
     case DiskNotReadyError:
-      return "Not ready reading drive";
+      return "Not ready reading drive" + DriveNamedIn(error.Place);
     case DiskFullError:
       return "Insufficient disk space";
     case BadFileNameError:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/command_text.h"
+#include "platform/diskette_drives.h"
 #include "platform/dos_drives.h"
 #include "tests/support/dos_runs.h"
 #include "tests/support/test_support.h"
@@ -117,6 +118,16 @@ TEST_F(InterpreterTest, DriveLetterChangesTheCurrentDrive) {
   EXPECT_EQ(unmapped.ExitCode, 1);
   EXPECT_EQ(unmapped.Output, "Invalid drive specification\n");
   EXPECT_EQ(CurrentDrive(), 'D');
+}
+
+TEST_F(InterpreterTest, DriveWithoutADisketteIsNotReady) {
+  MapDisketteBox('A', ScratchFolder() + "/box");
+  for (const char* line : {"DIR A:", "ATTRIB A:\\*.*", "CD A:\\X", "DIR A:\\X\\*.*"}) {
+    const DosRun run = RunDosLine(line);
+    EXPECT_EQ(run.ExitCode, 1) << line;
+    EXPECT_NE(run.Output.find("Not ready reading drive A\n"), std::string::npos)
+        << line << ": " << run.Output;
+  }
 }
 
 TEST_F(InterpreterTest, PromptRunsLinesUntilExit) {

@@ -5,3 +5,7 @@
 // it was last written. A log that cannot be written ends the run:
 // ProgramEnd{1, a line that says why}.
 void WriteScreenLogIfChanged();
+
+// The descriptor that becomes readable when an interrupt signal arrives, for
+// waits that rest in the kernel; -1 when there is none.
+int InterruptWakeDescriptor();

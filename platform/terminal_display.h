@@ -26,6 +26,10 @@ constexpr int TerminalFunctionKeyBase = 0x200000;
 // Waits up to waitMilliseconds for a key (resting in the kernel); returns its
 // code, or -1 when none came.
 int ReadTerminalKey(int waitMilliseconds);
+// Rests in the kernel until the terminal has input, wakeDescriptor is
+// readable (a signal's wake-up) or a signal arrives (a change of the
+// window's size among them). Returns at once when the display is not open.
+void WaitForTerminalInput(int wakeDescriptor);
 
 // The terminal bell; safe to call from the speaker's player thread.
 void RingTerminalBell();

@@ -65,6 +65,17 @@ std::string FindNextEntry();
 // The attribute byte of a file or directory by path. Does not disturb the
 // open search. Throws DosError 53 (or 76) when it does not exist.
 std::uint8_t GetAttributes(std::string_view path);
+// The attribute byte of the entry that find first / find next returned last
+// (what GetAttributes tells of it by its full path, without walking that
+// path again). Throws DosError 53 when there is none, or it was deleted since.
+std::uint8_t FoundEntryAttributes();
+// True when the directory that path names (as FindFirstEntry takes it, with
+// or without a final backslash) holds an entry whose attribute byte is
+// exactly attributes: what a search of every name with a mask that returns
+// such entries would find. A drive opened read-only tells it, for a byte
+// below 0x40, from what it learnt of the directory when it first read it,
+// without reading it again. Throws as FindFirstEntry does.
+bool DirectoryHoldsAttributes(std::string_view path, std::uint8_t attributes);
 
 // The label of drive letter's volume: the root directory's label entry as
 // stored, trailing blanks cut ("SAMPLE", "MY DISK"), cp437; "" when the root

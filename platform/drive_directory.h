@@ -41,6 +41,11 @@ struct DriveDirectory {
 // there is none.
 const DriveEntry* FindDirectoryEntry(const DriveDirectory& directory, const PaddedName& name);
 
+// True for an entry of a directory: the directory bit without the label's.
+inline bool IsDirectoryEntry(const DriveEntry& entry) {
+  return (entry.Attributes & 0x18) == 0x10;
+}
+
 // The entry at slot, or nullptr.
 const DriveEntry* EntryAtSlot(const DriveDirectory& directory, std::uint32_t slot);
 // The position in Entries of the first entry whose slot is slot or later

@@ -309,6 +309,29 @@ const DriveDirectory& FatDrive::ReadDirectory(std::uint32_t key) {
   return ::ReadDirectory(Volume, key);
 }
 
+std::uint64_t FatDrive::ListingGeneration() const {
+  return Volume.Kept.Generation;
+}
+
+std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const PaddedName& name) {
+  if (!Volume.Compact.InUse)
+    return DriveVolume::FindSubdirectory(key, name);
+  const KeptDirectory& kept = ReadKeptDirectory(Volume, key);
+  if (const DriveDirectory* listing = FindKeptListing(Volume.Kept, key)) {
+    const DriveEntry* entry = FindDirectoryEntry(*listing, name);
+    if (entry == nullptr || !IsDirectoryEntry(*entry))
+      return std::nullopt;
+    return *entry;
+  }
+  return FindKeptSubdirectory(Volume.Kept, kept, name);
+}
+
+bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
+  if (!Volume.Compact.InUse || attributes >= KeptAttributeLimit)
+    return DriveVolume::DirectoryHoldsAttributes(key, attributes);
+  return KeptDirectoryHolds(ReadKeptDirectory(Volume, key), attributes);
+}
+
 bool FatDrive::Writable() const {
   return Volume.File.Writable;
 }
@@ -396,13 +419,17 @@ std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint
                                               FileOpening how) {
   if (how != FileOpening::Read)
     CheckWriting(Writer);
-  const DriveEntry entry = ListedEntry(*this, directory, slot);
+  // A volume that is only read keeps its listings as KeptListings does.
+  const DriveEntry* listed = EntryAtSlot(ReadDirectory(directory), slot);
+  if (listed == nullptr)
+    RaiseDosError(FileNotFoundError, "");
+  const DriveEntry entry = *listed;
   std::vector<std::uint32_t> chain = FileChain(*this, entry);
   return std::make_unique<FatFile>(*this, directory, entry, std::move(chain), how);
 }
 
 std::optional<PaddedName> FatDrive::VolumeLabel() {
-  for (const DriveEntry& entry : ::ReadDirectory(Volume, RootKey()).Entries) {
+  for (const DriveEntry& entry : ReadDirectory(RootKey()).Entries) {
     if ((entry.Attributes & LabelBit) != 0)
       return entry.StoredName;
   }

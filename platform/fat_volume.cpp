@@ -44,7 +44,108 @@ void ReadFatBytes(FatVolume& volume, std::uint64_t offset, std::size_t length, s
     out[i] = FatByte(volume, offset + i);
 }
 
+namespace {
+
+// The two-bit codes of a read-only volume's FAT.
+enum CompactCode : std::uint8_t { FreeCode = 0, NextCode = 1, EndCode = 2, OtherCode = 3 };
+
+// The entry of cluster as the FAT's bytes hold it, bytes holding the FAT
+// from byte `from` on.
+std::uint32_t EntryFromBytes(int fatBits, const std::uint8_t* bytes, std::uint64_t from,
+                             std::uint32_t cluster) {
+  switch (fatBits) {
+    case 12: {
+      const std::uint8_t* at = bytes + (std::uint64_t{cluster} + cluster / 2 - from);
+      const std::uint32_t pair = Load16(at);
+      return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+    }
+    case 16:
+      return Load16(bytes + (std::uint64_t{cluster} * 2 - from));
+    default:
+      return Load32(bytes + (std::uint64_t{cluster} * 4 - from)) & FatEntry::Mask32;
+  }
+}
+
+// The byte of the FAT where cluster's entry starts.
+std::uint64_t EntryByteOf(int fatBits, std::uint32_t cluster) {
+  return std::uint64_t{cluster} * static_cast<std::uint64_t>(fatBits) / 8;
+}
+
+void ReadCompactPiece(FatVolume& volume, std::uint32_t piece) {
+  FatVolume::CompactFat& fat = volume.Compact;
+  const std::uint32_t first = piece * fat.PieceClusters;
+  const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      std::uint64_t{first} + fat.PieceClusters, std::uint64_t{volume.ClusterCount} + 2));
+  const std::uint64_t from = EntryByteOf(volume.FatBits, first);
+  // A FAT12 entry of an odd cluster ends in the byte after its first one.
+  const std::uint64_t to =
+      std::min(volume.FatBytes, EntryByteOf(volume.FatBits, end - 1) +
+                                    (volume.FatBits == 12 ? 2 : volume.FatBits / 8));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(to - from) + 1, 0);
+  ReadVolumeBytes(volume.File, volume.FatOffset + from, static_cast<std::size_t>(to - from),
+                  bytes.data());
+  auto& others = fat.Others[piece];
+  for (std::uint32_t cluster = first; cluster < end; ++cluster) {
+    const std::uint32_t entry = EntryFromBytes(volume.FatBits, bytes.data(), from, cluster);
+    std::uint8_t code = OtherCode;
+    if (entry == FatEntry::Free)
+      code = FreeCode;
+    else if (entry == cluster + 1)
+      code = NextCode;
+    else if (IsEndOfChain(volume, entry))
+      code = EndCode;
+    else
+      others.emplace_back(cluster, entry);
+    fat.Codes[cluster / 4] |= static_cast<std::uint8_t>(code << (cluster % 4 * 2));
+  }
+  fat.PieceRead[piece] = 1;
+}
+
+std::uint32_t CompactFatEntry(FatVolume& volume, std::uint32_t cluster) {
+  FatVolume::CompactFat& fat = volume.Compact;
+  if (std::uint64_t{cluster} >= std::uint64_t{volume.ClusterCount} + 2)
+    RaiseDosError(DeviceIoError, "");
+  const std::uint32_t piece = cluster / fat.PieceClusters;
+  if (fat.PieceRead[piece] == 0)
+    ReadCompactPiece(volume, piece);
+  switch ((fat.Codes[cluster / 4] >> (cluster % 4 * 2)) & 3) {
+    case FreeCode:
+      return FatEntry::Free;
+    case NextCode:
+      return cluster + 1;
+    case EndCode:
+      return EndOfChainMark(volume);
+    default: {
+      const auto& others = fat.Others[piece];
+      const auto found =
+          std::lower_bound(others.begin(), others.end(), cluster,
+                           [](const std::pair<std::uint32_t, std::uint32_t>& other,
+                              std::uint32_t wanted) { return other.first < wanted; });
+      return found->second;
+    }
+  }
+}
+
+void SetUpCompactFat(FatVolume& volume) {
+  FatVolume::CompactFat& fat = volume.Compact;
+  fat.InUse = true;
+  // An even count, so that a FAT12 piece starts on a whole byte.
+  fat.PieceClusters = static_cast<std::uint32_t>(CompactFatPieceBytes * 8 /
+                                                 static_cast<std::size_t>(volume.FatBits)) &
+                      ~1U;
+  const std::uint64_t entries = std::uint64_t{volume.ClusterCount} + 2;
+  const std::size_t pieces =
+      static_cast<std::size_t>((entries + fat.PieceClusters - 1) / fat.PieceClusters);
+  fat.Codes.assign(static_cast<std::size_t>((entries + 3) / 4), 0);
+  fat.PieceRead.assign(pieces, 0);
+  fat.Others.assign(pieces, {});
+}
+
+}  // namespace
+
 std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster) {
+  if (volume.Compact.InUse)
+    return CompactFatEntry(volume, cluster);
   auto byteAt = [&volume](std::uint64_t offset) -> std::uint32_t {
     return FatByte(volume, offset);
   };
@@ -116,30 +217,77 @@ void NoteFatBytesWritten(FatVolume& volume, std::uint64_t offset, const std::uin
 
 namespace {
 
-// Appends the raw bytes of the directory at key to bytes: the fixed root, or
-// the cluster chain from key, bounded by the largest directory DOS allows (so
-// a chain that loops ends there with DosError 57).
-void ReadDirectoryBytes(FatVolume& volume, std::uint32_t key, std::vector<std::uint8_t>& bytes) {
+// Decodes the entries of bytes (count of them, the first at slot) into
+// listing; false once the end mark is met.
+bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size_t count,
+                   std::uint32_t slot, DriveDirectory& listing) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* raw = bytes + i * EntryBytes;
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
+      return false;
+    DriveEntry entry;
+    if (DecodeDirectoryEntry(volume, raw, slot + static_cast<std::uint32_t>(i), entry))
+      listing.Entries.push_back(entry);
+  }
+  return true;
+}
+
+// Reads the directory at key into listing: the fixed root, or the cluster
+// chain from key, bounded by the largest directory DOS allows (so a chain
+// that loops ends there with DosError 57). The clusters after the one with
+// the end mark are not read, but their chain is followed and checked all the
+// same.
+void ParseDirectory(FatVolume& volume, std::uint32_t key, DriveDirectory& listing) {
+  listing.Entries.clear();
+  listing.SortedByName.clear();
+  std::vector<std::uint8_t> bytes;
   if (key == 0) {
     bytes.resize(std::size_t{volume.RootEntryCount} * EntryBytes);
     ReadVolumeBytes(volume.File, volume.RootOffset, bytes.size(), bytes.data());
+    DecodeEntries(volume, bytes.data(), volume.RootEntryCount, 0, listing);
+    IndexDirectoryByName(listing);
     return;
   }
+  bytes.resize(volume.ClusterBytes);
+  const std::uint32_t entriesPerCluster = volume.ClusterBytes / EntryBytes;
+  bool ended = false;
   std::uint32_t cluster = key;
-  while (true) {
+  for (std::uint64_t read = 0;; read += volume.ClusterBytes) {
     if (!IsDataCluster(volume, cluster))
       RaiseDosError(DeviceIoError, "");
-    if (bytes.size() + volume.ClusterBytes > MaxDirectoryBytes)
+    if (read + volume.ClusterBytes > MaxDirectoryBytes)
       RaiseDosError(DeviceIoError, "");
-    std::size_t at = bytes.size();
-    bytes.resize(at + volume.ClusterBytes);
-    ReadVolumeBytes(volume.File, ClusterOffset(volume, cluster), volume.ClusterBytes,
-                    bytes.data() + at);
-    std::uint32_t next = ReadFatEntry(volume, cluster);
+    const std::uint64_t offset = ClusterOffset(volume, cluster);
+    if (!ended) {
+      ReadVolumeBytes(volume.File, offset, bytes.size(), bytes.data());
+      ended = !DecodeEntries(volume, bytes.data(), entriesPerCluster,
+                             static_cast<std::uint32_t>(read / EntryBytes), listing);
+    } else if (offset + volume.ClusterBytes > volume.File.Size) {
+      RaiseDosError(DeviceIoError, "");
+    }
+    const std::uint32_t next = ReadFatEntry(volume, cluster);
     if (IsEndOfChain(volume, next))
-      return;
+      break;
     cluster = next;
   }
+  IndexDirectoryByName(listing);
+}
+
+// A read-only volume looks up only the keys a directory can have: data
+// clusters, and 0 for the fixed root of FAT12/16.
+void CheckDirectoryKey(const FatVolume& volume, std::uint32_t key) {
+  const bool fixedRoot = key == 0 && volume.FatBits != 32;
+  if (!fixedRoot && !IsDataCluster(volume, key))
+    RaiseDosError(DeviceIoError, "");
+}
+
+const DriveDirectory& ReadKeptListing(FatVolume& volume, std::uint32_t key) {
+  CheckDirectoryKey(volume, key);
+  if (const DriveDirectory* kept = FindKeptListing(volume.Kept, key))
+    return *kept;
+  DriveDirectory& listing = ListingToFill(volume.Kept);
+  ParseDirectory(volume, key, listing);
+  return KeepListing(volume.Kept, key, listing);
 }
 
 }  // namespace
@@ -294,6 +442,10 @@ void OpenFatVolume(FatVolume& volume) {
   // checked as they are read.
   if (volume.DataOffset > volume.File.Size)
     RaiseBadVolume("FAT past the end of the image");
+  if (!volume.File.Writable) {
+    SetUpCompactFat(volume);
+    volume.Kept.BudgetBytes = ListingBudget();
+  }
 }
 
 std::uint32_t RootDirectoryKey(const FatVolume& volume) {
@@ -330,21 +482,20 @@ bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std:
 }
 
 const DriveDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
+  if (volume.Compact.InUse)
+    return ReadKeptListing(volume, key);
   auto found = volume.Directories.find(key);
   if (found != volume.Directories.end())
     return found->second;
-
-  std::vector<std::uint8_t> bytes;
-  ReadDirectoryBytes(volume, key, bytes);
   DriveDirectory directory;
-  for (std::size_t at = 0; at + EntryBytes <= bytes.size(); at += EntryBytes) {
-    const std::uint8_t* raw = bytes.data() + at;
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
-      break;
-    DriveEntry entry;
-    if (DecodeDirectoryEntry(volume, raw, static_cast<std::uint32_t>(at / EntryBytes), entry))
-      directory.Entries.push_back(entry);
-  }
-  IndexDirectoryByName(directory);
+  ParseDirectory(volume, key, directory);
   return volume.Directories.emplace(key, std::move(directory)).first->second;
+}
+
+const KeptDirectory& ReadKeptDirectory(FatVolume& volume, std::uint32_t key) {
+  CheckDirectoryKey(volume, key);
+  if (const KeptDirectory* kept = FindKeptDirectory(volume.Kept, key))
+    return *kept;
+  ReadKeptListing(volume, key);
+  return *FindKeptDirectory(volume.Kept, key);
 }

@@ -19,6 +19,7 @@
 #include "platform/kept_listings.h"
 #include "platform/partition_table.h"
 #include "platform/session.h"
+#include "platform/text_prefix.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ struct OpenSearch {
   // generation is Generation; read again by its key after that.
   const DriveDirectory* Directory = nullptr;
   std::uint64_t Generation = 0;
-  PaddedName Pattern{};
+  PaddedName Pattern{};    // upper-cased, as PaddedFormOf makes it
+  bool EveryName = false;  // the pattern is all '?' ("*.*")
   std::uint8_t Mask = 0;
   std::uint32_t NextSlot = 0;
   std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
@@ -135,6 +137,46 @@ DriveEntry StepInto(MappedDrive& drive, DriveVolume& volume, std::uint32_t paren
   return *entry;
 }
 
+// True when every character of the pattern is '?' or the name's (both
+// upper-cased): PaddedNameMatches for names already upper-cased.
+bool PatternMatches(const PaddedName& pattern, const PaddedName& matchName) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '?' && pattern[i] != matchName[i])
+      return false;
+  }
+  return true;
+}
+
+// True when a search of pattern (upper-cased; everyName when all '?') with
+// mask returns entry.
+bool SearchReturns(const DriveEntry& entry, const PaddedName& pattern, bool everyName,
+                   std::uint8_t mask) {
+  if ((entry.Attributes & VolumeLabelAttribute) != 0) {
+    if ((mask & VolumeLabelAttribute) == 0)
+      return false;
+  } else if ((~mask & entry.Attributes & MaskedAttributes) != 0) {
+    return false;
+  }
+  // MatchName is the stored name upper-cased as the pattern is, so the
+  // two compare as they are.
+  return everyName || PatternMatches(pattern, entry.MatchName);
+}
+
+bool IsEveryName(const PaddedName& pattern) {
+  return std::all_of(pattern.begin(), pattern.end(), [](char c) { return c == '?'; });
+}
+
+// Where the name pattern starts in a search's pattern: after the last
+// separator, or after the drive.
+std::size_t NamePatternStart(std::string_view pattern) {
+  std::size_t nameStart = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+  for (std::size_t i = nameStart; i < pattern.size(); ++i) {
+    if (IsSeparator(pattern[i]))
+      nameStart = i + 1;
+  }
+  return nameStart;
+}
+
 // Runs the open search on to its next entry that matches; "" at the end.
 std::string NextMatch() {
   if (!Search.Active)
@@ -150,13 +192,7 @@ std::string NextMatch() {
     const DriveEntry& entry = entries[at++];
     Search.NextSlot = entry.Slot + 1;
     Search.NextEntry = at;
-    if ((entry.Attributes & VolumeLabelAttribute) != 0) {
-      if ((Search.Mask & VolumeLabelAttribute) == 0)
-        continue;
-    } else if ((~Search.Mask & entry.Attributes & MaskedAttributes) != 0) {
-      continue;
-    }
-    if (PaddedNameMatches(Search.Pattern, entry.StoredName)) {
+    if (SearchReturns(entry, Search.Pattern, Search.EveryName, Search.Mask)) {
       Found = LastFound{true,     Search.Letter,     Search.Volume, Search.DirectoryKey,
                         &listing, Search.Generation, entry.Slot,    at - 1};
       return DisplayNameOf(entry.StoredName);
@@ -179,12 +215,10 @@ bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_
   return !name.empty() && name != "." && name != "..";
 }
 
-// True when text is a drive, a colon and names each after one separator,
-// none of them empty, "." or "..": a path the walk memo can follow.
-bool IsPlainFullPath(std::string_view text) {
-  if (text.size() < 2 || text[1] != ':')
-    return false;
-  std::size_t start = 2;
+// True when text holds names each after one separator, none of them empty,
+// "." or "..": what the walk memo can follow.
+bool HoldsPlainNames(std::string_view text) {
+  std::size_t start = 0;
   while (start < text.size()) {
     if (!IsSeparator(text[start]))
       return false;
@@ -199,9 +233,11 @@ bool IsPlainFullPath(std::string_view text) {
   return true;
 }
 
-// The key of the directory a plain full path names ("C:" the root), walked
-// on from where it parts from the last one.
-std::uint32_t WalkPlainPath(char letter, std::string_view text) {
+// The key of the directory that text names ("C:" the root, then names each
+// after one separator), walked on from where it parts from the last one:
+// nothing when a name after that part is empty, "." or "..", which the walk
+// memo does not follow.
+std::optional<std::uint32_t> WalkPlainPath(char letter, std::string_view text) {
   MappedDrive& drive = DriveOf(letter);
   DriveVolume& volume = VolumeOf(drive);
   WalkMemo& memo = LastWalk;
@@ -213,21 +249,22 @@ std::uint32_t WalkPlainPath(char letter, std::string_view text) {
     memo.Letter = letter;
   }
   // The names the two texts share (the drive letters are the same drive).
-  std::size_t differ = 2;
-  const std::size_t common = std::min(memo.Text.size(), text.size());
-  while (differ < common && memo.Text[differ] == text[differ])
-    ++differ;
+  const std::size_t differ =
+      2 + CommonPrefixLength(std::string_view(memo.Text).substr(2), text.substr(2));
   std::size_t kept = static_cast<std::size_t>(
       std::upper_bound(memo.NameEnds.begin(), memo.NameEnds.end(), differ) - memo.NameEnds.begin());
   if (kept > 0 && memo.NameEnds[kept - 1] == differ && differ < text.size() &&
       !IsSeparator(text[differ])) {
     --kept;
   }
+  const std::size_t keptEnd = kept == 0 ? 2 : memo.NameEnds[kept - 1];
+  if (!HoldsPlainNames(text.substr(keptEnd)))
+    return std::nullopt;
   memo.NameEnds.resize(kept);
   memo.Keys.resize(kept + 1);
-  memo.Text.resize(kept == 0 ? 2 : memo.NameEnds[kept - 1]);
+  memo.Text.resize(keptEnd);
   // Each name after that one step down; the memo grows only by steps done.
-  for (std::size_t start = memo.Text.size(); start < text.size();) {
+  for (std::size_t start = keptEnd; start < text.size();) {
     std::size_t end = start + 1;
     while (end < text.size() && !IsSeparator(text[end]))
       ++end;
@@ -253,11 +290,9 @@ NamedDirectory DirectoryNamedBy(std::string_view text) {
     std::string_view plain = text;
     if (IsSeparator(plain.back()))
       plain.remove_suffix(1);
-    if (IsPlainFullPath(plain)) {
-      const char letter = UpperAscii(plain[0]);
-      const std::uint32_t key = WalkPlainPath(letter, plain);
-      return NamedDirectory{letter, &VolumeOf(DriveOf(letter)), key};
-    }
+    const char letter = UpperAscii(plain[0]);
+    if (const std::optional<std::uint32_t> key = WalkPlainPath(letter, plain))
+      return NamedDirectory{letter, &VolumeOf(DriveOf(letter)), *key};
   }
   ResolvedPath resolved = ResolvePath(text);
   const WalkedDirectory directory = WalkDirectories(resolved, resolved.Names.size());
@@ -592,11 +627,7 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
   Found = LastFound{};
   try {
     // The last component is the name pattern; what comes before it names the directory.
-    std::size_t nameStart = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
-    for (std::size_t i = nameStart; i < pattern.size(); ++i) {
-      if (IsSeparator(pattern[i]))
-        nameStart = i + 1;
-    }
+    const std::size_t nameStart = NamePatternStart(pattern);
     const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
     const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
     std::string_view namePattern = pattern.substr(nameStart);
@@ -609,6 +640,7 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
     Search.Directory = &listing;
     Search.Generation = directory.Volume->ListingGeneration();
     Search.Pattern = PaddedFormOf(namePattern);
+    Search.EveryName = IsEveryName(Search.Pattern);
     Search.Mask = mask;
     return NextMatch();
   } catch (DosError& error) {
@@ -620,6 +652,26 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
 std::string FindNextEntry() {
   CheckInterrupt();
   return NextMatch();
+}
+
+std::string FindLastEntry(std::string_view pattern, std::uint8_t mask) {
+  try {
+    const std::size_t nameStart = NamePatternStart(pattern);
+    const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
+    if (nameStart == pattern.size())
+      return "";
+    const PaddedName namePattern = PaddedFormOf(pattern.substr(nameStart));
+    const bool everyName = IsEveryName(namePattern);
+    for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
+      if (SearchReturns(*entry, namePattern, everyName, mask))
+        return DisplayNameOf(entry->StoredName);
+    }
+    return "";
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("FindLastEntry", pattern));
+    throw;
+  }
 }
 
 std::uint8_t GetAttributes(std::string_view path) {

@@ -61,6 +61,10 @@ void ChangeDirectory(std::string_view path);
 std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask);
 // The next name of the open search, or "" at its end.
 std::string FindNextEntry();
+// The name of the last entry that find first / find next with pattern and
+// mask would return, or "" when none would: found from the directory's end.
+// Does not disturb the open search. Throws as FindFirstEntry does.
+std::string FindLastEntry(std::string_view pattern, std::uint8_t mask);
 
 // The attribute byte of a file or directory by path. Does not disturb the
 // open search. Throws DosError 53 (or 76) when it does not exist.

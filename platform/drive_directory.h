@@ -30,10 +30,12 @@ struct DriveEntry {
 // A directory's entries in slot order, without deleted, long-name, "." and
 // ".." entries. A directory too large to search from end to end also has an
 // index: the positions in Entries ordered by MatchName and, for equal names,
-// by slot.
+// by slot. It is made by the first look-up by name that needs it, so that a
+// large directory only listed (as a walk lists it) costs no sorting.
 struct DriveDirectory {
   std::vector<DriveEntry> Entries;
-  std::vector<std::uint32_t> SortedByName;
+  mutable std::vector<std::uint32_t> SortedByName;
+  mutable bool NameIndexMade = false;
 };
 
 // The entry whose MatchName is name (upper-cased padded 8 + 3): the first in
@@ -52,8 +54,8 @@ const DriveEntry* EntryAtSlot(const DriveDirectory& directory, std::uint32_t slo
 // (Entries.size() when there is none): where a search goes on.
 std::size_t FirstEntryFrom(const DriveDirectory& directory, std::uint32_t slot);
 
-// Builds the index by name when the directory is large enough to need one;
-// called once a listing is read whole.
+// Drops the index by name, to be made again when a look-up needs it; called
+// once a listing is read whole.
 void IndexDirectoryByName(DriveDirectory& directory);
 // Puts a new entry in its place by slot, keeping the index right.
 void InsertDirectoryEntry(DriveDirectory& directory, const DriveEntry& entry);
@@ -64,3 +66,5 @@ DriveEntry* ChangeableEntryAtSlot(DriveDirectory& directory, std::uint32_t slot)
 
 // The MatchName of a stored name: ASCII letters upper-cased.
 PaddedName MatchNameOf(const PaddedName& stored);
+// The same, made in place.
+void MakeMatchName(const PaddedName& stored, PaddedName& match);

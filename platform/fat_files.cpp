@@ -316,14 +316,24 @@ std::uint64_t FatDrive::ListingGeneration() const {
 std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const PaddedName& name) {
   if (!Volume.Compact.InUse)
     return DriveVolume::FindSubdirectory(key, name);
-  const KeptDirectory& kept = ReadKeptDirectory(Volume, key);
-  if (const DriveDirectory* listing = FindKeptListing(Volume.Kept, key)) {
-    const DriveEntry* entry = FindDirectoryEntry(*listing, name);
-    if (entry == nullptr || !IsDirectoryEntry(*entry))
-      return std::nullopt;
-    return *entry;
+  const KeptSubdirectory* found =
+      FindKeptSubdirectory(Volume.Kept, ReadKeptDirectory(Volume, key), name);
+  if (found == nullptr)
+    return std::nullopt;
+  DriveEntry entry;
+  entry.MatchName = found->MatchName;
+  entry.StoredName = found->MatchName;
+  entry.Attributes = found->Attributes;
+  entry.Key = found->Key;
+  entry.Slot = found->Slot & ~RespelledSlot;
+  if ((found->Slot & RespelledSlot) != 0) {
+    // Its spelling is the listing's.
+    const DriveEntry* listed = EntryAtSlot(ReadDirectory(key), entry.Slot);
+    if (listed == nullptr)
+      RaiseDosError(DeviceIoError, "");
+    entry.StoredName = listed->StoredName;
   }
-  return FindKeptSubdirectory(Volume.Kept, kept, name);
+  return entry;
 }
 
 bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {

@@ -77,10 +77,11 @@ void ReadCompactPiece(FatVolume& volume, std::uint32_t piece) {
   const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(
       std::uint64_t{first} + fat.PieceClusters, std::uint64_t{volume.ClusterCount} + 2));
   const std::uint64_t from = EntryByteOf(volume.FatBits, first);
-  // A FAT12 entry of an odd cluster ends in the byte after its first one.
+  // A FAT12 entry is read as the two bytes it lies in.
+  const std::uint64_t entryBytes =
+      volume.FatBits == 12 ? 2 : static_cast<std::uint64_t>(volume.FatBits) / 8;
   const std::uint64_t to =
-      std::min(volume.FatBytes, EntryByteOf(volume.FatBits, end - 1) +
-                                    (volume.FatBits == 12 ? 2 : volume.FatBits / 8));
+      std::min(volume.FatBytes, EntryByteOf(volume.FatBits, end - 1) + entryBytes);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(to - from) + 1, 0);
   ReadVolumeBytes(volume.File, volume.FatOffset + from, static_cast<std::size_t>(to - from),
                   bytes.data());
@@ -232,6 +233,40 @@ bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size
   return true;
 }
 
+// The bytes read first of each directory cluster, and how many clusters are
+// read before the choice between that and whole clusters is made again.
+constexpr std::uint32_t FirstReadWanted = 1024;
+constexpr std::uint32_t ClustersBetweenChoices = 64;
+
+// Reads cluster's bytes into volume.DirectoryBytes and decodes them into
+// listing, the first of them at slot: first part of it, then the rest only
+// when the end mark was not in that part. False once the end mark is met.
+bool ReadDirectoryCluster(FatVolume& volume, std::uint64_t offset, std::uint32_t slot,
+                          DriveDirectory& listing) {
+  const std::uint32_t clusterBytes = volume.ClusterBytes;
+  if (offset > volume.File.Size || clusterBytes > volume.File.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  volume.DirectoryBytes.resize(clusterBytes);
+  std::uint8_t* bytes = volume.DirectoryBytes.data();
+  if (volume.FirstReadBytes == 0 || volume.ClustersRead >= ClustersBetweenChoices) {
+    const bool partPays = volume.ClustersReadTwice * 4 <= volume.ClustersRead;
+    volume.FirstReadBytes = partPays ? std::min(clusterBytes, FirstReadWanted) : clusterBytes;
+    volume.ClustersRead = 0;
+    volume.ClustersReadTwice = 0;
+  }
+  ++volume.ClustersRead;
+  const std::uint32_t first = volume.FirstReadBytes;
+  ReadVolumeBytes(volume.File, offset, first, bytes);
+  if (!DecodeEntries(volume, bytes, first / EntryBytes, slot, listing))
+    return false;
+  if (first == clusterBytes)
+    return true;
+  ++volume.ClustersReadTwice;
+  ReadVolumeBytes(volume.File, offset + first, clusterBytes - first, bytes + first);
+  return DecodeEntries(volume, bytes + first, (clusterBytes - first) / EntryBytes,
+                       slot + first / EntryBytes, listing);
+}
+
 // Reads the directory at key into listing: the fixed root, or the cluster
 // chain from key, bounded by the largest directory DOS allows (so a chain
 // that loops ends there with DosError 57). The clusters after the one with
@@ -240,16 +275,13 @@ bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size
 void ParseDirectory(FatVolume& volume, std::uint32_t key, DriveDirectory& listing) {
   listing.Entries.clear();
   listing.SortedByName.clear();
-  std::vector<std::uint8_t> bytes;
   if (key == 0) {
-    bytes.resize(std::size_t{volume.RootEntryCount} * EntryBytes);
+    std::vector<std::uint8_t> bytes(std::size_t{volume.RootEntryCount} * EntryBytes);
     ReadVolumeBytes(volume.File, volume.RootOffset, bytes.size(), bytes.data());
     DecodeEntries(volume, bytes.data(), volume.RootEntryCount, 0, listing);
     IndexDirectoryByName(listing);
     return;
   }
-  bytes.resize(volume.ClusterBytes);
-  const std::uint32_t entriesPerCluster = volume.ClusterBytes / EntryBytes;
   bool ended = false;
   std::uint32_t cluster = key;
   for (std::uint64_t read = 0;; read += volume.ClusterBytes) {
@@ -259,10 +291,9 @@ void ParseDirectory(FatVolume& volume, std::uint32_t key, DriveDirectory& listin
       RaiseDosError(DeviceIoError, "");
     const std::uint64_t offset = ClusterOffset(volume, cluster);
     if (!ended) {
-      ReadVolumeBytes(volume.File, offset, bytes.size(), bytes.data());
-      ended = !DecodeEntries(volume, bytes.data(), entriesPerCluster,
-                             static_cast<std::uint32_t>(read / EntryBytes), listing);
-    } else if (offset + volume.ClusterBytes > volume.File.Size) {
+      ended = !ReadDirectoryCluster(volume, offset, static_cast<std::uint32_t>(read / EntryBytes),
+                                    listing);
+    } else if (offset > volume.File.Size || volume.ClusterBytes > volume.File.Size - offset) {
       RaiseDosError(DeviceIoError, "");
     }
     const std::uint32_t next = ReadFatEntry(volume, cluster);
@@ -469,7 +500,7 @@ bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std:
     entry.StoredName[i] = static_cast<char>(raw[DirectoryEntry::Name + i]);
   if (first == DirectoryEntry::KanjiE5Mark)
     entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-  entry.MatchName = MatchNameOf(entry.StoredName);
+  MakeMatchName(entry.StoredName, entry.MatchName);
   entry.Attributes = attributes;
   entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
   if (volume.FatBits == 32)

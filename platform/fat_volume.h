@@ -61,6 +61,16 @@ struct FatVolume {
   CompactFat Compact;
   // A read-only volume's directories instead of Directories.
   KeptListings Kept;
+
+  // The bytes of the directory cluster being read, kept for the next one.
+  std::vector<std::uint8_t> DirectoryBytes;
+  // How much of a directory cluster is read first: most directories end (in
+  // their end mark) early in their first cluster, and the rest of it is read
+  // only when they do not. Once more than a quarter of the clusters read
+  // needed the rest, whole clusters are read.
+  std::uint32_t FirstReadBytes = 0;
+  std::uint32_t ClustersRead = 0;
+  std::uint32_t ClustersReadTwice = 0;
 };
 
 // The bytes of the FAT a read-only volume reads at a time.

@@ -48,15 +48,13 @@ void AddRecord(KeptListings& kept, const KeptDirectory& record) {
   PlaceRecord(kept.PlaceOfKey, kept, static_cast<std::uint32_t>(count));
 }
 
-bool MatchBefore(const PaddedName& a, const PaddedName& b) {
-  const PaddedName upperA = MatchNameOf(a);
-  const PaddedName upperB = MatchNameOf(b);
-  return std::memcmp(upperA.data(), upperB.data(), upperA.size()) < 0;
+bool NameBefore(const PaddedName& a, const PaddedName& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
 }
 
 std::size_t ListingBytes(const DriveDirectory& listing) {
-  return sizeof(DriveDirectory) + listing.Entries.capacity() * sizeof(DriveEntry) +
-         listing.SortedByName.capacity() * sizeof(std::uint32_t);
+  return sizeof(DriveDirectory) + listing.Entries.size() * sizeof(DriveEntry) +
+         listing.SortedByName.size() * sizeof(std::uint32_t);
 }
 
 // The record of a directory read for the first time: the attribute bytes of
@@ -71,8 +69,9 @@ KeptDirectory RecordOf(KeptListings& kept, std::uint32_t key, const DriveDirecto
                                  : LargeAttributeBytes;
     // A directory whose name an earlier entry has too is never reached by name.
     if (IsDirectoryEntry(entry) && FindDirectoryEntry(listing, entry.MatchName) == &entry) {
-      kept.Subdirectories.Append(
-          KeptSubdirectory{entry.StoredName, entry.Attributes, entry.Key, entry.Slot});
+      const bool respelled = entry.StoredName != entry.MatchName;
+      kept.Subdirectories.Append(KeptSubdirectory{entry.MatchName, entry.Attributes, entry.Key,
+                                                  entry.Slot | (respelled ? RespelledSlot : 0)});
       ++record.SubdirectoryCount;
     }
   }
@@ -84,7 +83,7 @@ KeptDirectory RecordOf(KeptListings& kept, std::uint32_t key, const DriveDirecto
   for (std::uint32_t i = 0; i < record.SubdirectoryCount; ++i)
     run.push_back(kept.Subdirectories[record.FirstSubdirectory + i]);
   std::sort(run.begin(), run.end(), [](const KeptSubdirectory& a, const KeptSubdirectory& b) {
-    return MatchBefore(a.StoredName, b.StoredName);
+    return NameBefore(a.MatchName, b.MatchName);
   });
   for (std::uint32_t i = 0; i < record.SubdirectoryCount; ++i)
     kept.Subdirectories[record.FirstSubdirectory + i] = run[i];
@@ -137,13 +136,15 @@ const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDi
   }
   KeptDirectory& record = kept.Directories[number - 1];
   if (record.Listing == 0 && kept.WholeBytes + ListingBytes(listing) <= kept.BudgetBytes) {
-    listing.Entries.shrink_to_fit();
-    listing.SortedByName.shrink_to_fit();
-    kept.WholeBytes += ListingBytes(listing);
-    kept.Whole.push_back(std::move(listing));
-    listing = DriveDirectory{};
+    // A copy of its exact size; the place it was read into keeps its room
+    // for the next one.
+    DriveDirectory& whole = kept.Whole.emplace_back();
+    whole.Entries.assign(listing.Entries.begin(), listing.Entries.end());
+    whole.SortedByName.assign(listing.SortedByName.begin(), listing.SortedByName.end());
+    whole.NameIndexMade = listing.NameIndexMade;
+    kept.WholeBytes += ListingBytes(whole);
     record.Listing = static_cast<std::uint32_t>(kept.Whole.size());
-    return kept.Whole.back();
+    return whole;
   }
   KeptListings::RecentListing& place = kept.Recent[kept.NextRecent];
   place.Key = key;
@@ -151,31 +152,22 @@ const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDi
   return place.Listing;
 }
 
-std::optional<DriveEntry> FindKeptSubdirectory(const KeptListings& kept,
-                                               const KeptDirectory& directory,
-                                               const PaddedName& name) {
+const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
+                                             const KeptDirectory& directory,
+                                             const PaddedName& name) {
   std::uint32_t low = directory.FirstSubdirectory;
-  std::uint32_t high = directory.FirstSubdirectory + directory.SubdirectoryCount;
+  const std::uint32_t end = directory.FirstSubdirectory + directory.SubdirectoryCount;
+  std::uint32_t high = end;
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
-    if (MatchBefore(kept.Subdirectories[middle].StoredName, name))
+    if (NameBefore(kept.Subdirectories[middle].MatchName, name))
       low = middle + 1;
     else
       high = middle;
   }
-  if (low == directory.FirstSubdirectory + directory.SubdirectoryCount)
-    return std::nullopt;
-  const KeptSubdirectory& found = kept.Subdirectories[low];
-  const PaddedName match = MatchNameOf(found.StoredName);
-  if (std::memcmp(match.data(), name.data(), name.size()) != 0)
-    return std::nullopt;
-  DriveEntry entry;
-  entry.StoredName = found.StoredName;
-  entry.MatchName = match;
-  entry.Attributes = found.Attributes;
-  entry.Key = found.Key;
-  entry.Slot = found.Slot;
-  return entry;
+  if (low == end || kept.Subdirectories[low].MatchName != name)
+    return nullptr;
+  return &kept.Subdirectories[low];
 }
 
 bool KeptDirectoryHolds(const KeptDirectory& directory, std::uint8_t attributes) {

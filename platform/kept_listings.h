@@ -24,13 +24,15 @@ constexpr std::size_t DefaultListingBudget = std::size_t{1} << 20;
 // The attribute bytes below this one are kept of every directory read.
 constexpr std::uint8_t KeptAttributeLimit = 0x40;
 
-// One subdirectory as a walk by name needs it.
+// One subdirectory as a walk by name needs it: its name upper-cased (the
+// listing has its spelling when it was stored otherwise).
 struct KeptSubdirectory {
-  PaddedName StoredName{};
+  PaddedName MatchName{};
   std::uint8_t Attributes = 0;
   std::uint32_t Key = 0;
-  std::uint32_t Slot = 0;
+  std::uint32_t Slot = 0;  // with RespelledSlot when the name is stored otherwise
 };
+constexpr std::uint32_t RespelledSlot = 0x80000000;
 
 // What is kept of one directory once it has been read.
 struct KeptDirectory {
@@ -106,11 +108,11 @@ DriveDirectory& ListingToFill(KeptListings& kept);
 // reading of the directory also its record. Returns the listing as kept.
 const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDirectory& listing);
 // The subdirectory called name (upper-cased padded 8 + 3) of a directory
-// read before, as a look-up by name in its listing finds it: nothing when
+// read before, as a look-up by name in its listing finds it: nullptr when
 // no entry or another one has that name.
-std::optional<DriveEntry> FindKeptSubdirectory(const KeptListings& kept,
-                                               const KeptDirectory& directory,
-                                               const PaddedName& name);
+const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
+                                             const KeptDirectory& directory,
+                                             const PaddedName& name);
 // True when the record says an entry of the directory has exactly this
 // attribute byte, which is below KeptAttributeLimit (for a larger one the
 // listing tells).

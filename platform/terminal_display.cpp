@@ -424,6 +424,10 @@ void RefreshTerminalDisplay(bool force) {
   DrawFrame();
 }
 
+bool TerminalFrameDue() {
+  return TerminalDisplayIsOpen() && SteadyClock::now() - LastFrame >= FrameInterval;
+}
+
 int ReadTerminalKey(int waitMilliseconds) {
   if (!TerminalDisplayIsOpen())
     return -1;

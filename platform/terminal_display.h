@@ -19,6 +19,9 @@ void ResumeTerminalDisplay();
 // Draws the cells that changed: at once when forced, otherwise only when the
 // last frame is older than the frame interval.
 void RefreshTerminalDisplay(bool force);
+// True when the display is open and the last frame is older than the frame
+// interval: a change of the cells now would be shown at once.
+bool TerminalFrameDue();
 
 // Function keys come from ReadTerminalKey as this base plus the library's
 // KEY_ code; anything below it is a character's code point.

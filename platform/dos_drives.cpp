@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +24,16 @@
 
 namespace {
 
+// A name pattern as a search compares it: the bytes of its characters that
+// are not '?' (upper-cased, as PaddedFormOf makes them), and which bytes
+// those are, in two words of the padded 8 + 3 form.
+struct NamePattern {
+  std::uint64_t BaseBytes = 0;
+  std::uint64_t BaseFixed = 0;
+  std::uint32_t ExtensionBytes = 0;
+  std::uint32_t ExtensionFixed = 0;
+};
+
 // The one open search of find first / find next. It goes on from a slot of
 // its directory, not from a position in the listing, so that entries made or
 // deleted while it is open (ATTRIB /S changes attributes as it searches)
@@ -36,8 +47,7 @@ struct OpenSearch {
   // generation is Generation; read again by its key after that.
   const DriveDirectory* Directory = nullptr;
   std::uint64_t Generation = 0;
-  PaddedName Pattern{};    // upper-cased, as PaddedFormOf makes it
-  bool EveryName = false;  // the pattern is all '?' ("*.*")
+  NamePattern Pattern;
   std::uint8_t Mask = 0;
   std::uint32_t NextSlot = 0;
   std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
@@ -137,43 +147,51 @@ DriveEntry StepInto(MappedDrive& drive, DriveVolume& volume, std::uint32_t paren
   return *entry;
 }
 
-// True when every character of the pattern is '?' or the name's (both
-// upper-cased): PaddedNameMatches for names already upper-cased.
-bool PatternMatches(const PaddedName& pattern, const PaddedName& matchName) {
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != matchName[i])
-      return false;
+NamePattern NamePatternOf(std::string_view text) {
+  const PaddedName padded = PaddedFormOf(text);
+  NamePattern pattern;
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    if (padded[i] == '?')
+      continue;
+    const auto byte = static_cast<unsigned char>(padded[i]);
+    if (i < 8) {
+      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
+      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
+    } else {
+      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
+      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
+    }
   }
-  return true;
+  return pattern;
 }
 
-// True when a search of pattern (upper-cased; everyName when all '?') with
-// mask returns entry.
-bool SearchReturns(const DriveEntry& entry, const PaddedName& pattern, bool everyName,
-                   std::uint8_t mask) {
+// True when a search of pattern with mask returns entry: its hidden, system
+// and directory bits all in the mask (the label only for a mask with 0x08),
+// and every character of the pattern '?' or the name's. MatchName is the
+// stored name upper-cased as the pattern is, so the two compare as they are
+// (PaddedNameMatches for names already upper-cased).
+bool SearchReturns(const DriveEntry& entry, const NamePattern& pattern, std::uint8_t mask) {
   if ((entry.Attributes & VolumeLabelAttribute) != 0) {
     if ((mask & VolumeLabelAttribute) == 0)
       return false;
   } else if ((~mask & entry.Attributes & MaskedAttributes) != 0) {
     return false;
   }
-  // MatchName is the stored name upper-cased as the pattern is, so the
-  // two compare as they are.
-  return everyName || PatternMatches(pattern, entry.MatchName);
-}
-
-bool IsEveryName(const PaddedName& pattern) {
-  return std::all_of(pattern.begin(), pattern.end(), [](char c) { return c == '?'; });
+  std::uint64_t base = 0;
+  std::memcpy(&base, entry.MatchName.data(), 8);
+  std::uint32_t extension = 0;
+  std::memcpy(&extension, entry.MatchName.data() + 8, 3);
+  return (base & pattern.BaseFixed) == pattern.BaseBytes &&
+         (extension & pattern.ExtensionFixed) == pattern.ExtensionBytes;
 }
 
 // Where the name pattern starts in a search's pattern: after the last
 // separator, or after the drive.
 std::size_t NamePatternStart(std::string_view pattern) {
-  std::size_t nameStart = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
-  for (std::size_t i = nameStart; i < pattern.size(); ++i) {
-    if (IsSeparator(pattern[i]))
-      nameStart = i + 1;
-  }
+  const std::size_t driveEnd = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+  std::size_t nameStart = pattern.size();
+  while (nameStart > driveEnd && !IsSeparator(pattern[nameStart - 1]))
+    --nameStart;
   return nameStart;
 }
 
@@ -192,7 +210,7 @@ std::string NextMatch() {
     const DriveEntry& entry = entries[at++];
     Search.NextSlot = entry.Slot + 1;
     Search.NextEntry = at;
-    if (SearchReturns(entry, Search.Pattern, Search.EveryName, Search.Mask)) {
+    if (SearchReturns(entry, Search.Pattern, Search.Mask)) {
       Found = LastFound{true,     Search.Letter,     Search.Volume, Search.DirectoryKey,
                         &listing, Search.Generation, entry.Slot,    at - 1};
       return DisplayNameOf(entry.StoredName);
@@ -241,6 +259,11 @@ std::optional<std::uint32_t> WalkPlainPath(char letter, std::string_view text) {
   MappedDrive& drive = DriveOf(letter);
   DriveVolume& volume = VolumeOf(drive);
   WalkMemo& memo = LastWalk;
+  // The same path again (the walk asks about the directory it has just opened).
+  if (memo.Letter == letter && memo.Text.size() == text.size() &&
+      std::memcmp(memo.Text.data() + 2, text.data() + 2, text.size() - 2) == 0) {
+    return memo.Keys.back();
+  }
   if (memo.Letter != letter) {
     memo.Letter = 0;
     memo.Text.assign(text.substr(0, 2));
@@ -639,8 +662,7 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
     Search.DirectoryKey = directory.Key;
     Search.Directory = &listing;
     Search.Generation = directory.Volume->ListingGeneration();
-    Search.Pattern = PaddedFormOf(namePattern);
-    Search.EveryName = IsEveryName(Search.Pattern);
+    Search.Pattern = NamePatternOf(namePattern);
     Search.Mask = mask;
     return NextMatch();
   } catch (DosError& error) {
@@ -661,10 +683,9 @@ std::string FindLastEntry(std::string_view pattern, std::uint8_t mask) {
     const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
     if (nameStart == pattern.size())
       return "";
-    const PaddedName namePattern = PaddedFormOf(pattern.substr(nameStart));
-    const bool everyName = IsEveryName(namePattern);
+    const NamePattern namePattern = NamePatternOf(pattern.substr(nameStart));
     for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
-      if (SearchReturns(*entry, namePattern, everyName, mask))
+      if (SearchReturns(*entry, namePattern, mask))
         return DisplayNameOf(entry->StoredName);
     }
     return "";

@@ -36,24 +36,6 @@ std::vector<DriveEntry>::const_iterator SlotPosition(const DriveDirectory& direc
 
 }  // namespace
 
-namespace {
-
-// The eight bytes of word with the ASCII letters a-z upper-cased, all at
-// once: each byte is first lifted to 0x80 or more, so that taking 'a' (or
-// 'z' + 1) from it never borrows from its neighbour, and its top bit then
-// tells whether it is that far or further.
-std::uint64_t UpperAsciiBytes(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t topBits = ones * 0x80;
-  const std::uint64_t lifted = word | topBits;
-  const std::uint64_t fromA = lifted - ones * 'a';
-  const std::uint64_t pastZ = lifted - ones * ('z' + 1);
-  const std::uint64_t lower = fromA & ~pastZ & ~word & topBits;
-  return word - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
-}
-
-}  // namespace
-
 void MakeMatchName(const PaddedName& stored, PaddedName& match) {
   std::uint64_t first = 0;
   std::memcpy(&first, stored.data(), 8);
@@ -72,6 +54,8 @@ PaddedName MatchNameOf(const PaddedName& stored) {
   MakeMatchName(stored, match);
   return match;
 }
+
+namespace {
 
 // Makes the index of a directory large enough to need one, if it is not made yet.
 void MakeNameIndex(const DriveDirectory& directory) {
@@ -108,6 +92,8 @@ void MakeNameIndex(const DriveDirectory& directory) {
   for (std::size_t i = 0; i < keys.size(); ++i)
     directory.SortedByName[i] = keys[i].Position;
 }
+
+}  // namespace
 
 const DriveEntry* FindDirectoryEntry(const DriveDirectory& directory, const PaddedName& name) {
   MakeNameIndex(directory);

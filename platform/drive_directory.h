@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/dos_names.h"
 
 // One directory entry as DOS returns it.
@@ -68,3 +70,17 @@ DriveEntry* ChangeableEntryAtSlot(DriveDirectory& directory, std::uint32_t slot)
 PaddedName MatchNameOf(const PaddedName& stored);
 // The same, made in place.
 void MakeMatchName(const PaddedName& stored, PaddedName& match);
+
+// The MatchName of the eleven bytes at name, of which twelve are read (a
+// directory entry's name and the attribute byte after it): every entry of a
+// listing read costs these few steps.
+inline void MakeMatchNameOfEntry(const unsigned char* name, PaddedName& match) {
+  std::uint64_t base = 0;
+  std::memcpy(&base, name, 8);
+  base = UpperAsciiBytes(base);
+  std::memcpy(match.data(), &base, 8);
+  std::uint32_t extension = 0;
+  std::memcpy(&extension, name + 8, 4);
+  const auto upper = static_cast<std::uint32_t>(UpperAsciiBytes(extension));
+  std::memcpy(match.data() + 8, &upper, 3);
+}

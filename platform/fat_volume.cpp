@@ -86,17 +86,48 @@ void ReadCompactPiece(FatVolume& volume, std::uint32_t piece) {
   ReadVolumeBytes(volume.File, volume.FatOffset + from, static_cast<std::size_t>(to - from),
                   bytes.data());
   auto& others = fat.Others[piece];
-  for (std::uint32_t cluster = first; cluster < end; ++cluster) {
-    const std::uint32_t entry = EntryFromBytes(volume.FatBits, bytes.data(), from, cluster);
-    std::uint8_t code = OtherCode;
+  const std::uint32_t endOfChainFirst = volume.FatBits == 12   ? FatEntry::EndOfChainFirst12
+                                        : volume.FatBits == 16 ? FatEntry::EndOfChainFirst16
+                                                               : FatEntry::EndOfChainFirst32;
+  const auto codeOf = [&](std::uint32_t cluster, std::uint32_t entry) -> std::uint32_t {
     if (entry == FatEntry::Free)
-      code = FreeCode;
-    else if (entry == cluster + 1)
-      code = NextCode;
-    else if (IsEndOfChain(volume, entry))
-      code = EndCode;
-    else
-      others.emplace_back(cluster, entry);
+      return FreeCode;
+    if (entry == cluster + 1)
+      return NextCode;
+    if (entry >= endOfChainFirst)
+      return EndCode;
+    others.emplace_back(cluster, entry);
+    return OtherCode;
+  };
+  // Pieces start at a multiple of four clusters, so each byte of codes is
+  // made whole.
+  std::uint32_t cluster = first;
+  if (volume.FatBits == 32) {
+    // Four entries a byte of codes, without branches; the rare other values
+    // are picked out afterwards.
+    const std::uint8_t* at = bytes.data();
+    for (; cluster + 4 <= end; cluster += 4, at += 16) {
+      std::uint32_t values[4];
+      std::uint32_t codes = 0;
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        values[i] = Load32(at + i * 4) & FatEntry::Mask32;
+        const std::uint32_t used = values[i] != FatEntry::Free ? 1U : 0U;
+        const std::uint32_t next = values[i] == cluster + i + 1 ? 1U : 0U;
+        const std::uint32_t ends = values[i] >= endOfChainFirst ? 1U : 0U;
+        codes |= used * (OtherCode - 2 * next - ends) << (i * 2);
+      }
+      fat.Codes[cluster / 4] = static_cast<std::uint8_t>(codes);
+      if ((codes & (codes >> 1) & 0x55U) != 0) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+          if ((codes >> (i * 2) & 3U) == OtherCode)
+            others.emplace_back(cluster + i, values[i]);
+        }
+      }
+    }
+  }
+  for (; cluster < end; ++cluster) {
+    const std::uint32_t code =
+        codeOf(cluster, EntryFromBytes(volume.FatBits, bytes.data(), from, cluster));
     fat.Codes[cluster / 4] |= static_cast<std::uint8_t>(code << (cluster % 4 * 2));
   }
   fat.PieceRead[piece] = 1;
@@ -130,10 +161,11 @@ std::uint32_t CompactFatEntry(FatVolume& volume, std::uint32_t cluster) {
 void SetUpCompactFat(FatVolume& volume) {
   FatVolume::CompactFat& fat = volume.Compact;
   fat.InUse = true;
-  // An even count, so that a FAT12 piece starts on a whole byte.
+  // A multiple of four, so that a piece starts on a whole byte of codes
+  // (and a FAT12 piece on a whole byte of the FAT).
   fat.PieceClusters = static_cast<std::uint32_t>(CompactFatPieceBytes * 8 /
                                                  static_cast<std::size_t>(volume.FatBits)) &
-                      ~1U;
+                      ~3U;
   const std::uint64_t entries = std::uint64_t{volume.ClusterCount} + 2;
   const std::size_t pieces =
       static_cast<std::size_t>((entries + fat.PieceClusters - 1) / fat.PieceClusters);
@@ -222,13 +254,15 @@ namespace {
 // listing; false once the end mark is met.
 bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size_t count,
                    std::uint32_t slot, DriveDirectory& listing) {
+  // Each entry is decoded in the place it takes, which a skipped one gives back.
+  std::vector<DriveEntry>& entries = listing.Entries;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* raw = bytes + i * EntryBytes;
     if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
       return false;
-    DriveEntry entry;
-    if (DecodeDirectoryEntry(volume, raw, slot + static_cast<std::uint32_t>(i), entry))
-      listing.Entries.push_back(entry);
+    DriveEntry& entry = entries.emplace_back();
+    if (!DecodeDirectoryEntry(volume, raw, slot + static_cast<std::uint32_t>(i), entry))
+      entries.pop_back();
   }
   return true;
 }
@@ -495,12 +529,13 @@ bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std:
     return false;  // a piece of a long name
   if (first == DirectoryEntry::DotMark)
     return false;  // "." and ".."
-  entry = DriveEntry{};
-  for (std::size_t i = 0; i < entry.StoredName.size(); ++i)
-    entry.StoredName[i] = static_cast<char>(raw[DirectoryEntry::Name + i]);
-  if (first == DirectoryEntry::KanjiE5Mark)
+  std::memcpy(entry.StoredName.data(), raw + DirectoryEntry::Name, entry.StoredName.size());
+  // The name and the attribute byte after it are twelve bytes of the entry.
+  MakeMatchNameOfEntry(raw + DirectoryEntry::Name, entry.MatchName);
+  if (first == DirectoryEntry::KanjiE5Mark) {
     entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-  MakeMatchName(entry.StoredName, entry.MatchName);
+    entry.MatchName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+  }
   entry.Attributes = attributes;
   entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
   if (volume.FatBits == 32)

@@ -8,7 +8,8 @@ namespace {
 // The bit of KeptDirectory::AttributeBytes that stands for the bytes from
 // KeptAttributeLimit on: 0x0F marks a piece of a long name, never listed.
 constexpr std::uint64_t LargeAttributeBytes = std::uint64_t{1} << 0x0F;
-// The open-addressing table is never fuller than three quarters.
+// The open-addressing table is never fuller than half, so that a key not
+// there is found missing in a probe or two.
 constexpr std::size_t FirstTablePlaces = 1024;
 
 std::size_t PlaceOf(std::uint32_t key, std::size_t places) {
@@ -39,7 +40,7 @@ void PlaceRecord(std::vector<std::uint32_t>& table, const KeptListings& kept,
 void AddRecord(KeptListings& kept, const KeptDirectory& record) {
   kept.Directories.Append(record);
   const std::size_t count = kept.Directories.Count;
-  if (kept.PlaceOfKey.empty() || count * 4 > kept.PlaceOfKey.size() * 3) {
+  if (kept.PlaceOfKey.empty() || count * 2 > kept.PlaceOfKey.size()) {
     std::vector<std::uint32_t> table(std::max(FirstTablePlaces, kept.PlaceOfKey.size() * 2), 0);
     for (std::uint32_t number = 1; number < count; ++number)
       PlaceRecord(table, kept, number);

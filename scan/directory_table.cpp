@@ -83,6 +83,8 @@ const std::string& DirectoryPathText(DirectoryNumber number) {
   static const std::string none;
   if (number == 0)
     return none;
+  if (!Memo.Chain.empty() && Memo.Chain.back() == number)
+    return Memo.Text;
   // Up from the directory to the first one the last path ran through.
   Memo.Below.clear();
   DirectoryNumber at = number;

@@ -346,12 +346,28 @@ void CheckDirectoryKey(const FatVolume& volume, std::uint32_t key) {
     RaiseDosError(DeviceIoError, "");
 }
 
+// A cold volume: the host fetches ahead the FAT and the subdirectories of a
+// directory read for the first time, which the walk reads next.
+void FetchAhead(FatVolume& volume, const DriveDirectory& listing) {
+  if (!volume.FatFetchedAhead) {
+    volume.FatFetchedAhead = true;
+    HintVolumeBytes(volume.File, volume.FatOffset, volume.FatBytes);
+  }
+  for (const DriveEntry& entry : listing.Entries) {
+    if (IsDirectoryEntry(entry) && IsDataCluster(volume, entry.Key))
+      HintVolumeBytes(volume.File, ClusterOffset(volume, entry.Key), volume.ClusterBytes);
+  }
+}
+
 const DriveDirectory& ReadKeptListing(FatVolume& volume, std::uint32_t key) {
   CheckDirectoryKey(volume, key);
   if (const DriveDirectory* kept = FindKeptListing(volume.Kept, key))
     return *kept;
+  const bool firstReading = FindKeptDirectory(volume.Kept, key) == nullptr;
   DriveDirectory& listing = ListingToFill(volume.Kept);
   ParseDirectory(volume, key, listing);
+  if (firstReading && volume.File.Cold)
+    FetchAhead(volume, listing);
   return KeepListing(volume.Kept, key, listing);
 }
 
@@ -510,6 +526,7 @@ void OpenFatVolume(FatVolume& volume) {
   if (!volume.File.Writable) {
     SetUpCompactFat(volume);
     volume.Kept.BudgetBytes = ListingBudget();
+    volume.File.ProbeCache = true;
   }
 }
 

@@ -71,6 +71,10 @@ struct FatVolume {
   std::uint32_t FirstReadBytes = 0;
   std::uint32_t ClustersRead = 0;
   std::uint32_t ClustersReadTwice = 0;
+  // Once a read-only volume is found cold, the host is asked to fetch ahead
+  // the FAT (once) and the first cluster of every subdirectory of each
+  // directory read, so that the walk finds them on its way.
+  bool FatFetchedAhead = false;
 };
 
 // The bytes of the FAT a read-only volume reads at a time.

@@ -768,7 +768,6 @@ void ResetDrives() {
   Search = OpenSearch{};
   Found = LastFound{};
   LastWalk = WalkMemo{};
-  SetListingBudget(DefaultListingBudget);
   for (auto& drive : Drives)
     drive.reset();
   CurrentDriveLetter = 0;

@@ -91,9 +91,10 @@ struct KeptListings {
 };
 
 // The budget of the drives opened read-only from now on: DefaultListingBudget
-// unless a test has set another (ResetDrives puts the default back).
+// unless a test has set another.
 std::size_t ListingBudget();
-// Test hook: sets it (0: only the latest few listings are kept).
+// Test hook: sets it until it is set again (0: only the latest few listings
+// are kept).
 void SetListingBudget(std::size_t bytes);
 
 // The record of the directory at key, or nullptr when it has not been read.

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
+#include "platform/kept_listings.h"
 #include "platform/key_notation.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -29,6 +30,7 @@ void ResetEverything() {
   ResetSpeaker();
   ResetClock();
   ResetDrives();
+  SetListingBudget(DefaultListingBudget);
   ResetPrinter();
   SetCommandTail("");
   ResetProgramState();

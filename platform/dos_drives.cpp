@@ -662,7 +662,14 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
     Search.DirectoryKey = directory.Key;
     Search.Directory = &listing;
     Search.Generation = directory.Volume->ListingGeneration();
-    Search.Pattern = NamePatternOf(namePattern);
+    // The walk and the search ask with the same few patterns again and again.
+    static std::string lastPatternText;
+    static NamePattern lastPattern = NamePatternOf("");
+    if (namePattern != lastPatternText) {
+      lastPattern = NamePatternOf(namePattern);
+      lastPatternText.assign(namePattern);
+    }
+    Search.Pattern = lastPattern;
     Search.Mask = mask;
     return NextMatch();
   } catch (DosError& error) {

@@ -314,7 +314,7 @@ std::uint64_t FatDrive::ListingGeneration() const {
 }
 
 std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const PaddedName& name) {
-  if (!Volume.Compact.InUse)
+  if (!Volume.KeepsListingsCompactly)
     return DriveVolume::FindSubdirectory(key, name);
   const KeptSubdirectory* found =
       FindKeptSubdirectory(Volume.Kept, ReadKeptDirectory(Volume, key), name);
@@ -337,7 +337,7 @@ std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const Pa
 }
 
 bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
-  if (!Volume.Compact.InUse || attributes >= KeptAttributeLimit)
+  if (!Volume.KeepsListingsCompactly || attributes >= KeptAttributeLimit)
     return DriveVolume::DirectoryHoldsAttributes(key, attributes);
   return KeptDirectoryHolds(ReadKeptDirectory(Volume, key), attributes);
 }

@@ -158,6 +158,8 @@ std::uint32_t CompactFatEntry(FatVolume& volume, std::uint32_t cluster) {
   }
 }
 
+std::uint64_t FatKeptWholeLimit = UINT64_MAX;
+
 void SetUpCompactFat(FatVolume& volume) {
   FatVolume::CompactFat& fat = volume.Compact;
   fat.InUse = true;
@@ -175,6 +177,10 @@ void SetUpCompactFat(FatVolume& volume) {
 }
 
 }  // namespace
+
+void SetFatKeptWholeLimit(std::uint64_t bytes) {
+  FatKeptWholeLimit = bytes;
+}
 
 std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster) {
   if (volume.Compact.InUse)
@@ -252,19 +258,58 @@ namespace {
 
 // Decodes the entries of bytes (count of them, the first at slot) into
 // listing; false once the end mark is met.
+// The part of DecodeDirectoryEntry that fills an entry the checks let
+// through, for a listing's loop to have in line.
+inline void FillListedEntry(const FatVolume& volume, const std::uint8_t* raw, std::uint32_t slot,
+                            DriveEntry& entry) {
+  std::memcpy(entry.StoredName.data(), raw + DirectoryEntry::Name, entry.StoredName.size());
+  // The name and the attribute byte after it are twelve bytes of the entry.
+  MakeMatchNameOfEntry(raw + DirectoryEntry::Name, entry.MatchName);
+  if (raw[DirectoryEntry::Name] == DirectoryEntry::KanjiE5Mark) {
+    entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+    entry.MatchName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+  }
+  entry.Attributes = raw[DirectoryEntry::Attributes];
+  entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
+  if (volume.FatBits == 32)
+    entry.Key |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
+  entry.Size = Load32(raw + DirectoryEntry::FileSize);
+  entry.WriteDate = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteDate));
+  entry.WriteTime = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteTime));
+  entry.Slot = slot;
+}
+
+// True for the 32 bytes of an entry a listing holds: not the end mark, a
+// deleted entry, a piece of a long name, "." or "..".
+inline bool IsListedEntry(const std::uint8_t* raw) {
+  const std::uint8_t first = raw[DirectoryEntry::Name];
+  return first != DirectoryEntry::EndMark && first != DirectoryEntry::DeletedMark &&
+         first != DirectoryEntry::DotMark &&
+         (raw[DirectoryEntry::Attributes] & DirectoryEntry::LongNameAttributeMask) !=
+             DirectoryEntry::LongNameAttributes;
+}
+
+// Decodes the entries of bytes (count of them, the first at slot) into
+// listing; false once the end mark is met. The room for all of them is made
+// at once, and what the skipped ones leave given back at the end.
 bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size_t count,
                    std::uint32_t slot, DriveDirectory& listing) {
-  // Each entry is decoded in the place it takes, which a skipped one gives back.
   std::vector<DriveEntry>& entries = listing.Entries;
+  const std::size_t before = entries.size();
+  entries.resize(before + count);
+  DriveEntry* next = entries.data() + before;
+  bool ended = false;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* raw = bytes + i * EntryBytes;
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
-      return false;
-    DriveEntry& entry = entries.emplace_back();
-    if (!DecodeDirectoryEntry(volume, raw, slot + static_cast<std::uint32_t>(i), entry))
-      entries.pop_back();
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark) {
+      ended = true;
+      break;
+    }
+    if (IsListedEntry(raw))
+      FillListedEntry(volume, raw, slot + static_cast<std::uint32_t>(i), *next++);
   }
-  return true;
+  entries.resize(static_cast<std::size_t>(next - entries.data()));
+  return !ended;
 }
 
 // The bytes read first of each directory cluster, and how many clusters are
@@ -361,14 +406,14 @@ void FetchAhead(FatVolume& volume, const DriveDirectory& listing) {
 
 const DriveDirectory& ReadKeptListing(FatVolume& volume, std::uint32_t key) {
   CheckDirectoryKey(volume, key);
-  if (const DriveDirectory* kept = FindKeptListing(volume.Kept, key))
+  KeptDirectory* record = FindKeptDirectory(volume.Kept, key);
+  if (const DriveDirectory* kept = FindKeptListing(volume.Kept, key, record))
     return *kept;
-  const bool firstReading = FindKeptDirectory(volume.Kept, key) == nullptr;
   DriveDirectory& listing = ListingToFill(volume.Kept);
   ParseDirectory(volume, key, listing);
-  if (firstReading && volume.File.Cold)
+  if (record == nullptr && volume.File.Cold)
     FetchAhead(volume, listing);
-  return KeepListing(volume.Kept, key, listing);
+  return KeepListing(volume.Kept, key, listing, record);
 }
 
 }  // namespace
@@ -524,7 +569,11 @@ void OpenFatVolume(FatVolume& volume) {
   if (volume.DataOffset > volume.File.Size)
     RaiseBadVolume("FAT past the end of the image");
   if (!volume.File.Writable) {
-    SetUpCompactFat(volume);
+    // A FAT that the blocks kept hold whole is kept as it is (each block read
+    // once, none to decode); a larger one two bits a cluster.
+    if (volume.FatBytes > std::min(FatKeptWholeLimit, FatBlockBytes * volume.FatCache.size()))
+      SetUpCompactFat(volume);
+    volume.KeepsListingsCompactly = true;
     volume.Kept.BudgetBytes = ListingBudget();
     volume.File.ProbeCache = true;
   }
@@ -538,34 +587,15 @@ bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std:
                           DriveEntry& entry) {
   // Only a first byte of 0x00 ends a directory; any other is an entry, one
   // of eleven blanks included.
-  const std::uint8_t first = raw[DirectoryEntry::Name];
-  if (first == DirectoryEntry::EndMark || first == DirectoryEntry::DeletedMark)
+  if (!IsListedEntry(raw))
     return false;
-  const std::uint8_t attributes = raw[DirectoryEntry::Attributes];
-  if ((attributes & DirectoryEntry::LongNameAttributeMask) == DirectoryEntry::LongNameAttributes)
-    return false;  // a piece of a long name
-  if (first == DirectoryEntry::DotMark)
-    return false;  // "." and ".."
-  std::memcpy(entry.StoredName.data(), raw + DirectoryEntry::Name, entry.StoredName.size());
-  // The name and the attribute byte after it are twelve bytes of the entry.
-  MakeMatchNameOfEntry(raw + DirectoryEntry::Name, entry.MatchName);
-  if (first == DirectoryEntry::KanjiE5Mark) {
-    entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-    entry.MatchName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-  }
-  entry.Attributes = attributes;
-  entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
-  if (volume.FatBits == 32)
-    entry.Key |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
-  entry.Size = Load32(raw + DirectoryEntry::FileSize);
-  entry.WriteDate = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteDate));
-  entry.WriteTime = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteTime));
-  entry.Slot = slot;
+  entry = DriveEntry{};
+  FillListedEntry(volume, raw, slot, entry);
   return true;
 }
 
 const DriveDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
-  if (volume.Compact.InUse)
+  if (volume.KeepsListingsCompactly)
     return ReadKeptListing(volume, key);
   auto found = volume.Directories.find(key);
   if (found != volume.Directories.end())

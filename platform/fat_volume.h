@@ -4,8 +4,8 @@
 // an index by name, and blocks of its FAT as on the disk; the FAT writer
 // (fat_writer.h) changes the volume and keeps what is kept here right. A
 // volume opened read-only keeps less, so that a large one costs little
-// memory: its FAT two bits a cluster, read from the disk once, and of its
-// directories what kept_listings.h says.
+// memory: its FAT read from the disk once, a large one kept two bits a
+// cluster, and of its directories what kept_listings.h says.
 #pragma once
 
 #include <array>
@@ -46,10 +46,11 @@ struct FatVolume {
   };
   std::array<FatBlock, 16> FatCache;
 
-  // A read-only volume's FAT instead of FatCache: each data cluster's entry
-  // as two bits (free, the next cluster in number, the end of a chain, or
-  // another value, which Others holds whole), read in pieces of
-  // CompactFatPieceBytes of the FAT, each once, as first needed.
+  // A read-only volume's FAT, when FatCache cannot hold it whole, instead of
+  // FatCache: each data cluster's entry as two bits (free, the next cluster
+  // in number, the end of a chain, or another value, which Others holds
+  // whole), read in pieces of CompactFatPieceBytes of the FAT, each once, as
+  // first needed.
   struct CompactFat {
     bool InUse = false;
     std::uint32_t PieceClusters = 0;      // entries a piece holds
@@ -60,6 +61,7 @@ struct FatVolume {
   };
   CompactFat Compact;
   // A read-only volume's directories instead of Directories.
+  bool KeepsListingsCompactly = false;
   KeptListings Kept;
 
   // The bytes of the directory cluster being read, kept for the next one.
@@ -79,6 +81,11 @@ struct FatVolume {
 
 // The bytes of the FAT a read-only volume reads at a time.
 constexpr std::size_t CompactFatPieceBytes = 256 * 1024;
+
+// Test hook: a read-only volume opened from now on keeps a FAT of up to this
+// many bytes as on the disk (FatCache holds 1 MiB, the most it may be, and
+// the default), a larger one two bits a cluster; 0 keeps every FAT so.
+void SetFatKeptWholeLimit(std::uint64_t bytes);
 
 // Reads and checks the boot sector at the volume's start and fills the
 // layout fields; a volume whose file is not writable keeps its FAT and its

@@ -108,11 +108,15 @@ const KeptDirectory* FindKeptDirectory(const KeptListings& kept, std::uint32_t k
   return number == 0 ? nullptr : &kept.Directories[number - 1];
 }
 
-const DriveDirectory* FindKeptListing(const KeptListings& kept, std::uint32_t key) {
-  if (const KeptDirectory* record = FindKeptDirectory(kept, key);
-      record != nullptr && record->Listing != 0) {
+KeptDirectory* FindKeptDirectory(KeptListings& kept, std::uint32_t key) {
+  const std::uint32_t number = RecordNumberOf(kept, key);
+  return number == 0 ? nullptr : &kept.Directories[number - 1];
+}
+
+const DriveDirectory* FindKeptListing(const KeptListings& kept, std::uint32_t key,
+                                      const KeptDirectory* record) {
+  if (record != nullptr && record->Listing != 0)
     return &kept.Whole[record->Listing - 1];
-  }
   for (const KeptListings::RecentListing& recent : kept.Recent) {
     if (recent.Key == key)
       return &recent.Listing;
@@ -129,13 +133,13 @@ DriveDirectory& ListingToFill(KeptListings& kept) {
   return place.Listing;
 }
 
-const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDirectory& listing) {
-  std::uint32_t number = RecordNumberOf(kept, key);
-  if (number == 0) {
+const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDirectory& listing,
+                                  KeptDirectory* known) {
+  if (known == nullptr) {
     AddRecord(kept, RecordOf(kept, key, listing));
-    number = static_cast<std::uint32_t>(kept.Directories.Count);
+    known = &kept.Directories[kept.Directories.Count - 1];
   }
-  KeptDirectory& record = kept.Directories[number - 1];
+  KeptDirectory& record = *known;
   if (record.Listing == 0 && kept.WholeBytes + ListingBytes(listing) <= kept.BudgetBytes) {
     // A copy of its exact size; the place it was read into keeps its room
     // for the next one.

@@ -20,7 +20,7 @@
 constexpr std::uint32_t NoDirectoryKey = 0xFFFFFFFF;
 // The bytes of whole listings a drive keeps beyond the latest few, unless a
 // test sets another budget (SetListingBudget).
-constexpr std::size_t DefaultListingBudget = std::size_t{1} << 20;
+constexpr std::size_t DefaultListingBudget = std::size_t{256} << 10;
 // The attribute bytes below this one are kept of every directory read.
 constexpr std::uint8_t KeptAttributeLimit = 0x40;
 
@@ -99,15 +99,20 @@ void SetListingBudget(std::size_t bytes);
 
 // The record of the directory at key, or nullptr when it has not been read.
 const KeptDirectory* FindKeptDirectory(const KeptListings& kept, std::uint32_t key);
-// The listing of the directory at key while it is kept, or nullptr.
-const DriveDirectory* FindKeptListing(const KeptListings& kept, std::uint32_t key);
+KeptDirectory* FindKeptDirectory(KeptListings& kept, std::uint32_t key);
+// The listing of the directory at key while it is kept, or nullptr; record
+// is what is kept of the directory (FindKeptDirectory), or nullptr.
+const DriveDirectory* FindKeptListing(const KeptListings& kept, std::uint32_t key,
+                                      const KeptDirectory* record);
 // A listing to read the directory at key into: the place of the oldest of
 // the latest few (letting its listing go). KeepListing then keeps it.
 DriveDirectory& ListingToFill(KeptListings& kept);
-// Keeps the listing just read into ListingToFill for the directory at key:
-// whole while the budget allows, else among the latest few; on the first
-// reading of the directory also its record. Returns the listing as kept.
-const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDirectory& listing);
+// Keeps the listing just read into ListingToFill for the directory at key,
+// whose record is record (nullptr on the first reading, which makes it):
+// whole while the budget allows, else among the latest few. Returns the
+// listing as kept.
+const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDirectory& listing,
+                                  KeptDirectory* record);
 // The subdirectory called name (upper-cased padded 8 + 3) of a directory
 // read before, as a look-up by name in its listing finds it: nullptr when
 // no entry or another one has that name.

@@ -225,6 +225,11 @@ void DrawProgress() {
   ForgetNotes();
 }
 
+bool PathsFitTheClearedWidth(std::size_t directoryLength) {
+  constexpr std::size_t longestName = 12;  // 8 + "." + 3
+  return directoryLength + 1 + longestName <= ClearedWidth;
+}
+
 bool ProgressFrameDue() {
   return ScreenFrameDue();
 }

@@ -11,6 +11,7 @@
 // between, a path costs only a note of its name.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 constexpr int ProgressRow = 3;
@@ -30,6 +31,11 @@ void SetProgressDirectory(std::string_view directory);
 void ShowProgressEntry(std::string_view name, ProgressCursor cursor = ProgressCursor::AfterPath);
 // Puts on the screen what the paths shown so far have left there.
 void DrawProgress();
+// True when every path shown in a directory whose path is this long (the
+// directory, a backslash and a DOS name of up to twelve characters) stays in
+// the width cleared before it: what such a path leaves on the row, the next
+// path shown covers whole.
+bool PathsFitTheClearedWidth(std::size_t directoryLength);
 // True when the screen would show a change at once (ScreenFrameDue): a pass
 // that keeps back what it would show (the search) shows it then.
 bool ProgressFrameDue();

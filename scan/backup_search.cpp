@@ -7,7 +7,7 @@
 // the row clears for it, what a directory leaves on the row is wholly
 // covered by the next path shown, so the directory is not listed file by
 // file: the answer is the one the drive gave the walk when it listed the
-// directory (NoteChangedFile). Its files are looked at only when the row is
+// directory (NoteSearchFacts). Its files are looked at only when the row is
 // to show them: when a frame is due, and for the last directory that showed
 // a path when the search ends (or an error ends it).
 #include "scan/backup_search.h"
@@ -30,10 +30,6 @@ namespace {
 // no subdirectory. (The archive bit in the mask selects nothing: the archive
 // bit is tested afterwards on the attribute byte.)
 constexpr std::uint8_t FileMask = ArchiveAttribute;
-// The columns the progress row clears before each path, and the longest name
-// a file can have (8 + "." + 3).
-constexpr std::size_t ClearedWidth = 50;
-constexpr std::size_t LongestFileName = 12;
 
 // Where the search stands: the directories are taken branch by branch, slot
 // by slot. The directories answered without their files being listed are
@@ -131,7 +127,7 @@ void ShowUnshownFiles() {
 bool DirectoryRequiresBackup(const SearchPlace& place) {
   const bool rowDue = ProgressFrameDue();
   bool needsBackup = false;
-  if (!rowDue && DirectoryAt(place).size() + 1 + LongestFileName <= ClearedWidth) {
+  if (!rowDue && FilesFitTheRow(NumberAt(place))) {
     needsBackup = HoldsChangedFile(NumberAt(place));
     State.Unshown = true;
   } else {

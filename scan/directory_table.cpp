@@ -23,15 +23,16 @@ constexpr std::size_t StoredNameBytes = 8;
 constexpr std::uint32_t WholePath = 0xFF;
 // Depths below this fit in a TableDirectory; a deeper directory is stored
 // with its whole path.
-constexpr std::uint32_t DepthLimit = 1U << 23;
+constexpr std::uint32_t DepthLimit = 1U << 22;
 
 // A stored directory: its parent's number and its name, or (NameLength
 // WholePath) the place of its whole path in PathTexts. Sixteen bytes.
 struct TableDirectory {
   std::uint32_t ParentOrText = 0;
-  std::uint32_t Depth : 23 = 0;  // below the nearest directory stored by its path
+  std::uint32_t Depth : 22 = 0;  // below the nearest directory stored by its path
   std::uint32_t NameLength : 8 = 0;
   std::uint32_t HoldsChangedFile : 1 = 0;
+  std::uint32_t FilesFitTheRow : 1 = 0;
   std::array<char, StoredNameBytes> Name{};
 };
 
@@ -115,12 +116,18 @@ const std::string& DirectoryPathText(DirectoryNumber number) {
   return Memo.Text;
 }
 
-void NoteChangedFile(DirectoryNumber number, bool holds) {
-  StoredDirectory(number).HoldsChangedFile = holds ? 1 : 0;
+void NoteSearchFacts(DirectoryNumber number, bool holdsChangedFile, bool filesFitTheRow) {
+  TableDirectory& directory = StoredDirectory(number);
+  directory.HoldsChangedFile = holdsChangedFile ? 1 : 0;
+  directory.FilesFitTheRow = filesFitTheRow ? 1 : 0;
 }
 
 bool HoldsChangedFile(DirectoryNumber number) {
   return StoredDirectory(number).HoldsChangedFile != 0;
+}
+
+bool FilesFitTheRow(DirectoryNumber number) {
+  return StoredDirectory(number).FilesFitTheRow != 0;
 }
 
 PathListEntry::PathListEntry(PathList& list, std::size_t index)

@@ -38,9 +38,11 @@ const std::string& DirectoryPathText(DirectoryNumber number);
 // Stores a directory by its whole path.
 DirectoryNumber StoreDirectoryPath(std::string_view path);
 // What the walk learnt for the search while it listed a directory: whether
-// the directory directly holds a file whose attribute byte is exactly 0x20.
-void NoteChangedFile(DirectoryNumber number, bool holds);
+// it directly holds a file whose attribute byte is exactly 0x20, and whether
+// every path of a file in it fits the progress row's cleared width.
+void NoteSearchFacts(DirectoryNumber number, bool holdsChangedFile, bool filesFitTheRow);
 bool HoldsChangedFile(DirectoryNumber number);
+bool FilesFitTheRow(DirectoryNumber number);
 
 class PathList;
 

@@ -36,7 +36,8 @@ constexpr std::string_view NoExtensionPattern = "*.   ";
 // While the directory is at hand the walk also asks, for the search, whether
 // it holds a changed file (an entry whose attribute byte is exactly 0x20):
 // the drive tells it from this reading, so that the search need not walk
-// down to the directory again.
+// down to the directory again; and it notes whether the paths of its files
+// fit the progress row's cleared width.
 void MapSubdirectories(int k, int slot) {
   const DirectoryNumber number = BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
   const std::string& directory = DirectoryPathText(number);
@@ -48,9 +49,10 @@ void MapSubdirectories(int k, int slot) {
   pattern += NoExtensionPattern;
   std::string name = FindFirstEntry(pattern, DeeperLevelMask);
   // (This asks about the directory just opened: the open search goes on.)
-  NoteChangedFile(number,
+  NoteSearchFacts(number,
                   DirectoryHoldsAttributes(std::string_view(pattern).substr(0, directoryLength),
-                                           ArchiveAttribute));
+                                           ArchiveAttribute),
+                  PathsFitTheClearedWidth(directoryLength - 1));
   for (; !name.empty(); name = FindNextEntry()) {
     // The entry just found, without naming it again by its full path.
     if (FoundEntryAttributes() == DirectoryAttribute) {

@@ -8,6 +8,7 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/fat_volume.h"
 #include "platform/kept_listings.h"
 #include "tests/platform/fat_raw_layout.h"
 #include "tests/platform/fat_test_images.h"
@@ -198,11 +199,18 @@ TEST(DamagedVolume, Fat32FailsCleanly) {
 }
 
 // The same damages on drives that keep no listing whole, reading each one
-// again once a few others were read.
+// again once a few others were read, and keep their FAT two bits a cluster
+// as a large volume does.
 TEST(DamagedVolume, FailsCleanlyKeepingNoListingWhole) {
   struct NoBudget {
-    NoBudget() { SetListingBudget(0); }
-    ~NoBudget() { SetListingBudget(DefaultListingBudget); }
+    NoBudget() {
+      SetListingBudget(0);
+      SetFatKeptWholeLimit(0);
+    }
+    ~NoBudget() {
+      SetListingBudget(DefaultListingBudget);
+      SetFatKeptWholeLimit(UINT64_MAX);
+    }
   } noBudget;
   ExpectDamageFails("fat_floppy", CommonDamages());
   ExpectDamageFails("fat_16", CommonDamages());

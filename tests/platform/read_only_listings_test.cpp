@@ -12,6 +12,7 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/fat_volume.h"
 #include "platform/kept_listings.h"
 #include "tests/platform/fat_raw_layout.h"
 #include "tests/platform/fat_test_images.h"
@@ -24,13 +25,18 @@ namespace {
 constexpr std::size_t Budgets[] = {0, 16 * 1024, DefaultListingBudget};
 
 // Sets the budget for the drives mapped from now on, and puts the default
-// back at the end of the test.
+// back at the end of the test. Every FAT is kept two bits a cluster here,
+// however small, as large ones are (the tests' images have small ones).
 class BudgetedDrives : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDrives(); }
+  void SetUp() override {
+    ResetDrives();
+    SetFatKeptWholeLimit(0);
+  }
   void TearDown() override {
     ResetDrives();
     SetListingBudget(DefaultListingBudget);
+    SetFatKeptWholeLimit(UINT64_MAX);
   }
   static void MapWithBudget(std::size_t budget, const std::string& bytes) {
     ResetDrives();
@@ -48,8 +54,8 @@ std::vector<std::string> ListAll(const std::string& pattern, std::uint8_t mask) 
   std::vector<std::string> names;
   for (std::string name = FindFirstEntry(pattern, mask); !name.empty(); name = FindNextEntry()) {
     names.push_back(name);
-    if (names.size() > 1000)
-      break;
+    if (names.size() > 65536)
+      break;  // more than a directory can hold: a search that never ends
   }
   return names;
 }
@@ -188,6 +194,40 @@ TEST_F(BudgetedDrives, EachPathNamesItsOwnDirectory) {
               PathNotFoundError);
     // After the failures the walk goes on right.
     EXPECT_EQ(ListAll("C:\\UTIL\\NORMAL\\*.*", 0x10), normal);
+  }
+}
+
+// Listings of many clusters, their chains in cluster order: 3,000 files
+// (the last one changed) and 1,500 subdirectories, read whole with each budget.
+TEST_F(BudgetedDrives, LongListingsAreReadWhole) {
+  const std::string bytes = FixtureBytes("scan_wide");
+  std::vector<std::string> files;
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string number = std::to_string(i);
+    files.push_back("F" + std::string(4 - number.size(), '0') + number + ".TXT");
+  }
+  for (const std::size_t budget : Budgets) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    MapWithBudget(budget, bytes);
+    std::vector<std::string> found;
+    int changed = 0;
+    for (std::string name = FindFirstEntry("C:\\D450\\MANY\\*.*", 0x20); !name.empty();
+         name = FindNextEntry()) {
+      found.push_back(name);
+      if (FoundEntryAttributes() == 0x20)
+        ++changed;
+    }
+    EXPECT_EQ(found, files);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(int{GetAttributes("C:\\D450\\MANY\\F3000.TXT")}, 0x20);
+    EXPECT_EQ(int{GetAttributes("C:\\D450\\MANY\\F1500.TXT")}, 0x00);
+    EXPECT_EQ(FindLastEntry("C:\\D450\\MANY\\*.*", 0x20), "F3000.TXT");
+    EXPECT_TRUE(DirectoryHoldsAttributes("C:\\D450\\MANY", 0x20));
+    EXPECT_FALSE(DirectoryHoldsAttributes("C:\\D450\\MANY", 0x21));
+    const std::vector<std::string> subdirectories = ListAll("C:\\D300\\WIDE\\*.*", 0x10);
+    ASSERT_EQ(subdirectories.size(), 1500u);
+    EXPECT_EQ(subdirectories.back(), "S1500");
+    EXPECT_EQ(ListAll("C:\\D300\\WIDE\\S1500\\*.*", 0x10), std::vector<std::string>{"NEW.TXT"});
   }
 }
 

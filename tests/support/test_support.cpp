@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/command_tail.h"
 #include "platform/dos_drives.h"
+#include "platform/fat_volume.h"
 #include "platform/kept_listings.h"
 #include "platform/key_notation.h"
 #include "platform/keyboard.h"
@@ -31,6 +32,7 @@ void ResetEverything() {
   ResetClock();
   ResetDrives();
   SetListingBudget(DefaultListingBudget);
+  SetFatKeptWholeLimit(UINT64_MAX);
   ResetPrinter();
   SetCommandTail("");
   ResetProgramState();

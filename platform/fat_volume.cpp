@@ -21,7 +21,8 @@ bool IsPowerOfTwo(std::uint32_t value) {
 }
 
 // The byte of the first FAT at offset, through the block cache.
-std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
+// The kept block of the FAT that holds the byte at offset, read if need be.
+const FatVolume::FatBlock& FatBlockOf(FatVolume& volume, std::uint64_t offset) {
   std::uint64_t block = offset / FatBlockBytes * FatBlockBytes;
   FatVolume::FatBlock& cached = volume.FatCache[(offset / FatBlockBytes) % volume.FatCache.size()];
   if (cached.Offset != block) {
@@ -32,7 +33,12 @@ std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
                     cached.Bytes.data());
     cached.Offset = block;
   }
-  return cached.Bytes[static_cast<std::size_t>(offset - block)];
+  return cached;
+}
+
+std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
+  const FatVolume::FatBlock& cached = FatBlockOf(volume, offset);
+  return cached.Bytes[static_cast<std::size_t>(offset - cached.Offset)];
 }
 
 }  // namespace
@@ -195,14 +201,19 @@ std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster) {
       return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
     }
     case 16: {
-      std::uint64_t offset = std::uint64_t{cluster} * 2;
-      return byteAt(offset) | byteAt(offset + 1) << 8;
+      // The blocks hold whole FAT16 and FAT32 entries.
+      const std::uint64_t offset = std::uint64_t{cluster} * 2;
+      const FatVolume::FatBlock& block = FatBlockOf(volume, offset);
+      if (offset + 2 > block.Offset + block.Bytes.size())
+        RaiseDosError(DeviceIoError, "");
+      return Load16(block.Bytes.data() + (offset - block.Offset));
     }
     default: {
-      std::uint64_t offset = std::uint64_t{cluster} * 4;
-      std::uint32_t value = byteAt(offset) | byteAt(offset + 1) << 8 | byteAt(offset + 2) << 16 |
-                            byteAt(offset + 3) << 24;
-      return value & FatEntry::Mask32;
+      const std::uint64_t offset = std::uint64_t{cluster} * 4;
+      const FatVolume::FatBlock& block = FatBlockOf(volume, offset);
+      if (offset + 4 > block.Offset + block.Bytes.size())
+        RaiseDosError(DeviceIoError, "");
+      return Load32(block.Bytes.data() + (offset - block.Offset)) & FatEntry::Mask32;
     }
   }
 }

@@ -17,14 +17,32 @@ std::size_t PlaceOf(std::uint32_t key, std::size_t places) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (places - 1);
 }
 
+void NoteRecentKey(const KeptListings& kept, std::uint32_t key, std::uint32_t number) {
+  kept.RecentKeys[1] = kept.RecentKeys[0];
+  kept.RecentNumbers[1] = kept.RecentNumbers[0];
+  kept.RecentKeys[0] = key;
+  kept.RecentNumbers[0] = number;
+}
+
 std::uint32_t RecordNumberOf(const KeptListings& kept, std::uint32_t key) {
+  if (kept.RecentKeys[0] == key)
+    return kept.RecentNumbers[0];
+  if (kept.RecentKeys[1] == key) {
+    const std::uint32_t number = kept.RecentNumbers[1];
+    NoteRecentKey(kept, key, number);
+    return number;
+  }
   if (kept.PlaceOfKey.empty())
     return 0;
   const std::size_t places = kept.PlaceOfKey.size();
   for (std::size_t at = PlaceOf(key, places);; at = (at + 1) & (places - 1)) {
     const std::uint32_t number = kept.PlaceOfKey[at];
-    if (number == 0 || kept.Directories[number - 1].Key == key)
+    if (number == 0)
+      return 0;
+    if (kept.Directories[number - 1].Key == key) {
+      NoteRecentKey(kept, key, number);
       return number;
+    }
   }
 }
 
@@ -47,6 +65,7 @@ void AddRecord(KeptListings& kept, const KeptDirectory& record) {
     kept.PlaceOfKey = std::move(table);
   }
   PlaceRecord(kept.PlaceOfKey, kept, static_cast<std::uint32_t>(count));
+  NoteRecentKey(kept, record.Key, static_cast<std::uint32_t>(count));
 }
 
 bool NameBefore(const PaddedName& a, const PaddedName& b) {

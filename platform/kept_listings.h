@@ -72,6 +72,10 @@ struct KeptListings {
   // (open addressing: 1 + the record's place, 0 for an empty place).
   RecordBlocks<KeptDirectory> Directories;
   std::vector<std::uint32_t> PlaceOfKey;
+  // The two keys looked up last and their records' numbers: a walk asks
+  // about a directory and its parent over and over.
+  mutable std::array<std::uint32_t, 2> RecentKeys{NoDirectoryKey, NoDirectoryKey};
+  mutable std::array<std::uint32_t, 2> RecentNumbers{};
   RecordBlocks<KeptSubdirectory> Subdirectories;
   // Listings kept whole while they fit in the budget; they stay where they
   // are until the drive goes.

@@ -135,7 +135,9 @@ void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t le
   }
   std::size_t done = 0;
   // First what the page cache holds alone, until a read would wait.
-  while (file.ProbeCache && !file.Cold && !file.ProbeUnsupported && done < length) {
+  const bool probe = file.ProbeCache && !file.Cold && !file.ProbeUnsupported &&
+                     file.ReadsSinceProbe++ % ProbeEveryReads == 0;
+  while (probe && !file.Cold && !file.ProbeUnsupported && done < length) {
     iovec piece{out + done, length - done};
     const ssize_t got =
         preadv2(file.Descriptor, &piece, 1, static_cast<off_t>(offset + done), RWF_NOWAIT);

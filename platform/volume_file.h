@@ -19,19 +19,24 @@ struct VolumeFile {
   bool RegularFile = false;      // a file (or a memory image), which may change its size
   std::string Path;              // as it was named, for messages
   FileFacts Identity;            // the file or device opened (no identity for memory)
-  // A volume that is only read may have its reads first ask for what the
-  // host's page cache holds alone (preadv2 RWF_NOWAIT): a read that would
-  // wait for the disk marks it cold (and then reads as usual), so that its
-  // reader can ask the host to fetch ahead what it will need (HintVolumeBytes).
+  // A volume that is only read may have one read in ProbeEveryReads (the
+  // first one included) first ask for what the host's page cache holds
+  // alone (preadv2 RWF_NOWAIT, which costs more than a plain read): a read
+  // that would wait for the disk marks it cold (and then reads as usual), so
+  // that its reader can ask the host to fetch ahead what it will need
+  // (HintVolumeBytes).
   bool ProbeCache = false;
   mutable bool Cold = false;
   mutable bool ProbeUnsupported = false;  // the host cannot tell (tmpfs, old kernels)
+  mutable std::uint32_t ReadsSinceProbe = 0;
 
   VolumeFile() = default;
   VolumeFile(const VolumeFile&) = delete;
   VolumeFile& operator=(const VolumeFile&) = delete;
   ~VolumeFile();
 };
+
+constexpr std::uint32_t ProbeEveryReads = 16;
 
 // A write that lies inside one aligned block of this many bytes of the image
 // is, after the process stops at any moment (SIGKILL, a crash, a full host

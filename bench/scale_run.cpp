@@ -647,10 +647,12 @@ void CountFatReads(const Settings& settings, Measured& image) {
   long long read = 0;
   for (std::string line; std::getline(file, line);) {
     // pread64(fd, "", count, offset) = got; preadv2(fd, [...], count, offset, flags) = got
-    const std::size_t result = line.rfind(") = ");
-    if (result == std::string::npos)
+    // (strace pads the space before "=" to a column).
+    const std::size_t equals = line.rfind('=');
+    const std::size_t close = equals == std::string::npos ? equals : line.rfind(')', equals);
+    if (close == std::string::npos)
       continue;
-    std::string arguments = line.substr(0, result);
+    std::string arguments = line.substr(0, close);
     if (line.find("preadv2(") != std::string::npos)
       arguments = arguments.substr(0, arguments.rfind(", "));
     const std::size_t comma = arguments.rfind(", ");
@@ -658,7 +660,7 @@ void CountFatReads(const Settings& settings, Measured& image) {
       continue;
     const unsigned long long offset = std::strtoull(arguments.c_str() + comma + 2, nullptr, 10);
     if (offset >= fat->First && offset < fat->First + fat->Size)
-      read += std::strtoll(line.c_str() + result + 4, nullptr, 10);
+      read += std::strtoll(line.c_str() + equals + 1, nullptr, 10);
   }
   std::filesystem::remove(trace);
   image.FatReadBytes = read;

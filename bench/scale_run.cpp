@@ -5,7 +5,9 @@
 // each run). For each it prints the wall time, the user + system CPU time,
 // the peak resident memory and the bytes read, best of several runs, then
 // the ratios against their goals, and checks that the program's counts, read
-// from its screen log in a run of their own, are the floor reader's.
+// from its screen log in a run of their own, are the floor reader's. A run
+// of its own under strace (when there is one) counts the bytes of the FAT
+// the program reads.
 //
 //   bench_scale_run [--quick] [--folder DIR] [--program PATH] [--timeout SECONDS] [IMAGE...]
 //
@@ -524,6 +526,10 @@ struct Measured {
   double ResidentBeforeMiB = -1;  // before the first drop
   double ResidentAfterMiB = -1;   // right after it
   std::vector<std::string> CountProblems;
+  // The bytes of the FAT the program read in a run traced by strace, and
+  // the FAT's size; -1 when strace could not be run.
+  long long FatReadBytes = -1;
+  long long FatSizeBytes = -1;
 };
 
 struct Settings {
@@ -596,6 +602,69 @@ void CheckProgramCounts(const Settings& settings, Measured& image) {
                                   std::to_string(image.Counts.Directories) + ", " +
                                   std::to_string(image.Counts.RequiringBackup));
   }
+}
+
+// Where the first FAT lies in a bare FAT image, from its boot sector: the
+// bytes [first, first + size) of the file. Nothing when it cannot be read.
+struct FatPlace {
+  std::uint64_t First = 0;
+  std::uint64_t Size = 0;
+};
+
+std::optional<FatPlace> FatPlaceOf(const std::string& image) {
+  std::ifstream file(image, std::ios::binary);
+  unsigned char boot[512] = {};
+  if (!file.read(reinterpret_cast<char*>(boot), sizeof boot))
+    return std::nullopt;
+  const auto load16 = [&boot](std::size_t at) {
+    return static_cast<std::uint64_t>(boot[at] | boot[at + 1] << 8);
+  };
+  const auto load32 = [&](std::size_t at) { return load16(at) | load16(at + 2) << 16; };
+  const std::uint64_t sectorBytes = load16(0x0B);
+  std::uint64_t fatSectors = load16(0x16);
+  if (fatSectors == 0)
+    fatSectors = load32(0x24);
+  return FatPlace{load16(0x0E) * sectorBytes, fatSectors * sectorBytes};
+}
+
+// The bytes of the first FAT that the program reads in a whole run, from a
+// run of its own under strace: the sum of what each pread64 or preadv2 that
+// starts in the FAT read.
+void CountFatReads(const Settings& settings, Measured& image) {
+  const std::optional<FatPlace> fat = FatPlaceOf(image.Path);
+  if (!fat)
+    return;
+  const std::string trace = settings.Folder + "/" + image.Name + ".strace.txt";
+  std::vector<std::string> command{
+      "strace", "-f", "-qq", "-s", "0", "-e", "trace=pread64,preadv2", "-e", "status=successful",
+      "-o",     trace};
+  const std::vector<std::vector<std::string>> program = CommandOf(Program, settings, image.Path);
+  command.insert(command.end(), program.front().begin(), program.front().end());
+  const RunFigures run = Launch({command}, settings.TimeoutSeconds);
+  std::ifstream file(trace);
+  if (!run.Failure.empty() || !file)
+    return;
+  long long read = 0;
+  for (std::string line; std::getline(file, line);) {
+    // pread64(fd, "", count, offset) = got; preadv2(fd, [...], count, offset, flags) = got
+    // (strace pads the space before "=" to a column).
+    const std::size_t equals = line.rfind('=');
+    const std::size_t close = equals == std::string::npos ? equals : line.rfind(')', equals);
+    if (close == std::string::npos)
+      continue;
+    std::string arguments = line.substr(0, close);
+    if (line.find("preadv2(") != std::string::npos)
+      arguments = arguments.substr(0, arguments.rfind(", "));
+    const std::size_t comma = arguments.rfind(", ");
+    if (comma == std::string::npos)
+      continue;
+    const unsigned long long offset = std::strtoull(arguments.c_str() + comma + 2, nullptr, 10);
+    if (offset >= fat->First && offset < fat->First + fat->Size)
+      read += std::strtoll(line.c_str() + equals + 1, nullptr, 10);
+  }
+  std::filesystem::remove(trace);
+  image.FatReadBytes = read;
+  image.FatSizeBytes = static_cast<long long>(fat->Size);
 }
 
 std::string Fixed(double value, int decimals) {
@@ -692,13 +761,17 @@ void PrintImage(const Measured& image) {
     const double goal = MemoryGoalMiB(counts);
     std::printf("  peak memory                %.1f MiB (goal < %.0f MiB: %s)\n", peakMiB, goal,
                 Mark(peakMiB < goal).c_str());
-    // What the program reads besides the directory clusters the floor reader
-    // needed: the FAT, and the few sectors that identify the volume.
-    const double otherMiB =
-        (static_cast<double>(warm.ReadChars) - static_cast<double>(counts.DirectoryBytes)) / MiB;
-    const double fatMiB = static_cast<double>(counts.FatBytes) / MiB;
-    std::printf("  reads besides directories  %.1f MiB for a FAT of %.1f MiB (goal <= %.0fx: %s)\n",
-                otherMiB, fatMiB, FatReadGoal, Mark(otherMiB <= FatReadGoal * fatMiB).c_str());
+  }
+  if (image.FatReadBytes < 0) {
+    std::printf("  reads of the FAT           n/a (strace did not run)\n");
+  } else {
+    const double readMiB = static_cast<double>(image.FatReadBytes) / MiB;
+    const double fatMiB = static_cast<double>(image.FatSizeBytes) / MiB;
+    std::printf("  reads of the FAT           %.2f MiB for a FAT of %.2f MiB (goal <= %.0fx: %s)\n",
+                readMiB, fatMiB, FatReadGoal,
+                Mark(static_cast<double>(image.FatReadBytes) <=
+                     FatReadGoal * static_cast<double>(image.FatSizeBytes))
+                    .c_str());
   }
 }
 
@@ -724,11 +797,11 @@ std::string WallCell(const Series& series) {
 
 void PrintSummary(const std::vector<Measured>& images) {
   std::printf("\n== summary (wall times in seconds, best of runs; ok/NO against the goal)\n");
-  std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s\n", "image", "dirs",
+  std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s | %8s\n", "image", "dirs",
               "backup", "program", "floor", "mattrib", "prog/flr", "prog/mat", "program", "mattrib",
-              "prog/mat", "peak MiB");
-  std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s\n", "", "", "", "warm",
-              "warm", "warm", "<=1.5", "<=0.2", "cold", "cold", "<=0.4", "<16/<64");
+              "prog/mat", "peak MiB", "FAT read");
+  std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s | %8s\n", "", "", "", "warm",
+              "warm", "warm", "<=1.5", "<=0.2", "cold", "cold", "<=0.4", "<16/<64", "<=2x");
   for (const Measured& image : images) {
     const Series* warm = image.Warm;
     const Series* cold = image.Cold;
@@ -737,8 +810,11 @@ void PrintSummary(const std::vector<Measured>& images) {
       peak = static_cast<double>(warm[Program].PeakKib) / 1024.0;
     const std::optional<double> floorGoal =
         image.Name == FloorGoalImage ? std::optional<double>(FloorGoal) : std::nullopt;
-    std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s%s\n", image.Name.c_str(),
-                Grouped(image.Counts.Directories).c_str(),
+    std::optional<double> fatRead;
+    if (image.FatReadBytes >= 0 && image.FatSizeBytes > 0)
+      fatRead = static_cast<double>(image.FatReadBytes) / static_cast<double>(image.FatSizeBytes);
+    std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s | %8s%s\n",
+                image.Name.c_str(), Grouped(image.Counts.Directories).c_str(),
                 Grouped(image.Counts.RequiringBackup).c_str(), WallCell(warm[Program]).c_str(),
                 WallCell(warm[Floor]).c_str(), WallCell(warm[Mattrib]).c_str(),
                 Cell(WallRatio(warm[Program], warm[Floor]), -1, floorGoal).c_str(),
@@ -746,6 +822,7 @@ void PrintSummary(const std::vector<Measured>& images) {
                 WallCell(cold[Program]).c_str(), WallCell(cold[Mattrib]).c_str(),
                 Cell(WallRatio(cold[Program], cold[Mattrib]), -1, ColdMattribGoal).c_str(),
                 Cell(peak, 1, MemoryGoalMiB(image.Counts), false).c_str(),
+                Cell(fatRead, 2, FatReadGoal).c_str(),
                 image.CountProblems.empty() ? "" : "  COUNTS DIFFER");
   }
   const Measured* deep = nullptr;
@@ -810,6 +887,7 @@ Measured MeasureImage(const Settings& settings, const std::string& name, const s
   }
   image.Counts = ParseFloorOutput(first.Output);
   CheckProgramCounts(settings, image);
+  CountFatReads(settings, image);
   for (int round = 0; round < settings.WarmRuns; ++round) {
     for (int tool = 0; tool < ToolCount; ++tool)
       RunTool(static_cast<Tool>(tool), settings, image, image.Warm[tool]);

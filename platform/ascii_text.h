@@ -2,12 +2,27 @@
 // letters and the zero of an extended key stay what they are.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 constexpr char UpperAscii(char character) {
   return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
                                               : character;
+}
+
+// The eight bytes of word with the ASCII letters a-z upper-cased, all at
+// once: each byte is first lifted to 0x80 or more, so that taking 'a' (or
+// 'z' + 1) from it never borrows from its neighbour, and its top bit then
+// tells whether it is that far or further.
+inline std::uint64_t UpperAsciiBytes(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t topBits = ones * 0x80;
+  const std::uint64_t lifted = word | topBits;
+  const std::uint64_t fromA = lifted - ones * 'a';
+  const std::uint64_t pastZ = lifted - ones * ('z' + 1);
+  const std::uint64_t lower = fromA & ~pastZ & ~word & topBits;
+  return word - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
 }
 
 // Letters a-z become A-Z; other characters stay.

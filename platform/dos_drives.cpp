@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,10 +18,22 @@
 #include "platform/fat_layout.h"
 #include "platform/file_type.h"
 #include "platform/host_folder.h"
+#include "platform/kept_listings.h"
 #include "platform/partition_table.h"
 #include "platform/session.h"
+#include "platform/text_prefix.h"
 
 namespace {
+
+// A name pattern as a search compares it: the bytes of its characters that
+// are not '?' (upper-cased, as PaddedFormOf makes them), and which bytes
+// those are, in two words of the padded 8 + 3 form.
+struct NamePattern {
+  std::uint64_t BaseBytes = 0;
+  std::uint64_t BaseFixed = 0;
+  std::uint32_t ExtensionBytes = 0;
+  std::uint32_t ExtensionFixed = 0;
+};
 
 // The one open search of find first / find next. It goes on from a slot of
 // its directory, not from a position in the listing, so that entries made or
@@ -30,9 +42,13 @@ namespace {
 struct OpenSearch {
   bool Active = false;
   char Letter = 0;
+  DriveVolume* Volume = nullptr;
   std::uint32_t DirectoryKey = 0;
-  const DriveDirectory* Directory = nullptr;  // kept by the drive while the directory exists
-  PaddedName Pattern{};
+  // Kept by the drive while the directory exists and the drive's listing
+  // generation is Generation; read again by its key after that.
+  const DriveDirectory* Directory = nullptr;
+  std::uint64_t Generation = 0;
+  NamePattern Pattern;
   std::uint8_t Mask = 0;
   std::uint32_t NextSlot = 0;
   std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
@@ -42,9 +58,12 @@ struct OpenSearch {
 struct LastFound {
   bool Valid = false;
   char Letter = 0;
+  DriveVolume* Volume = nullptr;
   std::uint32_t DirectoryKey = 0;
   const DriveDirectory* Directory = nullptr;
+  std::uint64_t Generation = 0;
   std::uint32_t Slot = 0;
+  std::size_t Position = 0;  // where the entry stood in Directory's entries
 };
 
 std::array<std::unique_ptr<MappedDrive>, 26> Drives;
@@ -53,19 +72,19 @@ OpenSearch Search;
 LastFound Found;
 bool WritingEnabled = false;
 
-// The directories already found by a full path with drive ("C:\\A\\B", the
-// root as "C:"). The walk and the search name every directory by its full
-// path, once to list it and once per entry to ask for attributes, so the way
-// down from the root is followed once per directory instead of once per entry.
-// The listings stay where they are while their directories exist; a removed
-// directory or a changed diskette empties this map.
-struct PathHash {
-  using is_transparent = void;  // look up by string_view without building a string
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
+// The directories of the last full path walked by its text ("C:\\A\\B"),
+// so that the next one is walked on from where the two part: the walk and
+// the search name every directory by its full path, and a directory's path
+// mostly shares all but its last name with the one before, so each costs one
+// step however deep it lies. Forgotten whenever the drive's directories may
+// have changed (a directory removed, a diskette changed).
+struct WalkMemo {
+  char Letter = 0;                    // 0 when nothing is walked
+  std::string Text;                   // "C:" and the names walked, each after its separator
+  std::vector<std::size_t> NameEnds;  // where each name ends in Text
+  std::vector<std::uint32_t> Keys;    // the root's key, then each name's directory's
 };
-std::unordered_map<std::string, WalkedDirectory, PathHash, std::equal_to<>> DirectoryByFullPath;
+WalkMemo LastWalk;
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
@@ -78,37 +97,123 @@ std::size_t DriveIndex(char letter) {
   return static_cast<std::size_t>(UpperAscii(letter) - 'A');
 }
 
-bool IsDirectoryEntry(const DriveEntry& entry) {
-  return (entry.Attributes & DirectoryAttribute) != 0 &&
-         (entry.Attributes & VolumeLabelAttribute) == 0;
+constexpr std::uint32_t NoKey = 0xFFFFFFFF;
+
+std::size_t EntryPlaceOf(std::uint32_t key, std::size_t places) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (places - 1);
 }
 
-std::uint64_t EntryIdentity(std::uint32_t directoryKey, std::uint32_t slot) {
-  return std::uint64_t{directoryKey} << 32 | slot;
+// The listing of the open search's directory, read again when the drive has
+// let listings go since it was taken.
+const DriveDirectory& SearchListing() {
+  const std::uint64_t generation = Search.Volume->ListingGeneration();
+  if (generation != Search.Generation) {
+    Search.Directory = &Search.Volume->ReadDirectory(Search.DirectoryKey);
+    Search.Generation = Search.Volume->ListingGeneration();
+  }
+  return *Search.Directory;
+}
+
+// The entry the search returned last, as it is now; nullptr when it is gone.
+const DriveEntry* FoundListedEntry() {
+  if (!Found.Valid || !DriveIsMapped(Found.Letter))
+    return nullptr;
+  if (Found.Volume->ListingGeneration() != Found.Generation) {
+    Found.Directory = &Found.Volume->ReadDirectory(Found.DirectoryKey);
+    Found.Generation = Found.Volume->ListingGeneration();
+    Found.Position = SIZE_MAX;
+  }
+  const std::vector<DriveEntry>& entries = Found.Directory->Entries;
+  if (Found.Position < entries.size() && entries[Found.Position].Slot == Found.Slot)
+    return &entries[Found.Position];
+  return EntryAtSlot(*Found.Directory, Found.Slot);
+}
+
+// One step of a walk down the tree: the directory called name in the
+// directory at parentKey. 76 when there is none or the name is a file's,
+// 57 when its key cannot be a directory's or another entry leads to it.
+// (Every directory of a walk was reached through the one entry noted for
+// it, so a directory met a second time on the way, which would contain one
+// above it, is caught there too: its entry is the one noted for the first.)
+DriveEntry StepInto(MappedDrive& drive, DriveVolume& volume, std::uint32_t parentKey,
+                    std::string_view name) {
+  const std::optional<DriveEntry> entry = volume.FindSubdirectory(parentKey, PaddedFormOf(name));
+  if (!entry)
+    RaiseDosError(PathNotFoundError, "");
+  const std::uint32_t key = entry->Key;
+  if (key == 0 || key == NoKey || key == volume.RootKey())
+    RaiseDosError(DeviceIoError, "");
+  if (!NoteEntryOfDirectory(drive.EntryOfDirectory, key, parentKey, entry->Slot))
+    RaiseDosError(DeviceIoError, "");
+  return *entry;
+}
+
+NamePattern NamePatternOf(std::string_view text) {
+  const PaddedName padded = PaddedFormOf(text);
+  NamePattern pattern;
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    if (padded[i] == '?')
+      continue;
+    const auto byte = static_cast<unsigned char>(padded[i]);
+    if (i < 8) {
+      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
+      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
+    } else {
+      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
+      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
+    }
+  }
+  return pattern;
+}
+
+// True when a search of pattern with mask returns entry: its hidden, system
+// and directory bits all in the mask (the label only for a mask with 0x08),
+// and every character of the pattern '?' or the name's. MatchName is the
+// stored name upper-cased as the pattern is, so the two compare as they are
+// (PaddedNameMatches for names already upper-cased).
+bool SearchReturns(const DriveEntry& entry, const NamePattern& pattern, std::uint8_t mask) {
+  if ((entry.Attributes & VolumeLabelAttribute) != 0) {
+    if ((mask & VolumeLabelAttribute) == 0)
+      return false;
+  } else if ((~mask & entry.Attributes & MaskedAttributes) != 0) {
+    return false;
+  }
+  std::uint64_t base = 0;
+  std::memcpy(&base, entry.MatchName.data(), 8);
+  std::uint32_t extension = 0;
+  std::memcpy(&extension, entry.MatchName.data() + 8, 3);
+  return (base & pattern.BaseFixed) == pattern.BaseBytes &&
+         (extension & pattern.ExtensionFixed) == pattern.ExtensionBytes;
+}
+
+// Where the name pattern starts in a search's pattern: after the last
+// separator, or after the drive.
+std::size_t NamePatternStart(std::string_view pattern) {
+  const std::size_t driveEnd = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+  std::size_t nameStart = pattern.size();
+  while (nameStart > driveEnd && !IsSeparator(pattern[nameStart - 1]))
+    --nameStart;
+  return nameStart;
 }
 
 // Runs the open search on to its next entry that matches; "" at the end.
 std::string NextMatch() {
   if (!Search.Active)
     return "";
-  const std::vector<DriveEntry>& entries = Search.Directory->Entries;
+  const DriveDirectory& listing = SearchListing();
+  const std::vector<DriveEntry>& entries = listing.Entries;
   std::size_t at = Search.NextEntry;
   if (at > entries.size() || (at < entries.size() && entries[at].Slot < Search.NextSlot) ||
       (at > 0 && entries[at - 1].Slot >= Search.NextSlot)) {
-    at = FirstEntryFrom(*Search.Directory, Search.NextSlot);
+    at = FirstEntryFrom(listing, Search.NextSlot);
   }
   while (at < entries.size()) {
     const DriveEntry& entry = entries[at++];
     Search.NextSlot = entry.Slot + 1;
     Search.NextEntry = at;
-    if ((entry.Attributes & VolumeLabelAttribute) != 0) {
-      if ((Search.Mask & VolumeLabelAttribute) == 0)
-        continue;
-    } else if ((~Search.Mask & entry.Attributes & MaskedAttributes) != 0) {
-      continue;
-    }
-    if (PaddedNameMatches(Search.Pattern, entry.StoredName)) {
-      Found = LastFound{true, Search.Letter, Search.DirectoryKey, Search.Directory, entry.Slot};
+    if (SearchReturns(entry, Search.Pattern, Search.Mask)) {
+      Found = LastFound{true,     Search.Letter,     Search.Volume, Search.DirectoryKey,
+                        &listing, Search.Generation, entry.Slot,    at - 1};
       return DisplayNameOf(entry.StoredName);
     }
   }
@@ -129,23 +234,93 @@ bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_
   return !name.empty() && name != "." && name != "..";
 }
 
-// The directory that text names ("C:\\A\\B", "C:\\A\\B\\" or "C:\\"), through
-// DirectoryByFullPath when text is a full path with drive.
-WalkedDirectory DirectoryNamedBy(std::string_view text) {
-  const bool fullPath = text.size() >= 3 && text[1] == ':' && IsSeparator(text[2]);
-  std::string_view key = text;
-  if (fullPath && IsSeparator(key.back()))
-    key.remove_suffix(1);
-  if (fullPath) {
-    auto found = DirectoryByFullPath.find(key);
-    if (found != DirectoryByFullPath.end())
-      return found->second;
+// True when text holds names each after one separator, none of them empty,
+// "." or "..": what the walk memo can follow.
+bool HoldsPlainNames(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (!IsSeparator(text[start]))
+      return false;
+    std::size_t end = start + 1;
+    while (end < text.size() && !IsSeparator(text[end]))
+      ++end;
+    const std::string_view name = text.substr(start + 1, end - start - 1);
+    if (name.empty() || name == "." || name == "..")
+      return false;
+    start = end;
+  }
+  return true;
+}
+
+// The key of the directory that text names ("C:" the root, then names each
+// after one separator), walked on from where it parts from the last one:
+// nothing when a name after that part is empty, "." or "..", which the walk
+// memo does not follow.
+std::optional<std::uint32_t> WalkPlainPath(char letter, std::string_view text) {
+  MappedDrive& drive = DriveOf(letter);
+  DriveVolume& volume = VolumeOf(drive);
+  WalkMemo& memo = LastWalk;
+  // The same path again (the walk asks about the directory it has just opened).
+  if (memo.Letter == letter && memo.Text.size() == text.size() &&
+      std::memcmp(memo.Text.data() + 2, text.data() + 2, text.size() - 2) == 0) {
+    return memo.Keys.back();
+  }
+  if (memo.Letter != letter) {
+    memo.Letter = 0;
+    memo.Text.assign(text.substr(0, 2));
+    memo.NameEnds.clear();
+    memo.Keys.assign(1, volume.RootKey());
+    memo.Letter = letter;
+  }
+  // The names the two texts share (the drive letters are the same drive).
+  const std::size_t differ =
+      2 + CommonPrefixLength(std::string_view(memo.Text).substr(2), text.substr(2));
+  std::size_t kept = static_cast<std::size_t>(
+      std::upper_bound(memo.NameEnds.begin(), memo.NameEnds.end(), differ) - memo.NameEnds.begin());
+  if (kept > 0 && memo.NameEnds[kept - 1] == differ && differ < text.size() &&
+      !IsSeparator(text[differ])) {
+    --kept;
+  }
+  const std::size_t keptEnd = kept == 0 ? 2 : memo.NameEnds[kept - 1];
+  if (!HoldsPlainNames(text.substr(keptEnd)))
+    return std::nullopt;
+  memo.NameEnds.resize(kept);
+  memo.Keys.resize(kept + 1);
+  memo.Text.resize(keptEnd);
+  // Each name after that one step down; the memo grows only by steps done.
+  for (std::size_t start = keptEnd; start < text.size();) {
+    std::size_t end = start + 1;
+    while (end < text.size() && !IsSeparator(text[end]))
+      ++end;
+    const DriveEntry entry =
+        StepInto(drive, volume, memo.Keys.back(), text.substr(start + 1, end - start - 1));
+    memo.Text.append(text.substr(start, end - start));
+    memo.NameEnds.push_back(end);
+    memo.Keys.push_back(entry.Key);
+    start = end;
+  }
+  return memo.Keys.back();
+}
+
+// The drive and the key of the directory that text names ("C:\\A\\B",
+// "C:\\A\\B\\", "C:\\" or any path ResolvePath takes).
+struct NamedDirectory {
+  char Letter = 0;
+  DriveVolume* Volume = nullptr;
+  std::uint32_t Key = 0;
+};
+NamedDirectory DirectoryNamedBy(std::string_view text) {
+  if (text.size() >= 3 && text[1] == ':' && IsSeparator(text[2])) {
+    std::string_view plain = text;
+    if (IsSeparator(plain.back()))
+      plain.remove_suffix(1);
+    const char letter = UpperAscii(plain[0]);
+    if (const std::optional<std::uint32_t> key = WalkPlainPath(letter, plain))
+      return NamedDirectory{letter, &VolumeOf(DriveOf(letter)), *key};
   }
   ResolvedPath resolved = ResolvePath(text);
   const WalkedDirectory directory = WalkDirectories(resolved, resolved.Names.size());
-  if (fullPath)
-    DirectoryByFullPath.emplace(std::string(key), directory);
-  return directory;
+  return NamedDirectory{resolved.Letter, &VolumeOf(*resolved.Drive), directory.Key};
 }
 
 // A drive of one volume, opened from the file already in drive->Volume's
@@ -219,29 +394,66 @@ const DriveEntry* FindNamedEntry(const DriveDirectory& listing, std::string_view
 WalkedDirectory WalkDirectories(ResolvedPath& path, std::size_t count) {
   DriveVolume& volume = VolumeOf(*path.Drive);
   WalkedDirectory walked{volume.RootKey(), nullptr};
-  std::vector<std::uint32_t> ancestors{walked.Key};
-  walked.Listing = &volume.ReadDirectory(walked.Key);
   for (std::size_t i = 0; i < count; ++i) {
-    const DriveEntry* entry = FindNamedEntry(*walked.Listing, path.Names[i]);
-    if (entry == nullptr || !IsDirectoryEntry(*entry))
-      RaiseDosError(PathNotFoundError, "");
-    const std::uint32_t key = entry->Key;
-    if (key == 0)
-      RaiseDosError(DeviceIoError, "");
-    for (std::uint32_t above : ancestors) {
-      if (above == key)
-        RaiseDosError(DeviceIoError, "");
-    }
-    const std::uint64_t identity = EntryIdentity(walked.Key, entry->Slot);
-    const auto [known, isNew] = path.Drive->EntryOfDirectory.emplace(key, identity);
-    if (!isNew && known->second != identity)
-      RaiseDosError(DeviceIoError, "");
-    ancestors.push_back(key);
-    path.Names[i] = DisplayNameOf(entry->StoredName);
-    walked.Key = key;
-    walked.Listing = &volume.ReadDirectory(key);
+    const DriveEntry entry = StepInto(*path.Drive, volume, walked.Key, path.Names[i]);
+    path.Names[i] = DisplayNameOf(entry.StoredName);
+    walked.Key = entry.Key;
   }
+  walked.Listing = &volume.ReadDirectory(walked.Key);
   return walked;
+}
+
+bool NoteEntryOfDirectory(EntriesOfDirectories& entries, std::uint32_t key, std::uint32_t directory,
+                          std::uint32_t slot) {
+  if (entries.Places.empty() || (entries.Count + 1) * 4 > entries.Places.size() * 3) {
+    std::vector<EntriesOfDirectories::Place> places(
+        std::max<std::size_t>(256, entries.Places.size() * 2));
+    for (const EntriesOfDirectories::Place& place : entries.Places) {
+      if (place.Key == NoKey)
+        continue;
+      std::size_t at = EntryPlaceOf(place.Key, places.size());
+      while (places[at].Key != NoKey)
+        at = (at + 1) & (places.size() - 1);
+      places[at] = place;
+    }
+    entries.Places = std::move(places);
+  }
+  const std::size_t mask = entries.Places.size() - 1;
+  for (std::size_t at = EntryPlaceOf(key, entries.Places.size());; at = (at + 1) & mask) {
+    EntriesOfDirectories::Place& place = entries.Places[at];
+    if (place.Key == key)
+      return place.Directory == directory && place.Slot == slot;
+    if (place.Key == NoKey) {
+      place = EntriesOfDirectories::Place{key, directory, slot};
+      ++entries.Count;
+      return true;
+    }
+  }
+}
+
+void ForgetEntryOfDirectory(EntriesOfDirectories& entries, std::uint32_t key) {
+  if (entries.Places.empty())
+    return;
+  const std::size_t mask = entries.Places.size() - 1;
+  std::size_t at = EntryPlaceOf(key, entries.Places.size());
+  while (entries.Places[at].Key != key) {
+    if (entries.Places[at].Key == NoKey)
+      return;
+    at = (at + 1) & mask;
+  }
+  // The places after it that were moved on by it move back (linear probing).
+  for (std::size_t next = (at + 1) & mask; entries.Places[next].Key != NoKey;
+       next = (next + 1) & mask) {
+    const std::size_t home = EntryPlaceOf(entries.Places[next].Key, entries.Places.size());
+    // The entry at next may fill the hole at `at` when its home is not in (at, next].
+    const bool homeBetween = at <= next ? (home > at && home <= next) : (home > at || home <= next);
+    if (!homeBetween) {
+      entries.Places[at] = entries.Places[next];
+      at = next;
+    }
+  }
+  entries.Places[at] = EntriesOfDirectories::Place{};
+  --entries.Count;
 }
 
 std::string PlaceOf(std::string_view operation, std::string_view path) {
@@ -257,34 +469,34 @@ void NamePlace(DosError& error, std::string place) {
 }
 
 void ForgetDirectoryPaths() {
-  DirectoryByFullPath.clear();
+  LastWalk = WalkMemo{};
 }
 
 void ForgetDriveState(char letter) {
-  DirectoryByFullPath.clear();
+  LastWalk = WalkMemo{};
   if (Search.Active && Search.Letter == UpperAscii(letter))
     Search = OpenSearch{};
   if (Found.Valid && Found.Letter == UpperAscii(letter))
     Found = LastFound{};
   if (DriveIsMapped(letter))
-    Drives[DriveIndex(letter)]->EntryOfDirectory.clear();
+    Drives[DriveIndex(letter)]->EntryOfDirectory = EntriesOfDirectories{};
 }
 
 void ForgetRemovedDirectory(char letter, std::uint32_t key) {
-  DirectoryByFullPath.clear();
+  LastWalk = WalkMemo{};
   letter = UpperAscii(letter);
   if (Search.Active && Search.Letter == letter && Search.DirectoryKey == key)
     Search = OpenSearch{};
   if (Found.Valid && Found.Letter == letter && Found.DirectoryKey == key)
     Found = LastFound{};
   if (DriveIsMapped(letter))
-    Drives[DriveIndex(letter)]->EntryOfDirectory.erase(key);
+    ForgetEntryOfDirectory(Drives[DriveIndex(letter)]->EntryOfDirectory, key);
 }
 
 FoundEntry LastFoundEntry() {
   if (!Found.Valid || !DriveIsMapped(Found.Letter))
     return FoundEntry{};
-  return FoundEntry{Found.Letter, Found.DirectoryKey, EntryAtSlot(*Found.Directory, Found.Slot)};
+  return FoundEntry{Found.Letter, Found.DirectoryKey, FoundListedEntry()};
 }
 
 void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive) {
@@ -447,21 +659,26 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
   Found = LastFound{};
   try {
     // The last component is the name pattern; what comes before it names the directory.
-    std::size_t nameStart = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
-    for (std::size_t i = nameStart; i < pattern.size(); ++i) {
-      if (IsSeparator(pattern[i]))
-        nameStart = i + 1;
-    }
-    const WalkedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const std::size_t nameStart = NamePatternStart(pattern);
+    const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
     std::string_view namePattern = pattern.substr(nameStart);
     if (namePattern.empty())
       return "";
     Search.Active = true;
-    Search.Letter =
-        pattern.size() >= 2 && pattern[1] == ':' ? UpperAscii(pattern[0]) : CurrentDriveLetter;
+    Search.Letter = directory.Letter;
+    Search.Volume = directory.Volume;
     Search.DirectoryKey = directory.Key;
-    Search.Directory = directory.Listing;
-    Search.Pattern = PaddedFormOf(namePattern);
+    Search.Directory = &listing;
+    Search.Generation = directory.Volume->ListingGeneration();
+    // The walk and the search ask with the same few patterns again and again.
+    static std::string lastPatternText;
+    static NamePattern lastPattern = NamePatternOf("");
+    if (namePattern != lastPatternText) {
+      lastPattern = NamePatternOf(namePattern);
+      lastPatternText.assign(namePattern);
+    }
+    Search.Pattern = lastPattern;
     Search.Mask = mask;
     return NextMatch();
   } catch (DosError& error) {
@@ -475,6 +692,25 @@ std::string FindNextEntry() {
   return NextMatch();
 }
 
+std::string FindLastEntry(std::string_view pattern, std::uint8_t mask) {
+  try {
+    const std::size_t nameStart = NamePatternStart(pattern);
+    const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
+    if (nameStart == pattern.size())
+      return "";
+    const NamePattern namePattern = NamePatternOf(pattern.substr(nameStart));
+    for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
+      if (SearchReturns(*entry, namePattern, mask))
+        return DisplayNameOf(entry->StoredName);
+    }
+    return "";
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("FindLastEntry", pattern));
+    throw;
+  }
+}
+
 std::uint8_t GetAttributes(std::string_view path) {
   try {
     std::string_view parentPath;
@@ -482,7 +718,9 @@ std::uint8_t GetAttributes(std::string_view path) {
     const DriveDirectory* parent = nullptr;
     std::string lastName;
     if (SplitFullPath(path, parentPath, name)) {
-      parent = DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath).Listing;
+      const NamedDirectory directory =
+          DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath);
+      parent = &directory.Volume->ReadDirectory(directory.Key);
       lastName = name;
     } else {
       ResolvedPath resolved = ResolvePath(path);
@@ -525,10 +763,27 @@ std::optional<std::uint32_t> VolumeSerialOf(char letter) {
   }
 }
 
+std::uint8_t FoundEntryAttributes() {
+  const DriveEntry* entry = FoundListedEntry();
+  if (entry == nullptr)
+    RaiseDosError(FileNotFoundError, "FoundEntryAttributes");
+  return entry->Attributes;
+}
+
+bool DirectoryHoldsAttributes(std::string_view path, std::uint8_t attributes) {
+  try {
+    const NamedDirectory directory = DirectoryNamedBy(path);
+    return directory.Volume->DirectoryHoldsAttributes(directory.Key, attributes);
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("DirectoryHoldsAttributes", path));
+    throw;
+  }
+}
+
 void ResetDrives() {
   Search = OpenSearch{};
   Found = LastFound{};
-  DirectoryByFullPath.clear();
+  LastWalk = WalkMemo{};
   for (auto& drive : Drives)
     drive.reset();
   CurrentDriveLetter = 0;

@@ -61,10 +61,25 @@ void ChangeDirectory(std::string_view path);
 std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask);
 // The next name of the open search, or "" at its end.
 std::string FindNextEntry();
+// The name of the last entry that find first / find next with pattern and
+// mask would return, or "" when none would: found from the directory's end.
+// Does not disturb the open search. Throws as FindFirstEntry does.
+std::string FindLastEntry(std::string_view pattern, std::uint8_t mask);
 
 // The attribute byte of a file or directory by path. Does not disturb the
 // open search. Throws DosError 53 (or 76) when it does not exist.
 std::uint8_t GetAttributes(std::string_view path);
+// The attribute byte of the entry that find first / find next returned last
+// (what GetAttributes tells of it by its full path, without walking that
+// path again). Throws DosError 53 when there is none, or it was deleted since.
+std::uint8_t FoundEntryAttributes();
+// True when the directory that path names (as FindFirstEntry takes it, with
+// or without a final backslash) holds an entry whose attribute byte is
+// exactly attributes: what a search of every name with a mask that returns
+// such entries would find. A drive opened read-only tells it, for a byte
+// below 0x40, from what it learnt of the directory when it first read it,
+// without reading it again. Throws as FindFirstEntry does.
+bool DirectoryHoldsAttributes(std::string_view path, std::uint8_t attributes);
 
 // The label of drive letter's volume: the root directory's label entry as
 // stored, trailing blanks cut ("SAMPLE", "MY DISK"), cp437; "" when the root

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ascii_text.h"
@@ -16,6 +15,24 @@
 #include "platform/dos_error.h"
 #include "platform/drive_volume.h"
 #include "platform/volume_file.h"
+
+// For each directory entered, by its key, the entry that leads to it: its
+// directory's key and its slot. Open addressing, twelve bytes a place, so
+// that a tree of a hundred thousand directories costs little.
+struct EntriesOfDirectories {
+  struct Place {
+    std::uint32_t Key = 0xFFFFFFFF;  // no directory has this key: an empty place
+    std::uint32_t Directory = 0;
+    std::uint32_t Slot = 0;
+  };
+  std::vector<Place> Places;
+  std::size_t Count = 0;
+};
+// Notes that the entry at slot of directory leads to the directory at key
+// (which is not 0xFFFFFFFF); false when another entry already does.
+bool NoteEntryOfDirectory(EntriesOfDirectories& entries, std::uint32_t key, std::uint32_t directory,
+                          std::uint32_t slot);
+void ForgetEntryOfDirectory(EntriesOfDirectories& entries, std::uint32_t key);
 
 // A file open on a drive, by its DOS handle.
 struct OpenDriveFile {
@@ -56,11 +73,11 @@ struct MappedDrive {
   std::map<int, OpenDriveFile> Files;
   DosError NotReady;
   std::vector<std::string> CurrentPath;  // names from the root, as stored
-  // For each directory entered, by its key, the entry that leads to it
-  // (its directory's key and its slot). On a sound volume a directory has
-  // exactly one entry; a second one (a cross-link) would let a walk of the
-  // tree visit the same directories under ever more names.
-  std::unordered_map<std::uint32_t, std::uint64_t> EntryOfDirectory;
+  // For each directory entered, the entry that leads to it. On a sound
+  // volume a directory has exactly one entry; a second one (a cross-link)
+  // would let a walk of the tree visit the same directories under ever more
+  // names.
+  EntriesOfDirectories EntryOfDirectory;
   // Where the volume comes from: an image file mapped whole (which a
   // diskette format may rewrite), or "" for a partition, device or memory image.
   std::string WholeImagePath;
@@ -95,7 +112,7 @@ struct WalkedDirectory {
 // directory: 76 when one is missing or a file, 57 when a directory's key is
 // out of range, it would contain one of the directories above it, or
 // another entry already leads to it. Replaces the names by their stored
-// spelling.
+// spelling. The listing is the last directory's.
 WalkedDirectory WalkDirectories(ResolvedPath& path, std::size_t count);
 
 // The entry called name (any case) in a listing, or nullptr; the volume

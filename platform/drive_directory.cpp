@@ -36,16 +36,67 @@ std::vector<DriveEntry>::const_iterator SlotPosition(const DriveDirectory& direc
 
 }  // namespace
 
+void MakeMatchName(const PaddedName& stored, PaddedName& match) {
+  std::uint64_t first = 0;
+  std::memcpy(&first, stored.data(), 8);
+  first = UpperAsciiBytes(first);
+  std::memcpy(match.data(), &first, 8);
+  // The extension one byte at a time (three bytes cannot be loaded as one).
+  for (std::size_t i = 8; i < match.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    const unsigned lower = static_cast<unsigned char>(c - 'a') < 26 ? 1U : 0U;
+    match[i] = static_cast<char>(c - (lower << 5));
+  }
+}
+
 PaddedName MatchNameOf(const PaddedName& stored) {
   PaddedName match{};
-  for (std::size_t i = 0; i < match.size(); ++i) {
-    char c = stored[i];
-    match[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  MakeMatchName(stored, match);
   return match;
 }
 
+namespace {
+
+// Makes the index of a directory large enough to need one, if it is not made yet.
+void MakeNameIndex(const DriveDirectory& directory) {
+  if (directory.NameIndexMade)
+    return;
+  directory.NameIndexMade = true;
+  directory.SortedByName.clear();
+  if (directory.Entries.size() <= LinearSearchEntries)
+    return;
+  // Sorted by the names' bytes as two numbers, first to last, then by position.
+  struct SortKey {
+    std::uint64_t First = 0;   // bytes 0-7
+    std::uint32_t Second = 0;  // bytes 8-10
+    std::uint32_t Position = 0;
+  };
+  std::vector<SortKey> keys(directory.Entries.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    const PaddedName& name = directory.Entries[i].MatchName;
+    SortKey& key = keys[i];
+    for (std::size_t b = 0; b < 8; ++b)
+      key.First = key.First << 8 | static_cast<unsigned char>(name[b]);
+    for (std::size_t b = 8; b < name.size(); ++b)
+      key.Second = key.Second << 8 | static_cast<unsigned char>(name[b]);
+    key.Position = i;
+  }
+  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    if (a.First != b.First)
+      return a.First < b.First;
+    if (a.Second != b.Second)
+      return a.Second < b.Second;
+    return a.Position < b.Position;
+  });
+  directory.SortedByName.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    directory.SortedByName[i] = keys[i].Position;
+}
+
+}  // namespace
+
 const DriveEntry* FindDirectoryEntry(const DriveDirectory& directory, const PaddedName& name) {
+  MakeNameIndex(directory);
   // A volume label answers to its name only when no file or directory has it.
   const DriveEntry* label = nullptr;
   const auto consider = [&label](const DriveEntry& entry) {
@@ -92,20 +143,14 @@ std::size_t FirstEntryFrom(const DriveDirectory& directory, std::uint32_t slot) 
 
 void IndexDirectoryByName(DriveDirectory& directory) {
   directory.SortedByName.clear();
-  if (directory.Entries.size() <= LinearSearchEntries)
-    return;
-  directory.SortedByName.resize(directory.Entries.size());
-  for (std::uint32_t i = 0; i < directory.Entries.size(); ++i)
-    directory.SortedByName[i] = i;
-  std::sort(
-      directory.SortedByName.begin(), directory.SortedByName.end(),
-      [&directory](std::uint32_t a, std::uint32_t b) { return IndexBefore(directory, a, b); });
+  directory.NameIndexMade = false;
 }
 
 void InsertDirectoryEntry(DriveDirectory& directory, const DriveEntry& entry) {
   const auto position = static_cast<std::uint32_t>(FirstEntryFrom(directory, entry.Slot));
   directory.Entries.insert(directory.Entries.begin() + position, entry);
   if (directory.SortedByName.empty()) {
+    // Made again, if it is needed, by the next look-up.
     IndexDirectoryByName(directory);
     return;
   }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/dos_names.h"
 
 // One directory entry as DOS returns it.
@@ -30,10 +32,12 @@ struct DriveEntry {
 // A directory's entries in slot order, without deleted, long-name, "." and
 // ".." entries. A directory too large to search from end to end also has an
 // index: the positions in Entries ordered by MatchName and, for equal names,
-// by slot.
+// by slot. It is made by the first look-up by name that needs it, so that a
+// large directory only listed (as a walk lists it) costs no sorting.
 struct DriveDirectory {
   std::vector<DriveEntry> Entries;
-  std::vector<std::uint32_t> SortedByName;
+  mutable std::vector<std::uint32_t> SortedByName;
+  mutable bool NameIndexMade = false;
 };
 
 // The entry whose MatchName is name (upper-cased padded 8 + 3): the first in
@@ -41,14 +45,19 @@ struct DriveDirectory {
 // there is none.
 const DriveEntry* FindDirectoryEntry(const DriveDirectory& directory, const PaddedName& name);
 
+// True for an entry of a directory: the directory bit without the label's.
+inline bool IsDirectoryEntry(const DriveEntry& entry) {
+  return (entry.Attributes & 0x18) == 0x10;
+}
+
 // The entry at slot, or nullptr.
 const DriveEntry* EntryAtSlot(const DriveDirectory& directory, std::uint32_t slot);
 // The position in Entries of the first entry whose slot is slot or later
 // (Entries.size() when there is none): where a search goes on.
 std::size_t FirstEntryFrom(const DriveDirectory& directory, std::uint32_t slot);
 
-// Builds the index by name when the directory is large enough to need one;
-// called once a listing is read whole.
+// Drops the index by name, to be made again when a look-up needs it; called
+// once a listing is read whole.
 void IndexDirectoryByName(DriveDirectory& directory);
 // Puts a new entry in its place by slot, keeping the index right.
 void InsertDirectoryEntry(DriveDirectory& directory, const DriveEntry& entry);
@@ -59,3 +68,19 @@ DriveEntry* ChangeableEntryAtSlot(DriveDirectory& directory, std::uint32_t slot)
 
 // The MatchName of a stored name: ASCII letters upper-cased.
 PaddedName MatchNameOf(const PaddedName& stored);
+// The same, made in place.
+void MakeMatchName(const PaddedName& stored, PaddedName& match);
+
+// The MatchName of the eleven bytes at name, of which twelve are read (a
+// directory entry's name and the attribute byte after it): every entry of a
+// listing read costs these few steps.
+inline void MakeMatchNameOfEntry(const unsigned char* name, PaddedName& match) {
+  std::uint64_t base = 0;
+  std::memcpy(&base, name, 8);
+  base = UpperAsciiBytes(base);
+  std::memcpy(match.data(), &base, 8);
+  std::uint32_t extension = 0;
+  std::memcpy(&extension, name + 8, 4);
+  const auto upper = static_cast<std::uint32_t>(UpperAsciiBytes(extension));
+  std::memcpy(match.data() + 8, &upper, 3);
+}

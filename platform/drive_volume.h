@@ -73,9 +73,36 @@ class DriveVolume {
 
   // Reading. The key of the root, and the listing of the directory at key,
   // read on first use and kept; the listing stays at the same address while
-  // the directory exists and is changed in place by every call below.
+  // the directory exists and ListingGeneration stays the same, and is
+  // changed in place by every call below. A drive that may be written, and a
+  // host folder, keep every listing and their generation never changes; a
+  // FAT volume opened read-only keeps only some (kept_listings.h), lets the
+  // others go (a new generation: any listing handed out before may have
+  // gone) and reads one again when it is asked for. The listing returned
+  // last stays until the next call of ReadDirectory.
   virtual std::uint32_t RootKey() = 0;
   virtual const DriveDirectory& ReadDirectory(std::uint32_t key) = 0;
+  virtual std::uint64_t ListingGeneration() const { return 0; }
+  // The entry called name (upper-cased padded 8 + 3) in the directory at
+  // key when it is a directory that a look-up by that name finds
+  // (FindDirectoryEntry): what a walk down the tree needs, which a kind may
+  // keep without the listing. Nothing when there is none, or the name finds a
+  // file or the label.
+  virtual std::optional<DriveEntry> FindSubdirectory(std::uint32_t key, const PaddedName& name) {
+    const DriveEntry* entry = FindDirectoryEntry(ReadDirectory(key), name);
+    if (entry == nullptr || !IsDirectoryEntry(*entry))
+      return std::nullopt;
+    return *entry;
+  }
+  // True when an entry of the directory at key has exactly this attribute
+  // byte; a kind may tell it from what it keeps without the listing.
+  virtual bool DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
+    for (const DriveEntry& entry : ReadDirectory(key).Entries) {
+      if (entry.Attributes == attributes)
+        return true;
+    }
+    return false;
+  }
 
   // Writing: every call below throws DosError 70 when this is false.
   virtual bool Writable() const = 0;

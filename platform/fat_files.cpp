@@ -324,6 +324,39 @@ const DriveDirectory& FatDrive::ReadDirectory(std::uint32_t key) {
   return ::ReadDirectory(Volume, key);
 }
 
+std::uint64_t FatDrive::ListingGeneration() const {
+  return Volume.Kept.Generation;
+}
+
+std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const PaddedName& name) {
+  if (!Volume.KeepsListingsCompactly)
+    return DriveVolume::FindSubdirectory(key, name);
+  const KeptSubdirectory* found =
+      FindKeptSubdirectory(Volume.Kept, ReadKeptDirectory(Volume, key), name);
+  if (found == nullptr)
+    return std::nullopt;
+  DriveEntry entry;
+  entry.MatchName = found->MatchName;
+  entry.StoredName = found->MatchName;
+  entry.Attributes = found->Attributes;
+  entry.Key = found->Key;
+  entry.Slot = found->Slot & ~RespelledSlot;
+  if ((found->Slot & RespelledSlot) != 0) {
+    // Its spelling is the listing's.
+    const DriveEntry* listed = EntryAtSlot(ReadDirectory(key), entry.Slot);
+    if (listed == nullptr)
+      RaiseDosError(DeviceIoError, "");
+    entry.StoredName = listed->StoredName;
+  }
+  return entry;
+}
+
+bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
+  if (!Volume.KeepsListingsCompactly || attributes >= KeptAttributeLimit)
+    return DriveVolume::DirectoryHoldsAttributes(key, attributes);
+  return KeptDirectoryHolds(ReadKeptDirectory(Volume, key), attributes);
+}
+
 bool FatDrive::Writable() const {
   return Volume.File.Writable;
 }
@@ -411,13 +444,17 @@ std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint
                                               FileOpening how) {
   if (how != FileOpening::Read)
     CheckWriting(Writer);
-  const DriveEntry entry = ListedEntry(*this, directory, slot);
+  // A volume that is only read keeps its listings as KeptListings does.
+  const DriveEntry* listed = EntryAtSlot(ReadDirectory(directory), slot);
+  if (listed == nullptr)
+    RaiseDosError(FileNotFoundError, "");
+  const DriveEntry entry = *listed;
   std::vector<std::uint32_t> chain = FileChain(*this, entry);
   return std::make_unique<FatFile>(*this, directory, entry, std::move(chain), how);
 }
 
 std::optional<PaddedName> FatDrive::VolumeLabel() {
-  for (const DriveEntry& entry : ::ReadDirectory(Volume, RootKey()).Entries) {
+  for (const DriveEntry& entry : ReadDirectory(RootKey()).Entries) {
     if ((entry.Attributes & LabelBit) != 0)
       return entry.StoredName;
   }

@@ -21,7 +21,8 @@ bool IsPowerOfTwo(std::uint32_t value) {
 }
 
 // The byte of the first FAT at offset, through the block cache.
-std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
+// The kept block of the FAT that holds the byte at offset, read if need be.
+const FatVolume::FatBlock& FatBlockOf(FatVolume& volume, std::uint64_t offset) {
   std::uint64_t block = offset / FatBlockBytes * FatBlockBytes;
   FatVolume::FatBlock& cached = volume.FatCache[(offset / FatBlockBytes) % volume.FatCache.size()];
   if (cached.Offset != block) {
@@ -32,7 +33,12 @@ std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
                     cached.Bytes.data());
     cached.Offset = block;
   }
-  return cached.Bytes[static_cast<std::size_t>(offset - block)];
+  return cached;
+}
+
+std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
+  const FatVolume::FatBlock& cached = FatBlockOf(volume, offset);
+  return cached.Bytes[static_cast<std::size_t>(offset - cached.Offset)];
 }
 
 }  // namespace
@@ -44,7 +50,147 @@ void ReadFatBytes(FatVolume& volume, std::uint64_t offset, std::size_t length, s
     out[i] = FatByte(volume, offset + i);
 }
 
+namespace {
+
+// The two-bit codes of a read-only volume's FAT.
+enum CompactCode : std::uint8_t { FreeCode = 0, NextCode = 1, EndCode = 2, OtherCode = 3 };
+
+// The entry of cluster as the FAT's bytes hold it, bytes holding the FAT
+// from byte `from` on.
+std::uint32_t EntryFromBytes(int fatBits, const std::uint8_t* bytes, std::uint64_t from,
+                             std::uint32_t cluster) {
+  switch (fatBits) {
+    case 12: {
+      const std::uint8_t* at = bytes + (std::uint64_t{cluster} + cluster / 2 - from);
+      const std::uint32_t pair = Load16(at);
+      return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+    }
+    case 16:
+      return Load16(bytes + (std::uint64_t{cluster} * 2 - from));
+    default:
+      return Load32(bytes + (std::uint64_t{cluster} * 4 - from)) & FatEntry::Mask32;
+  }
+}
+
+// The byte of the FAT where cluster's entry starts.
+std::uint64_t EntryByteOf(int fatBits, std::uint32_t cluster) {
+  return std::uint64_t{cluster} * static_cast<std::uint64_t>(fatBits) / 8;
+}
+
+void ReadCompactPiece(FatVolume& volume, std::uint32_t piece) {
+  FatVolume::CompactFat& fat = volume.Compact;
+  const std::uint32_t first = piece * fat.PieceClusters;
+  const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      std::uint64_t{first} + fat.PieceClusters, std::uint64_t{volume.ClusterCount} + 2));
+  const std::uint64_t from = EntryByteOf(volume.FatBits, first);
+  // A FAT12 entry is read as the two bytes it lies in.
+  const std::uint64_t entryBytes =
+      volume.FatBits == 12 ? 2 : static_cast<std::uint64_t>(volume.FatBits) / 8;
+  const std::uint64_t to =
+      std::min(volume.FatBytes, EntryByteOf(volume.FatBits, end - 1) + entryBytes);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(to - from) + 1, 0);
+  ReadVolumeBytes(volume.File, volume.FatOffset + from, static_cast<std::size_t>(to - from),
+                  bytes.data());
+  auto& others = fat.Others[piece];
+  const std::uint32_t endOfChainFirst = volume.FatBits == 12   ? FatEntry::EndOfChainFirst12
+                                        : volume.FatBits == 16 ? FatEntry::EndOfChainFirst16
+                                                               : FatEntry::EndOfChainFirst32;
+  const auto codeOf = [&](std::uint32_t cluster, std::uint32_t entry) -> std::uint32_t {
+    if (entry == FatEntry::Free)
+      return FreeCode;
+    if (entry == cluster + 1)
+      return NextCode;
+    if (entry >= endOfChainFirst)
+      return EndCode;
+    others.emplace_back(cluster, entry);
+    return OtherCode;
+  };
+  // Pieces start at a multiple of four clusters, so each byte of codes is
+  // made whole.
+  std::uint32_t cluster = first;
+  if (volume.FatBits == 32) {
+    // Four entries a byte of codes, without branches; the rare other values
+    // are picked out afterwards.
+    const std::uint8_t* at = bytes.data();
+    for (; cluster + 4 <= end; cluster += 4, at += 16) {
+      std::uint32_t values[4];
+      std::uint32_t codes = 0;
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        values[i] = Load32(at + i * 4) & FatEntry::Mask32;
+        const std::uint32_t used = values[i] != FatEntry::Free ? 1U : 0U;
+        const std::uint32_t next = values[i] == cluster + i + 1 ? 1U : 0U;
+        const std::uint32_t ends = values[i] >= endOfChainFirst ? 1U : 0U;
+        codes |= used * (OtherCode - 2 * next - ends) << (i * 2);
+      }
+      fat.Codes[cluster / 4] = static_cast<std::uint8_t>(codes);
+      if ((codes & (codes >> 1) & 0x55U) != 0) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+          if ((codes >> (i * 2) & 3U) == OtherCode)
+            others.emplace_back(cluster + i, values[i]);
+        }
+      }
+    }
+  }
+  for (; cluster < end; ++cluster) {
+    const std::uint32_t code =
+        codeOf(cluster, EntryFromBytes(volume.FatBits, bytes.data(), from, cluster));
+    fat.Codes[cluster / 4] |= static_cast<std::uint8_t>(code << (cluster % 4 * 2));
+  }
+  fat.PieceRead[piece] = 1;
+}
+
+std::uint32_t CompactFatEntry(FatVolume& volume, std::uint32_t cluster) {
+  FatVolume::CompactFat& fat = volume.Compact;
+  if (std::uint64_t{cluster} >= std::uint64_t{volume.ClusterCount} + 2)
+    RaiseDosError(DeviceIoError, "");
+  const std::uint32_t piece = cluster / fat.PieceClusters;
+  if (fat.PieceRead[piece] == 0)
+    ReadCompactPiece(volume, piece);
+  switch ((fat.Codes[cluster / 4] >> (cluster % 4 * 2)) & 3) {
+    case FreeCode:
+      return FatEntry::Free;
+    case NextCode:
+      return cluster + 1;
+    case EndCode:
+      return EndOfChainMark(volume);
+    default: {
+      const auto& others = fat.Others[piece];
+      const auto found =
+          std::lower_bound(others.begin(), others.end(), cluster,
+                           [](const std::pair<std::uint32_t, std::uint32_t>& other,
+                              std::uint32_t wanted) { return other.first < wanted; });
+      return found->second;
+    }
+  }
+}
+
+std::uint64_t FatKeptWholeLimit = UINT64_MAX;
+
+void SetUpCompactFat(FatVolume& volume) {
+  FatVolume::CompactFat& fat = volume.Compact;
+  fat.InUse = true;
+  // A multiple of four, so that a piece starts on a whole byte of codes
+  // (and a FAT12 piece on a whole byte of the FAT).
+  fat.PieceClusters = static_cast<std::uint32_t>(CompactFatPieceBytes * 8 /
+                                                 static_cast<std::size_t>(volume.FatBits)) &
+                      ~3U;
+  const std::uint64_t entries = std::uint64_t{volume.ClusterCount} + 2;
+  const std::size_t pieces =
+      static_cast<std::size_t>((entries + fat.PieceClusters - 1) / fat.PieceClusters);
+  fat.Codes.assign(static_cast<std::size_t>((entries + 3) / 4), 0);
+  fat.PieceRead.assign(pieces, 0);
+  fat.Others.assign(pieces, {});
+}
+
+}  // namespace
+
+void SetFatKeptWholeLimit(std::uint64_t bytes) {
+  FatKeptWholeLimit = bytes;
+}
+
 std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster) {
+  if (volume.Compact.InUse)
+    return CompactFatEntry(volume, cluster);
   auto byteAt = [&volume](std::uint64_t offset) -> std::uint32_t {
     return FatByte(volume, offset);
   };
@@ -55,14 +201,19 @@ std::uint32_t ReadFatEntry(FatVolume& volume, std::uint32_t cluster) {
       return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
     }
     case 16: {
-      std::uint64_t offset = std::uint64_t{cluster} * 2;
-      return byteAt(offset) | byteAt(offset + 1) << 8;
+      // The blocks hold whole FAT16 and FAT32 entries.
+      const std::uint64_t offset = std::uint64_t{cluster} * 2;
+      const FatVolume::FatBlock& block = FatBlockOf(volume, offset);
+      if (offset + 2 > block.Offset + block.Bytes.size())
+        RaiseDosError(DeviceIoError, "");
+      return Load16(block.Bytes.data() + (offset - block.Offset));
     }
     default: {
-      std::uint64_t offset = std::uint64_t{cluster} * 4;
-      std::uint32_t value = byteAt(offset) | byteAt(offset + 1) << 8 | byteAt(offset + 2) << 16 |
-                            byteAt(offset + 3) << 24;
-      return value & FatEntry::Mask32;
+      const std::uint64_t offset = std::uint64_t{cluster} * 4;
+      const FatVolume::FatBlock& block = FatBlockOf(volume, offset);
+      if (offset + 4 > block.Offset + block.Bytes.size())
+        RaiseDosError(DeviceIoError, "");
+      return Load32(block.Bytes.data() + (offset - block.Offset)) & FatEntry::Mask32;
     }
   }
 }
@@ -116,30 +267,164 @@ void NoteFatBytesWritten(FatVolume& volume, std::uint64_t offset, const std::uin
 
 namespace {
 
-// Appends the raw bytes of the directory at key to bytes: the fixed root, or
-// the cluster chain from key, bounded by the largest directory DOS allows (so
-// a chain that loops ends there with DosError 57).
-void ReadDirectoryBytes(FatVolume& volume, std::uint32_t key, std::vector<std::uint8_t>& bytes) {
+// Decodes the entries of bytes (count of them, the first at slot) into
+// listing; false once the end mark is met.
+// The part of DecodeDirectoryEntry that fills an entry the checks let
+// through, for a listing's loop to have in line.
+inline void FillListedEntry(const FatVolume& volume, const std::uint8_t* raw, std::uint32_t slot,
+                            DriveEntry& entry) {
+  std::memcpy(entry.StoredName.data(), raw + DirectoryEntry::Name, entry.StoredName.size());
+  // The name and the attribute byte after it are twelve bytes of the entry.
+  MakeMatchNameOfEntry(raw + DirectoryEntry::Name, entry.MatchName);
+  if (raw[DirectoryEntry::Name] == DirectoryEntry::KanjiE5Mark) {
+    entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+    entry.MatchName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+  }
+  entry.Attributes = raw[DirectoryEntry::Attributes];
+  entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
+  if (volume.FatBits == 32)
+    entry.Key |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
+  entry.Size = Load32(raw + DirectoryEntry::FileSize);
+  entry.WriteDate = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteDate));
+  entry.WriteTime = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteTime));
+  entry.Slot = slot;
+}
+
+// True for the 32 bytes of an entry a listing holds: not the end mark, a
+// deleted entry, a piece of a long name, "." or "..".
+inline bool IsListedEntry(const std::uint8_t* raw) {
+  const std::uint8_t first = raw[DirectoryEntry::Name];
+  return first != DirectoryEntry::EndMark && first != DirectoryEntry::DeletedMark &&
+         first != DirectoryEntry::DotMark &&
+         (raw[DirectoryEntry::Attributes] & DirectoryEntry::LongNameAttributeMask) !=
+             DirectoryEntry::LongNameAttributes;
+}
+
+// Decodes the entries of bytes (count of them, the first at slot) into
+// listing; false once the end mark is met. The room for all of them is made
+// at once, and what the skipped ones leave given back at the end.
+bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size_t count,
+                   std::uint32_t slot, DriveDirectory& listing) {
+  std::vector<DriveEntry>& entries = listing.Entries;
+  const std::size_t before = entries.size();
+  entries.resize(before + count);
+  DriveEntry* next = entries.data() + before;
+  bool ended = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* raw = bytes + i * EntryBytes;
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark) {
+      ended = true;
+      break;
+    }
+    if (IsListedEntry(raw))
+      FillListedEntry(volume, raw, slot + static_cast<std::uint32_t>(i), *next++);
+  }
+  entries.resize(static_cast<std::size_t>(next - entries.data()));
+  return !ended;
+}
+
+// The bytes read first of each directory cluster, and how many clusters are
+// read before the choice between that and whole clusters is made again.
+constexpr std::uint32_t FirstReadWanted = 1024;
+constexpr std::uint32_t ClustersBetweenChoices = 64;
+
+// Reads cluster's bytes into volume.DirectoryBytes and decodes them into
+// listing, the first of them at slot: first part of it, then the rest only
+// when the end mark was not in that part. False once the end mark is met.
+bool ReadDirectoryCluster(FatVolume& volume, std::uint64_t offset, std::uint32_t slot,
+                          DriveDirectory& listing) {
+  const std::uint32_t clusterBytes = volume.ClusterBytes;
+  if (offset > volume.File.Size || clusterBytes > volume.File.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  volume.DirectoryBytes.resize(clusterBytes);
+  std::uint8_t* bytes = volume.DirectoryBytes.data();
+  if (volume.FirstReadBytes == 0 || volume.ClustersRead >= ClustersBetweenChoices) {
+    const bool partPays = volume.ClustersReadTwice * 4 <= volume.ClustersRead;
+    volume.FirstReadBytes = partPays ? std::min(clusterBytes, FirstReadWanted) : clusterBytes;
+    volume.ClustersRead = 0;
+    volume.ClustersReadTwice = 0;
+  }
+  ++volume.ClustersRead;
+  const std::uint32_t first = volume.FirstReadBytes;
+  ReadVolumeBytes(volume.File, offset, first, bytes);
+  if (!DecodeEntries(volume, bytes, first / EntryBytes, slot, listing))
+    return false;
+  if (first == clusterBytes)
+    return true;
+  ++volume.ClustersReadTwice;
+  ReadVolumeBytes(volume.File, offset + first, clusterBytes - first, bytes + first);
+  return DecodeEntries(volume, bytes + first, (clusterBytes - first) / EntryBytes,
+                       slot + first / EntryBytes, listing);
+}
+
+// Reads the directory at key into listing: the fixed root, or the cluster
+// chain from key, bounded by the largest directory DOS allows (so a chain
+// that loops ends there with DosError 57). The clusters after the one with
+// the end mark are not read, but their chain is followed and checked all the
+// same.
+void ParseDirectory(FatVolume& volume, std::uint32_t key, DriveDirectory& listing) {
+  listing.Entries.clear();
+  listing.SortedByName.clear();
   if (key == 0) {
-    bytes.resize(std::size_t{volume.RootEntryCount} * EntryBytes);
+    std::vector<std::uint8_t> bytes(std::size_t{volume.RootEntryCount} * EntryBytes);
     ReadVolumeBytes(volume.File, volume.RootOffset, bytes.size(), bytes.data());
+    DecodeEntries(volume, bytes.data(), volume.RootEntryCount, 0, listing);
+    IndexDirectoryByName(listing);
     return;
   }
+  bool ended = false;
   std::uint32_t cluster = key;
-  while (true) {
+  for (std::uint64_t read = 0;; read += volume.ClusterBytes) {
     if (!IsDataCluster(volume, cluster))
       RaiseDosError(DeviceIoError, "");
-    if (bytes.size() + volume.ClusterBytes > MaxDirectoryBytes)
+    if (read + volume.ClusterBytes > MaxDirectoryBytes)
       RaiseDosError(DeviceIoError, "");
-    std::size_t at = bytes.size();
-    bytes.resize(at + volume.ClusterBytes);
-    ReadVolumeBytes(volume.File, ClusterOffset(volume, cluster), volume.ClusterBytes,
-                    bytes.data() + at);
-    std::uint32_t next = ReadFatEntry(volume, cluster);
+    const std::uint64_t offset = ClusterOffset(volume, cluster);
+    if (!ended) {
+      ended = !ReadDirectoryCluster(volume, offset, static_cast<std::uint32_t>(read / EntryBytes),
+                                    listing);
+    } else if (offset > volume.File.Size || volume.ClusterBytes > volume.File.Size - offset) {
+      RaiseDosError(DeviceIoError, "");
+    }
+    const std::uint32_t next = ReadFatEntry(volume, cluster);
     if (IsEndOfChain(volume, next))
-      return;
+      break;
     cluster = next;
   }
+  IndexDirectoryByName(listing);
+}
+
+// A read-only volume looks up only the keys a directory can have: data
+// clusters, and 0 for the fixed root of FAT12/16.
+void CheckDirectoryKey(const FatVolume& volume, std::uint32_t key) {
+  const bool fixedRoot = key == 0 && volume.FatBits != 32;
+  if (!fixedRoot && !IsDataCluster(volume, key))
+    RaiseDosError(DeviceIoError, "");
+}
+
+// A cold volume: the host fetches ahead the FAT and the subdirectories of a
+// directory read for the first time, which the walk reads next.
+void FetchAhead(FatVolume& volume, const DriveDirectory& listing) {
+  if (!volume.FatFetchedAhead) {
+    volume.FatFetchedAhead = true;
+    HintVolumeBytes(volume.File, volume.FatOffset, volume.FatBytes);
+  }
+  for (const DriveEntry& entry : listing.Entries) {
+    if (IsDirectoryEntry(entry) && IsDataCluster(volume, entry.Key))
+      HintVolumeBytes(volume.File, ClusterOffset(volume, entry.Key), volume.ClusterBytes);
+  }
+}
+
+const DriveDirectory& ReadKeptListing(FatVolume& volume, std::uint32_t key) {
+  CheckDirectoryKey(volume, key);
+  KeptDirectory* record = FindKeptDirectory(volume.Kept, key);
+  if (const DriveDirectory* kept = FindKeptListing(volume.Kept, key, record))
+    return *kept;
+  DriveDirectory& listing = ListingToFill(volume.Kept);
+  ParseDirectory(volume, key, listing);
+  if (record == nullptr && volume.File.Cold)
+    FetchAhead(volume, listing);
+  return KeepListing(volume.Kept, key, listing, record);
 }
 
 }  // namespace
@@ -294,6 +579,15 @@ void OpenFatVolume(FatVolume& volume) {
   // checked as they are read.
   if (volume.DataOffset > volume.File.Size)
     RaiseBadVolume("FAT past the end of the image");
+  if (!volume.File.Writable) {
+    // A FAT that the blocks kept hold whole is kept as it is (each block read
+    // once, none to decode); a larger one two bits a cluster.
+    if (volume.FatBytes > std::min(FatKeptWholeLimit, FatBlockBytes * volume.FatCache.size()))
+      SetUpCompactFat(volume);
+    volume.KeepsListingsCompactly = true;
+    volume.Kept.BudgetBytes = ListingBudget();
+    volume.File.ProbeCache = true;
+  }
 }
 
 std::uint32_t RootDirectoryKey(const FatVolume& volume) {
@@ -304,47 +598,28 @@ bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std:
                           DriveEntry& entry) {
   // Only a first byte of 0x00 ends a directory; any other is an entry, one
   // of eleven blanks included.
-  const std::uint8_t first = raw[DirectoryEntry::Name];
-  if (first == DirectoryEntry::EndMark || first == DirectoryEntry::DeletedMark)
+  if (!IsListedEntry(raw))
     return false;
-  const std::uint8_t attributes = raw[DirectoryEntry::Attributes];
-  if ((attributes & DirectoryEntry::LongNameAttributeMask) == DirectoryEntry::LongNameAttributes)
-    return false;  // a piece of a long name
-  if (first == DirectoryEntry::DotMark)
-    return false;  // "." and ".."
   entry = DriveEntry{};
-  for (std::size_t i = 0; i < entry.StoredName.size(); ++i)
-    entry.StoredName[i] = static_cast<char>(raw[DirectoryEntry::Name + i]);
-  if (first == DirectoryEntry::KanjiE5Mark)
-    entry.StoredName[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-  entry.MatchName = MatchNameOf(entry.StoredName);
-  entry.Attributes = attributes;
-  entry.Key = Load16(raw + DirectoryEntry::FirstClusterLow);
-  if (volume.FatBits == 32)
-    entry.Key |= Load16(raw + DirectoryEntry::FirstClusterHigh) << 16;
-  entry.Size = Load32(raw + DirectoryEntry::FileSize);
-  entry.WriteDate = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteDate));
-  entry.WriteTime = static_cast<std::uint16_t>(Load16(raw + DirectoryEntry::WriteTime));
-  entry.Slot = slot;
+  FillListedEntry(volume, raw, slot, entry);
   return true;
 }
 
 const DriveDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key) {
+  if (volume.KeepsListingsCompactly)
+    return ReadKeptListing(volume, key);
   auto found = volume.Directories.find(key);
   if (found != volume.Directories.end())
     return found->second;
-
-  std::vector<std::uint8_t> bytes;
-  ReadDirectoryBytes(volume, key, bytes);
   DriveDirectory directory;
-  for (std::size_t at = 0; at + EntryBytes <= bytes.size(); at += EntryBytes) {
-    const std::uint8_t* raw = bytes.data() + at;
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
-      break;
-    DriveEntry entry;
-    if (DecodeDirectoryEntry(volume, raw, static_cast<std::uint32_t>(at / EntryBytes), entry))
-      directory.Entries.push_back(entry);
-  }
-  IndexDirectoryByName(directory);
+  ParseDirectory(volume, key, directory);
   return volume.Directories.emplace(key, std::move(directory)).first->second;
+}
+
+const KeptDirectory& ReadKeptDirectory(FatVolume& volume, std::uint32_t key) {
+  CheckDirectoryKey(volume, key);
+  if (const KeptDirectory* kept = FindKeptDirectory(volume.Kept, key))
+    return *kept;
+  ReadKeptListing(volume, key);
+  return *FindKeptDirectory(volume.Kept, key);
 }

@@ -1,7 +1,11 @@
 // A FAT12, FAT16 or FAT32 volume read directly: the boot sector checked
-// field by field, cluster chains followed with every number range-checked,
-// and each directory read once and kept with an index by name. The FAT
-// writer (fat_writer.h) changes the volume and keeps what is kept here right.
+// field by field, cluster chains followed with every number range-checked.
+// A volume that may be written keeps each directory it has read whole, with
+// an index by name, and blocks of its FAT as on the disk; the FAT writer
+// (fat_writer.h) changes the volume and keeps what is kept here right. A
+// volume opened read-only keeps less, so that a large one costs little
+// memory: its FAT read from the disk once, a large one kept two bits a
+// cluster, and of its directories what kept_listings.h says.
 #pragma once
 
 #include <array>
@@ -12,6 +16,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/drive_directory.h"
+#include "platform/kept_listings.h"
 #include "platform/volume_file.h"
 
 struct FatVolume {
@@ -40,19 +45,66 @@ struct FatVolume {
     std::vector<std::uint8_t> Bytes;
   };
   std::array<FatBlock, 16> FatCache;
+
+  // A read-only volume's FAT, when FatCache cannot hold it whole, instead of
+  // FatCache: each data cluster's entry as two bits (free, the next cluster
+  // in number, the end of a chain, or another value, which Others holds
+  // whole), read in pieces of CompactFatPieceBytes of the FAT, each once, as
+  // first needed.
+  struct CompactFat {
+    bool InUse = false;
+    std::uint32_t PieceClusters = 0;      // entries a piece holds
+    std::vector<std::uint8_t> Codes;      // four clusters a byte
+    std::vector<std::uint8_t> PieceRead;  // by piece: 1 once read
+    // By piece: the clusters whose entries are other values, in order, with them.
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> Others;
+  };
+  CompactFat Compact;
+  // A read-only volume's directories instead of Directories.
+  bool KeepsListingsCompactly = false;
+  KeptListings Kept;
+
+  // The bytes of the directory cluster being read, kept for the next one.
+  std::vector<std::uint8_t> DirectoryBytes;
+  // How much of a directory cluster is read first: most directories end (in
+  // their end mark) early in their first cluster, and the rest of it is read
+  // only when they do not. Once more than a quarter of the clusters read
+  // needed the rest, whole clusters are read.
+  std::uint32_t FirstReadBytes = 0;
+  std::uint32_t ClustersRead = 0;
+  std::uint32_t ClustersReadTwice = 0;
+  // Once a read-only volume is found cold, the host is asked to fetch ahead
+  // the FAT (once) and the first cluster of every subdirectory of each
+  // directory read, so that the walk finds them on its way.
+  bool FatFetchedAhead = false;
 };
 
+// The bytes of the FAT a read-only volume reads at a time.
+constexpr std::size_t CompactFatPieceBytes = 256 * 1024;
+
+// Test hook: a read-only volume opened from now on keeps a FAT of up to this
+// many bytes as on the disk (FatCache holds 1 MiB, the most it may be, and
+// the default), a larger one two bits a cluster; 0 keeps every FAT so.
+void SetFatKeptWholeLimit(std::uint64_t bytes);
+
 // Reads and checks the boot sector at the volume's start and fills the
-// layout fields. Throws DosError 57 whose Message names the bad field.
+// layout fields; a volume whose file is not writable keeps its FAT and its
+// directories the compact way. Throws DosError 57 whose Message names the
+// bad field.
 void OpenFatVolume(FatVolume& volume);
 
 // The key of the root directory for ReadDirectory.
 std::uint32_t RootDirectoryKey(const FatVolume& volume);
 
 // The directory whose first cluster is key (0 = the fixed root of FAT12/16),
-// read on first use and kept. Throws DosError 57 for a damaged chain or
-// cluster number, 71 when the device fails.
+// read on first use and kept (on a read-only volume as KeptListings keeps
+// it: the listing stays at its address while Kept.Generation stays the
+// same). Throws DosError 57 for a damaged chain or cluster number, 71 when
+// the device fails.
 const DriveDirectory& ReadDirectory(FatVolume& volume, std::uint32_t key);
+// A read-only volume: what is kept of the directory at key, read first when
+// it has not been (DosError as ReadDirectory).
+const KeptDirectory& ReadKeptDirectory(FatVolume& volume, std::uint32_t key);
 
 // The largest directory DOS can hold: 65536 entries of 32 bytes.
 constexpr std::uint64_t MaxDirectoryBytes = 65536 * 32;

@@ -20,11 +20,6 @@ std::string TypedAheadKeys;
 std::string BufferedKeys;
 constexpr size_t BufferCapacityKeys = 15;
 
-// How long one idle poll of the terminal rests in the kernel.
-constexpr int PollRestMilliseconds = 20;
-// How long one turn of a key wait rests before it looks for an interrupt again.
-constexpr int WaitTurnMilliseconds = 200;
-
 // The length of the key at `at`: 2 for a zero and a scan code, else 1.
 size_t KeyLengthAt(std::string_view keys, size_t at) {
   return (keys[at] == '\0' && at + 1 < keys.size()) ? 2 : 1;
@@ -50,17 +45,20 @@ bool KeyWaits() {
   return !TypedAheadKeys.empty() || !BufferedKeys.empty();
 }
 
-// Reads what the terminal has into the buffer: waiting up to waitMilliseconds
-// when no key waits yet, otherwise only what has come. In headless mode (or
-// with no session) there is nothing more to come.
-void FillKeyBuffer(int waitMilliseconds) {
+// Reads what the terminal has into the buffer: when no key waits yet, first
+// resting in the kernel until a key, a signal or a change of the window's
+// size comes (never waking on a timer), otherwise only what has come. In
+// headless mode (or with no session) there is nothing more to come.
+void FillKeyBuffer() {
   if (!TerminalDisplayIsOpen()) {
     if (KeyWaits())
       return;
     throw ProgramEnd{1, "no more typed-ahead keys"};
   }
-  for (int code = ReadTerminalKey(KeyWaits() ? 0 : waitMilliseconds); code != -1;
-       code = ReadTerminalKey(0)) {
+  if (!KeyWaits())
+    WaitForTerminalInput(InterruptWakeDescriptor());
+  CheckInterrupt();
+  for (int code = ReadTerminalKey(0); code != -1; code = ReadTerminalKey(0)) {
     const bool isFunctionKey = code >= TerminalFunctionKeyBase;
     KeysArrive(
         DecodeTerminalKey(isFunctionKey, isFunctionKey ? code - TerminalFunctionKeyBase : code));
@@ -78,7 +76,7 @@ void PrepareForKeyWait() {
 
 std::string PollKey() {
   PrepareForKeyWait();
-  FillKeyBuffer(PollRestMilliseconds);
+  FillKeyBuffer();
   if (!KeyWaits())
     return "";
   return TakeKey();
@@ -86,9 +84,9 @@ std::string PollKey() {
 
 std::string WaitKey() {
   PrepareForKeyWait();
-  FillKeyBuffer(WaitTurnMilliseconds);
+  FillKeyBuffer();
   while (!KeyWaits())
-    FillKeyBuffer(WaitTurnMilliseconds);
+    FillKeyBuffer();
   // An extended key gives only its zero; the scan code goes with it.
   return TakeKey().substr(0, 1);
 }

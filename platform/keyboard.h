@@ -36,9 +36,11 @@ constexpr unsigned char ScanCodeOf(std::string_view name) {
 // An extended key's code as PollKey returns it: a zero and the scan code.
 std::string ExtendedKeyCode(unsigned char scanCode);
 
-// Returns at once: "" when no key waits, otherwise one character or
-// "\0" + scan code. Flushes the screen first. (While the keyboard is idle it
-// may rest briefly in the kernel, so that a loop over it does not spin a core.)
+// Returns at once when a key waits: one character or "\0" + scan code.
+// Flushes the screen first. While the keyboard is idle it rests in the
+// kernel until a key, a signal or a change of the window's size comes, and
+// then returns "" when that was no key, so that a loop over it neither spins
+// a core nor wakes on a timer.
 std::string PollKey();
 // Waits for a key and returns one character; for an extended key only the
 // zero character (the scan code is consumed with it).

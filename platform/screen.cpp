@@ -120,6 +120,10 @@ std::string Repeat(int count, char character) {
   return std::string(static_cast<size_t>(std::max(count, 0)), character);
 }
 
+bool ScreenFrameDue() {
+  return TerminalFrameDue();
+}
+
 int CursorRow() {
   return CursorRowNow;
 }

@@ -58,6 +58,12 @@ std::string Repeat(int count, char character);
 int CursorRow();
 int CursorColumn();
 
+// True when a change of the screen now would be shown at once: a terminal
+// shows the screen and its last frame is older than its frame interval
+// (never in headless mode). A writer that keeps its changes back, such as
+// the progress row, puts them on the screen then.
+bool ScreenFrameDue();
+
 // The attribute byte of a colour pair: foreground bits 0-3, background 4-6,
 // blink bit 7.
 std::uint8_t ColourAttribute(Colour foreground, Colour background);

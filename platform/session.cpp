@@ -2,8 +2,11 @@
 // out, the headless mode, the interrupt keys and signals, the screen log.
 #include "platform/session.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iterator>
 
@@ -30,8 +33,27 @@ constexpr size_t InterruptSignalCount = std::size(InterruptSignals);
 struct sigaction PreviousActions[InterruptSignalCount];
 bool HandlersInstalled = false;
 
+// A pipe that the interrupt handler writes a byte to, so that a key wait
+// resting in the kernel wakes even when the signal came just before it began
+// to rest. Made once, for the whole process.
+int WakePipe[2] = {-1, -1};
+
 extern "C" void NoteInterrupt(int signalNumber) {
+  const int savedError = errno;
   InterruptArrived = signalNumber;
+  if (WakePipe[1] >= 0) {
+    const char wake = 1;
+    // A full pipe already holds a wake-up; nothing is lost.
+    [[maybe_unused]] const ssize_t written = write(WakePipe[1], &wake, 1);
+  }
+  errno = savedError;
+}
+
+// Empties the wake pipe of the wake-ups of signals already noted.
+void DrainWakePipe() {
+  char bytes[64];
+  while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 // Installed before the terminal library starts, which then leaves these
@@ -39,6 +61,11 @@ extern "C" void NoteInterrupt(int signalNumber) {
 void InstallInterruptHandlers() {
   if (HandlersInstalled)
     return;
+  if (WakePipe[0] < 0 && pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    WakePipe[0] = -1;
+    WakePipe[1] = -1;
+  }
+  DrainWakePipe();
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
@@ -154,6 +181,10 @@ bool InterruptHasArrived() {
 
 int ArrivedInterruptSignal() {
   return InterruptArrived;
+}
+
+int InterruptWakeDescriptor() {
+  return WakePipe[0];
 }
 
 void SuspendSession() {

@@ -9,3 +9,6 @@ void WriteScreenLogIfChanged();
 // The signal that interrupted the session last (SIGINT, SIGQUIT, SIGTERM or
 // SIGHUP), or 0 when none has since it started.
 int ArrivedInterruptSignal();
+// The descriptor that becomes readable when an interrupt signal arrives, for
+// waits that rest in the kernel; -1 when there is none.
+int InterruptWakeDescriptor();

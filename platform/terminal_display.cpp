@@ -16,6 +16,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
@@ -423,6 +424,10 @@ void RefreshTerminalDisplay(bool force) {
   DrawFrame();
 }
 
+bool TerminalFrameDue() {
+  return TerminalDisplayIsOpen() && SteadyClock::now() - LastFrame >= FrameInterval;
+}
+
 int ReadTerminalKey(int waitMilliseconds) {
   if (!TerminalDisplayIsOpen())
     return -1;
@@ -445,6 +450,16 @@ int ReadTerminalKey(int waitMilliseconds) {
     return TerminalFunctionKeyBase + static_cast<int>(key);
   }
   return static_cast<int>(key);
+}
+
+void WaitForTerminalInput(int wakeDescriptor) {
+  if (!TerminalDisplayIsOpen())
+    return;
+  // The library reads the terminal a byte at a time and hands out every
+  // complete key before ReadTerminalKey(0) says none is left, so what it has
+  // not read yet is all in the kernel.
+  pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
+  poll(waits, wakeDescriptor >= 0 ? 2 : 1, -1);
 }
 
 void RingTerminalBell() {

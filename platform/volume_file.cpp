@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,24 @@ void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t le
     return;
   }
   std::size_t done = 0;
+  // First what the page cache holds alone, until a read would wait.
+  const bool probe = file.ProbeCache && !file.Cold && !file.ProbeUnsupported &&
+                     file.ReadsSinceProbe++ % ProbeEveryReads == 0;
+  while (probe && !file.Cold && !file.ProbeUnsupported && done < length) {
+    iovec piece{out + done, length - done};
+    const ssize_t got =
+        preadv2(file.Descriptor, &piece, 1, static_cast<off_t>(offset + done), RWF_NOWAIT);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got < 0 && errno == EAGAIN) {
+      file.Cold = true;
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // Not asked of this host (or the end of the file, which the loop below reports).
+      file.ProbeUnsupported = true;
+    }
+  }
   while (done < length) {
     ssize_t got =
         pread(file.Descriptor, out + done, length - done, static_cast<off_t>(offset + done));
@@ -145,6 +164,13 @@ void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t le
       RaiseDosError(DeviceIoError, "");
     done += static_cast<std::size_t>(got);
   }
+}
+
+void HintVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::uint64_t length) {
+  if (file.Descriptor < 0 || offset > file.Size || length > file.Size - offset)
+    return;
+  posix_fadvise(file.Descriptor, static_cast<off_t>(file.BaseOffset + offset),
+                static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,

@@ -19,12 +19,24 @@ struct VolumeFile {
   bool RegularFile = false;      // a file (or a memory image), which may change its size
   std::string Path;              // as it was named, for messages
   FileFacts Identity;            // the file or device opened (no identity for memory)
+  // A volume that is only read may have one read in ProbeEveryReads (the
+  // first one included) first ask for what the host's page cache holds
+  // alone (preadv2 RWF_NOWAIT, which costs more than a plain read): a read
+  // that would wait for the disk marks it cold (and then reads as usual), so
+  // that its reader can ask the host to fetch ahead what it will need
+  // (HintVolumeBytes).
+  bool ProbeCache = false;
+  mutable bool Cold = false;
+  mutable bool ProbeUnsupported = false;  // the host cannot tell (tmpfs, old kernels)
+  mutable std::uint32_t ReadsSinceProbe = 0;
 
   VolumeFile() = default;
   VolumeFile(const VolumeFile&) = delete;
   VolumeFile& operator=(const VolumeFile&) = delete;
   ~VolumeFile();
 };
+
+constexpr std::uint32_t ProbeEveryReads = 16;
 
 // A write that lies inside one aligned block of this many bytes of the image
 // is, after the process stops at any moment (SIGKILL, a crash, a full host
@@ -57,6 +69,10 @@ void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable = false
 // the device fails to read.
 void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
                      std::uint8_t* out);
+// Asks the host to start reading length bytes at offset (counted from the
+// volume's start) into its page cache, and returns at once. Nothing for an
+// image in memory, or a range outside the volume.
+void HintVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::uint64_t length);
 // The same, with the offset counted from the start of the file or device
 // (for the partition table).
 void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,

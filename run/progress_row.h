@@ -1,9 +1,18 @@
 // Row 3 while the drive is mapped and searched: the heading of the phase,
 // then the path being looked at, from ProgressColumn on. The walk and the
 // search hand each path here and never position or write the row themselves.
+//
+// Each path shown is as if written when it is handed over: 50 blanks from
+// ProgressColumn, then the path there (a long one running on into the rows
+// below, and past row 25 scrolling the screen, as any text does). What the
+// screen shows of them is put on it when a frame is due, when DrawProgress is
+// called (at the end of each pass, and before an error is reported) and
+// before a path whose writing would depend on the screen as it stands; in
+// between, a path costs only a note of its name.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 constexpr int ProgressRow = 3;
 
@@ -14,9 +23,22 @@ extern int ProgressColumn;
 // the next row (the first-level pass ends each name with a line end).
 enum class ProgressCursor { AfterPath, NextRow };
 
-// Row 3 from ProgressColumn: 50 blanks, then path there, in the colours in
-// force; the cursor is left as `cursor` says.
-void ShowProgress(const std::string& path, ProgressCursor cursor = ProgressCursor::AfterPath);
+// The directory whose entries are shown next: a full path with drive.
+void SetProgressDirectory(std::string_view directory);
+// Shows the progress directory, a backslash (none after a directory that
+// ends with one, as the root does) and name, in the colours in force, the
+// cursor left as `cursor` says.
+void ShowProgressEntry(std::string_view name, ProgressCursor cursor = ProgressCursor::AfterPath);
+// Puts on the screen what the paths shown so far have left there.
+void DrawProgress();
+// True when every path shown in a directory whose path is this long (the
+// directory, a backslash and a DOS name of up to twelve characters) stays in
+// the width cleared before it: what such a path leaves on the row, the next
+// path shown covers whole.
+bool PathsFitTheClearedWidth(std::size_t directoryLength);
+// True when the screen would show a change at once (ScreenFrameDue): a pass
+// that keeps back what it would show (the search) shows it then.
+bool ProgressFrameDue();
 
-// ProgressColumn as it is before any heading.
+// ProgressColumn as it is before any heading, nothing kept back.
 void ResetProgressRow();

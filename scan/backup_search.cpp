@@ -1,6 +1,15 @@
 // The search of every mapped directory but the root for an ordinary file
 // whose attribute byte is exactly 0x20 (changed since the last backup, no
 // other bit). A directory is settled by its first such file.
+//
+// The progress row shows each file examined as the directory's path, a
+// backslash and the file's name. Where every such path fits in the width
+// the row clears for it, what a directory leaves on the row is wholly
+// covered by the next path shown, so the directory is not listed file by
+// file: the answer is the one the drive gave the walk when it listed the
+// directory (NoteSearchFacts). Its files are looked at only when the row is
+// to show them: when a frame is due, and for the last directory that showed
+// a path when the search ends (or an error ends it).
 #include "scan/backup_search.h"
 
 #include <cstddef>
@@ -22,18 +31,115 @@ namespace {
 // bit is tested afterwards on the attribute byte.)
 constexpr std::uint8_t FileMask = ArchiveAttribute;
 
-// True when directory directly holds a file whose attribute byte is exactly
-// 0x20. The listing is read to its end when no file settles it, however many
-// files it has.
-bool DirectoryRequiresBackup(const std::string& directory) {
+// Where the search stands: the directories are taken branch by branch, slot
+// by slot. The directories answered without their files being listed are
+// looked at again, newest first back to the last one that showed files,
+// when the row is to show what they left.
+struct SearchPlace {
+  int Branch = 1;
+  int Slot = 0;
+};
+
+bool SameSearchPlace(const SearchPlace& a, const SearchPlace& b) {
+  return a.Branch == b.Branch && a.Slot == b.Slot;
+}
+
+SearchPlace PlaceBefore(SearchPlace place) {
+  if (--place.Slot < 1) {
+    --place.Branch;
+    place.Slot = place.Branch >= 2 ? BranchSize[ListIndex(place.Branch)] + 1 : 0;
+  }
+  return place;
+}
+
+struct SearchState {
+  SearchPlace Answered;   // the last directory answered
+  SearchPlace LastShown;  // the last directory whose files were shown (branch 1: none)
+  bool Unshown = false;   // a directory after it was answered without its files shown
+};
+
+SearchState State;
+
+DirectoryNumber NumberAt(const SearchPlace& place) {
+  return BranchTable[ListIndex(place.Branch)].NumberAt(ListIndex(place.Slot));
+}
+
+const std::string& DirectoryAt(const SearchPlace& place) {
+  return DirectoryPathText(NumberAt(place));
+}
+
+// Lists the directory's files in order, each shown on the progress row,
+// until one whose attribute byte is exactly 0x20. The listing is read to its
+// end when no file settles it, however many files it has. Returns whether
+// one did; shown tells whether any file was shown.
+bool ListDirectoryFiles(const SearchPlace& place, bool& shown) {
+  const std::string& directory = DirectoryAt(place);
+  SetProgressDirectory(directory);
+  shown = false;
   for (std::string name = FindFirstEntry(directory + "\\*.*", FileMask); !name.empty();
        name = FindNextEntry()) {
-    const std::string path = directory + "\\" + name;
-    ShowProgress(path);
-    if (GetAttributes(path) == ArchiveAttribute)
+    if (!shown) {
+      shown = true;
+      State.LastShown = place;
+      State.Unshown = false;
+    }
+    ShowProgressEntry(name);
+    // The entry just found, without naming it again by its full path.
+    if (FoundEntryAttributes() == ArchiveAttribute)
       return true;
   }
   return false;
+}
+
+// Shows what the newest directory answered without its files being shown
+// left on the row, back to the last one that showed files: what the row
+// would show by now. Every path such a directory showed fits in the cleared
+// width, so only the last one it showed is to be seen: the file that
+// settled it, or its last file.
+void ShowUnshownFiles() {
+  if (!State.Unshown)
+    return;
+  State.Unshown = false;
+  for (SearchPlace place = State.Answered;
+       place.Branch >= 2 && !SameSearchPlace(place, State.LastShown); place = PlaceBefore(place)) {
+    const std::string directory = DirectoryAt(place);
+    std::string last;
+    if (HoldsChangedFile(NumberAt(place))) {
+      for (std::string name = FindFirstEntry(directory + "\\*.*", FileMask); !name.empty();
+           name = FindNextEntry()) {
+        if (FoundEntryAttributes() == ArchiveAttribute) {
+          last = name;
+          break;
+        }
+      }
+    } else {
+      last = FindLastEntry(directory + "\\*.*", FileMask);
+    }
+    if (!last.empty()) {
+      SetProgressDirectory(directory);
+      ShowProgressEntry(last);
+      State.LastShown = place;
+      return;
+    }
+  }
+}
+
+bool DirectoryRequiresBackup(const SearchPlace& place) {
+  const bool rowDue = ProgressFrameDue();
+  bool needsBackup = false;
+  if (!rowDue && FilesFitTheRow(NumberAt(place))) {
+    needsBackup = HoldsChangedFile(NumberAt(place));
+    State.Unshown = true;
+  } else {
+    if (rowDue)
+      ShowUnshownFiles();
+    bool shown = false;
+    needsBackup = ListDirectoryFiles(place, shown);
+    if (rowDue)
+      DrawProgress();
+  }
+  State.Answered = place;
+  return needsBackup;
 }
 
 void DrawSearchHeading() {
@@ -50,6 +156,27 @@ void DrawSearchHeading() {
   WriteText(Blanks(22));
 }
 
+// The row as the search has left it: the files of the directories answered
+// without them that it would show, then all on the screen. On the way out
+// of an error nothing hides that error.
+void FinishSearchRow(bool onTheWayOut) {
+  if (!onTheWayOut) {
+    ShowUnshownFiles();
+    DrawProgress();
+    return;
+  }
+  try {
+    ShowUnshownFiles();
+  } catch (...) {
+    // The error on its way out is the one to report.
+  }
+  try {
+    DrawProgress();
+  } catch (...) {
+    // The same.
+  }
+}
+
 }  // namespace
 
 void SearchBackupNeeded() {
@@ -59,14 +186,21 @@ void SearchBackupNeeded() {
   // list needs no second pass to close gaps.)
   BackupList.assign(ListIndex(MappedCount) + 1, std::string());
   BackupCount = 0;
-  // Branch 1, the root, is never searched.
-  for (int k = 2; k <= FirstLevelCount; ++k) {
-    for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j) {
-      const std::string& directory = BranchTable[ListIndex(k)][ListIndex(j)];
-      if (DirectoryRequiresBackup(directory)) {
-        ++BackupCount;
-        BackupList[ListIndex(BackupCount)] = directory;
+  State = SearchState{};
+  try {
+    // Branch 1, the root, is never searched.
+    for (int k = 2; k <= FirstLevelCount; ++k) {
+      for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+        if (DirectoryRequiresBackup(SearchPlace{k, j})) {
+          ++BackupCount;
+          BackupList.SetNumber(ListIndex(BackupCount),
+                               BranchTable[ListIndex(k)].NumberAt(ListIndex(j)));
+        }
       }
     }
+  } catch (...) {
+    FinishSearchRow(true);
+    throw;
   }
+  FinishSearchRow(false);
 }

@@ -2,16 +2,162 @@
 // branches under each first-level directory, and the backup lists.
 #include "scan/directory_table.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 std::vector<std::string> FirstLevelBuffer(FirstLevelCapacity + 1);
 int FirstLevelCount = 0;
 std::vector<std::string> FirstLevelList;
-std::vector<std::vector<std::string>> BranchTable;
+std::vector<PathList> BranchTable;
 std::vector<int> BranchSize;
 int MappedCount = 0;
-std::vector<std::string> BackupList;
+PathList BackupList;
 int BackupCount = 0;
+
+namespace {
+
+// The longest name stored beside its parent's number: a directory's name
+// without an extension. A longer one is stored with its whole path.
+constexpr std::size_t StoredNameBytes = 8;
+constexpr std::uint32_t WholePath = 0xFF;
+// Depths below this fit in a TableDirectory; a deeper directory is stored
+// with its whole path.
+constexpr std::uint32_t DepthLimit = 1U << 22;
+
+// A stored directory: its parent's number and its name, or (NameLength
+// WholePath) the place of its whole path in PathTexts. Sixteen bytes.
+struct TableDirectory {
+  std::uint32_t ParentOrText = 0;
+  std::uint32_t Depth : 22 = 0;  // below the nearest directory stored by its path
+  std::uint32_t NameLength : 8 = 0;
+  std::uint32_t HoldsChangedFile : 1 = 0;
+  std::uint32_t FilesFitTheRow : 1 = 0;
+  std::array<char, StoredNameBytes> Name{};
+};
+
+// In blocks that never move, so that the table grows without copying itself.
+constexpr std::size_t BlockDirectories = 4096;
+std::vector<std::vector<TableDirectory>> DirectoryBlocks;
+std::size_t StoredCount = 0;
+std::vector<std::string> PathTexts;
+
+TableDirectory& StoredDirectory(DirectoryNumber number) {
+  const std::size_t index = number - 1;
+  return DirectoryBlocks[index / BlockDirectories][index % BlockDirectories];
+}
+
+DirectoryNumber Store(const TableDirectory& directory) {
+  if (StoredCount % BlockDirectories == 0) {
+    DirectoryBlocks.emplace_back();
+    DirectoryBlocks.back().reserve(BlockDirectories);
+  }
+  DirectoryBlocks.back().push_back(directory);
+  return static_cast<DirectoryNumber>(++StoredCount);
+}
+
+// The last path made, and the directories it runs through: a directory at
+// depth d below the one stored by its path stands in Chain[d], and the text
+// up to it is Text's first Ends[d] characters.
+struct PathMemo {
+  std::string Text;
+  std::vector<DirectoryNumber> Chain;
+  std::vector<std::size_t> Ends;
+  std::vector<DirectoryNumber> Below;  // the directories still to be added, deepest first
+};
+PathMemo Memo;
+
+}  // namespace
+
+DirectoryNumber StoreDirectoryPath(std::string_view path) {
+  if (path.empty())
+    return 0;
+  TableDirectory directory;
+  directory.ParentOrText = static_cast<std::uint32_t>(PathTexts.size());
+  directory.Depth = 0;
+  directory.NameLength = WholePath;
+  PathTexts.emplace_back(path);
+  return Store(directory);
+}
+
+const std::string& DirectoryPathText(DirectoryNumber number) {
+  static const std::string none;
+  if (number == 0)
+    return none;
+  if (!Memo.Chain.empty() && Memo.Chain.back() == number)
+    return Memo.Text;
+  // Up from the directory to the first one the last path ran through.
+  Memo.Below.clear();
+  DirectoryNumber at = number;
+  for (;;) {
+    const TableDirectory& directory = StoredDirectory(at);
+    if (directory.Depth < Memo.Chain.size() && Memo.Chain[directory.Depth] == at)
+      break;
+    if (directory.NameLength == WholePath) {
+      Memo.Text = PathTexts[directory.ParentOrText];
+      Memo.Chain.assign(1, at);
+      Memo.Ends.assign(1, Memo.Text.size());
+      break;
+    }
+    Memo.Below.push_back(at);
+    at = directory.ParentOrText;
+  }
+  const std::size_t depth = StoredDirectory(at).Depth;
+  Memo.Chain.resize(depth + 1);
+  Memo.Ends.resize(depth + 1);
+  Memo.Text.resize(Memo.Ends.back());
+  for (auto below = Memo.Below.rbegin(); below != Memo.Below.rend(); ++below) {
+    const TableDirectory& directory = StoredDirectory(*below);
+    Memo.Text += '\\';
+    Memo.Text.append(directory.Name.data(), directory.NameLength);
+    Memo.Chain.push_back(*below);
+    Memo.Ends.push_back(Memo.Text.size());
+  }
+  return Memo.Text;
+}
+
+void NoteSearchFacts(DirectoryNumber number, bool holdsChangedFile, bool filesFitTheRow) {
+  TableDirectory& directory = StoredDirectory(number);
+  directory.HoldsChangedFile = holdsChangedFile ? 1 : 0;
+  directory.FilesFitTheRow = filesFitTheRow ? 1 : 0;
+}
+
+bool HoldsChangedFile(DirectoryNumber number) {
+  return StoredDirectory(number).HoldsChangedFile != 0;
+}
+
+bool FilesFitTheRow(DirectoryNumber number) {
+  return StoredDirectory(number).FilesFitTheRow != 0;
+}
+
+PathListEntry::PathListEntry(PathList& list, std::size_t index)
+    : std::string(list.at(index)), list_(&list), index_(index) {}
+
+PathListEntry& PathListEntry::operator=(const PathListEntry& other) {
+  return *this = static_cast<const std::string&>(other);
+}
+
+PathListEntry& PathListEntry::operator=(const std::string& text) {
+  list_->SetNumber(index_, StoreDirectoryPath(text));
+  std::string::operator=(text);
+  return *this;
+}
+
+std::string PathList::Iterator::operator*() const {
+  return list_->at(index_);
+}
+
+void PathList::assign(std::size_t count, const std::string& text) {
+  numbers_.assign(count, StoreDirectoryPath(text));
+}
+
+std::string PathList::at(std::size_t index) const {
+  return DirectoryPathText(numbers_.at(index));
+}
+
+PathList::operator std::vector<std::string>() const {
+  return std::vector<std::string>(begin(), end());
+}
 
 void PrepareBranchTable() {
   FirstLevelList.assign(ListIndex(FirstLevelCount) + 1, std::string());
@@ -19,23 +165,46 @@ void PrepareBranchTable() {
     FirstLevelList[ListIndex(k)] = FirstLevelBuffer[ListIndex(k)];
   for (auto& entry : FirstLevelBuffer)
     entry.clear();
-  BranchTable.assign(ListIndex(FirstLevelCount) + 1,
-                     std::vector<std::string>(ListIndex(BranchCapacity) + 1));
+  BranchTable.assign(ListIndex(FirstLevelCount) + 1, PathList(ListIndex(BranchCapacity) + 1));
   BranchSize.assign(ListIndex(FirstLevelCount) + 1, 0);
   MappedCount = FirstLevelCount;
 }
 
-void AddToBranch(int branch, const std::string& path) {
-  auto& slots = BranchTable[ListIndex(branch)];
+namespace {
+
+void AddNumberToBranch(int branch, DirectoryNumber number) {
+  PathList& slots = BranchTable[ListIndex(branch)];
   // The next free slot is BranchSize + 2: the head is slot 1. A branch with
   // more directories below its head than the 19 of a full branch grows, so
   // that no directory is left out.
   const std::size_t slot = ListIndex(BranchSize[ListIndex(branch)]) + 2;
   if (slot >= slots.size())
     slots.resize(slot + 1);
-  slots[slot] = path;
+  slots.SetNumber(slot, number);
   ++BranchSize[ListIndex(branch)];
   ++MappedCount;
+}
+
+}  // namespace
+
+void AddToBranch(int branch, const std::string& path) {
+  AddNumberToBranch(branch, StoreDirectoryPath(path));
+}
+
+void AddSubdirectory(int branch, int parentSlot, std::string_view name) {
+  const DirectoryNumber parent = BranchTable[ListIndex(branch)].NumberAt(ListIndex(parentSlot));
+  if (name.size() > StoredNameBytes || parent == 0 ||
+      StoredDirectory(parent).Depth + 1U >= DepthLimit) {
+    AddNumberToBranch(branch,
+                      StoreDirectoryPath(DirectoryPathText(parent) + "\\" + std::string(name)));
+    return;
+  }
+  TableDirectory directory;
+  directory.ParentOrText = parent;
+  directory.Depth = (StoredDirectory(parent).Depth + 1U) & (DepthLimit - 1);
+  directory.NameLength = static_cast<unsigned char>(name.size());
+  std::memcpy(directory.Name.data(), name.data(), name.size());
+  AddNumberToBranch(branch, Store(directory));
 }
 
 void ResetDirectoryTable() {
@@ -47,4 +216,8 @@ void ResetDirectoryTable() {
   MappedCount = 0;
   BackupList.clear();
   BackupCount = 0;
+  DirectoryBlocks.clear();
+  StoredCount = 0;
+  PathTexts.clear();
+  Memo = PathMemo{};
 }

@@ -28,19 +28,49 @@ constexpr std::uint8_t FirstLevelMask =
 constexpr std::uint8_t DeeperLevelMask = DirectoryAttribute;
 constexpr std::string_view NoExtensionPattern = "*.   ";
 
-// Lists directory + "\*.   " and adds every entry whose attribute byte is
-// exactly DirectoryAttribute (0x10) to branch k. Every name of the listing is
-// looked at, however long it is: a directory left out would leave its
-// changed files out of the answer.
-void MapSubdirectories(int k, const std::string& directory) {
-  for (std::string name =
-           FindFirstEntry(directory + "\\" + std::string(NoExtensionPattern), DeeperLevelMask);
-       !name.empty(); name = FindNextEntry()) {
-    const std::string path = directory + "\\" + name;
-    if (GetAttributes(path) == DirectoryAttribute) {
-      AddToBranch(k, path);
-      ShowProgress(path);
+// Lists the directory of slot `slot` of branch k + "\*.   " and adds every
+// entry whose attribute byte is exactly DirectoryAttribute (0x10) to the
+// branch. Every name of the listing is looked at, however long it is: a
+// directory left out would leave its changed files out of the answer.
+//
+// While the directory is at hand the walk also asks, for the search, whether
+// it holds a changed file (an entry whose attribute byte is exactly 0x20):
+// the drive tells it from this reading, so that the search need not walk
+// down to the directory again; and it notes whether the paths of its files
+// fit the progress row's cleared width.
+void MapSubdirectories(int k, int slot) {
+  const DirectoryNumber number = BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
+  const std::string& directory = DirectoryPathText(number);
+  SetProgressDirectory(directory);
+  static std::string pattern;
+  pattern.assign(directory);
+  pattern += '\\';
+  const std::size_t directoryLength = pattern.size();
+  pattern += NoExtensionPattern;
+  std::string name = FindFirstEntry(pattern, DeeperLevelMask);
+  // (This asks about the directory just opened: the open search goes on.)
+  NoteSearchFacts(number,
+                  DirectoryHoldsAttributes(std::string_view(pattern).substr(0, directoryLength),
+                                           ArchiveAttribute),
+                  PathsFitTheClearedWidth(directoryLength - 1));
+  for (; !name.empty(); name = FindNextEntry()) {
+    // The entry just found, without naming it again by its full path.
+    if (FoundEntryAttributes() == DirectoryAttribute) {
+      AddSubdirectory(k, slot, name);
+      ShowProgressEntry(name);
     }
+  }
+  if (ProgressFrameDue())
+    DrawProgress();
+}
+
+// What the row shows is put on the screen before an error leaves a pass
+// (and is reported over it); a second failure then does not hide the first.
+void DrawProgressOnTheWayOut() {
+  try {
+    DrawProgress();
+  } catch (...) {
+    // The error on its way out is the one to report.
   }
 }
 
@@ -49,24 +79,31 @@ void MapSubdirectories(int k, const std::string& directory) {
 void MapFirstLevel() {
   FirstLevelBuffer[1] = RootPath;
   int count = 1;
-  std::string name = FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
-  if (!name.empty()) {
-    while (!name.empty()) {
-      const std::string path = RootPath + name;
-      // Changing into the entry is the test that it is a directory: a file
-      // without an extension fails here and ends the run through the
-      // disk-error box.
-      ChangeDirectory(path);
-      ++count;
-      // The buffer grows past its first 500 entries, as the branches do.
-      if (ListIndex(count) >= FirstLevelBuffer.size())
-        FirstLevelBuffer.resize(ListIndex(count) + 1);
-      FirstLevelBuffer[ListIndex(count)] = path;
-      ShowProgress(path, ProgressCursor::NextRow);
-      name = FindNextEntry();
+  SetProgressDirectory(RootPath);
+  try {
+    std::string name = FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
+    if (!name.empty()) {
+      while (!name.empty()) {
+        const std::string path = RootPath + name;
+        // Changing into the entry is the test that it is a directory: a file
+        // without an extension fails here and ends the run through the
+        // disk-error box.
+        ChangeDirectory(path);
+        ++count;
+        // The buffer grows past its first 500 entries, as the branches do.
+        if (ListIndex(count) >= FirstLevelBuffer.size())
+          FirstLevelBuffer.resize(ListIndex(count) + 1);
+        FirstLevelBuffer[ListIndex(count)] = path;
+        ShowProgressEntry(name, ProgressCursor::NextRow);
+        name = FindNextEntry();
+      }
+      ChangeDirectory(SavedDirectory);
     }
-    ChangeDirectory(SavedDirectory);
+  } catch (...) {
+    DrawProgressOnTheWayOut();
+    throw;
   }
+  DrawProgress();
   // Byte order of the cp437 texts (std::string compares as unsigned bytes);
   // the root, a prefix of every other entry, stays first.
   std::sort(FirstLevelBuffer.begin() + 1, FirstLevelBuffer.begin() + count + 1);
@@ -74,20 +111,30 @@ void MapFirstLevel() {
 }
 
 void MapSecondLevel() {
-  for (int k = 2; k <= FirstLevelCount; ++k) {
-    BranchTable[ListIndex(k)][1] = FirstLevelList[ListIndex(k)];
-    BranchSize[ListIndex(k)] = 0;
-    MapSubdirectories(k, FirstLevelList[ListIndex(k)]);
+  try {
+    for (int k = 2; k <= FirstLevelCount; ++k) {
+      BranchTable[ListIndex(k)][1] = FirstLevelList[ListIndex(k)];
+      BranchSize[ListIndex(k)] = 0;
+      MapSubdirectories(k, 1);
+    }
+  } catch (...) {
+    DrawProgressOnTheWayOut();
+    throw;
   }
+  DrawProgress();
 }
 
 void MapDeeperLevels() {
-  for (int k = 2; k <= FirstLevelCount; ++k) {
-    // Directories found while the branch is expanded go to its end and are
-    // expanded in their turn: the slots serve as a queue, breadth first.
-    for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j) {
-      const std::string directory = BranchTable[ListIndex(k)][ListIndex(j)];
-      MapSubdirectories(k, directory);
+  try {
+    for (int k = 2; k <= FirstLevelCount; ++k) {
+      // Directories found while the branch is expanded go to its end and are
+      // expanded in their turn: the slots serve as a queue, breadth first.
+      for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j)
+        MapSubdirectories(k, j);
     }
+  } catch (...) {
+    DrawProgressOnTheWayOut();
+    throw;
   }
+  DrawProgress();
 }

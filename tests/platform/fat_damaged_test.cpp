@@ -8,6 +8,8 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
+#include "platform/fat_volume.h"
+#include "platform/kept_listings.h"
 #include "tests/platform/fat_raw_layout.h"
 #include "tests/support/fat_test_images.h"
 #include "tests/support/test_support.h"
@@ -167,7 +169,7 @@ TEST(DamagedVolume, Fat16FailsCleanly) {
   ExpectDamageFails("fat_16", CommonDamages());
 }
 
-TEST(DamagedVolume, Fat32FailsCleanly) {
+std::vector<Damage> Fat32Damages() {
   std::vector<Damage> damages = CommonDamages();
   damages.push_back(
       {"root cluster 0", [](std::string& b, const Layout&) { Put32(b, 44, 0); }, true});
@@ -183,7 +185,36 @@ TEST(DamagedVolume, Fat32FailsCleanly) {
        false});
   damages.push_back({"root entries on a FAT32 layout",
                      [](std::string& b, const Layout&) { Put16(b, 17, 512); }, true});
-  ExpectDamageFails("fat_32", damages);
+  // Both halves of the first cluster all ones: a number no cluster has,
+  // which must not be taken for an empty place of what the drive keeps.
+  damages.push_back(
+      {"directory cluster of all ones",
+       [](std::string& b, const Layout& l) { SetFirstCluster(b, UtilEntry(b, l), 0xFFFFFFFF); },
+       false});
+  return damages;
+}
+
+TEST(DamagedVolume, Fat32FailsCleanly) {
+  ExpectDamageFails("fat_32", Fat32Damages());
+}
+
+// The same damages on drives that keep no listing whole, reading each one
+// again once a few others were read, and keep their FAT two bits a cluster
+// as a large volume does.
+TEST(DamagedVolume, FailsCleanlyKeepingNoListingWhole) {
+  struct NoBudget {
+    NoBudget() {
+      SetListingBudget(0);
+      SetFatKeptWholeLimit(0);
+    }
+    ~NoBudget() {
+      SetListingBudget(DefaultListingBudget);
+      SetFatKeptWholeLimit(UINT64_MAX);
+    }
+  } noBudget;
+  ExpectDamageFails("fat_floppy", CommonDamages());
+  ExpectDamageFails("fat_16", CommonDamages());
+  ExpectDamageFails("fat_32", Fat32Damages());
 }
 
 TEST(DamagedVolume, PartitionTableFailsCleanly) {

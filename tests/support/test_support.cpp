@@ -19,6 +19,8 @@
 #include "platform/command_tail.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"
+#include "platform/fat_volume.h"
+#include "platform/kept_listings.h"
 #include "platform/key_notation.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -31,6 +33,8 @@ void ResetEverything() {
   ResetSpeaker();
   ResetClock();
   ResetDrives();
+  SetListingBudget(DefaultListingBudget);
+  SetFatKeptWholeLimit(UINT64_MAX);
   ResetPrinter();
   SetCommandTail("");
   ResetProgramState();

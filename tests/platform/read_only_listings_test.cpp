@@ -60,15 +60,6 @@ std::vector<std::string> ListAll(const std::string& pattern, std::uint8_t mask) 
   return names;
 }
 
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.Number;
-  }
-  return 0;
-}
-
 std::string ImageBytes(const FatTestImage& image) {
   // A partition is mapped from the whole disk image, as MapDrive maps it.
   return FileBytes(FixtureImage(image.Fixture));

@@ -30,13 +30,13 @@ std::optional<std::string> SwitchValue(const CommandWords& words, std::string_vi
 std::string UnknownSwitch(const CommandWords& words, const std::vector<std::string_view>& known);
 
 // The message DOS shows for an error of the drive services:
-// "Invalid drive specification", "File not found", "Path not found",
+// "Invalid drive specified", "File not found", "Path not found",
 // "Access denied", ... with the error's own text for the rest.
 std::string DosMessageOf(const DosError& error);
 
 // The messages of the command line itself.
 constexpr std::string_view BadCommandMessage = "Bad command or file name";
-constexpr std::string_view InvalidDriveMessage = "Invalid drive specification";
+constexpr std::string_view InvalidDriveMessage = "Invalid drive specified";
 constexpr std::string_view InvalidParameterMessage = "Invalid parameter";
 constexpr std::string_view TooManyParametersMessage = "Too many parameters";
 constexpr std::string_view RequiredParameterMissingMessage = "Required parameter missing";

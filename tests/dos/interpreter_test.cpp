@@ -105,7 +105,7 @@ TEST_F(InterpreterTest, ChangeDirectoryShowsAndChanges) {
   EXPECT_EQ(missing.Output, "Invalid directory\n");
   const DosRun file = RunDosLine("CD README.TXT");
   EXPECT_EQ(file.Output, "Invalid directory\n");
-  EXPECT_EQ(RunDosLine("CD Q:").Output, "Invalid drive specification\n");
+  EXPECT_EQ(RunDosLine("CD Q:").Output, "Invalid drive specified\n");
   EXPECT_EQ(RunDosLine("CD A B").Output, "Too many parameters\n");
   EXPECT_EQ(CurrentDirectory('C'), "C:\\");
 }
@@ -116,7 +116,7 @@ TEST_F(InterpreterTest, DriveLetterChangesTheCurrentDrive) {
   EXPECT_EQ(CurrentDrive(), 'D');
   const DosRun unmapped = RunDosLine("Q:");
   EXPECT_EQ(unmapped.ExitCode, 1);
-  EXPECT_EQ(unmapped.Output, "Invalid drive specification\n");
+  EXPECT_EQ(unmapped.Output, "Invalid drive specified\n");
   EXPECT_EQ(CurrentDrive(), 'D');
 }
 
@@ -135,7 +135,7 @@ TEST_F(InterpreterTest, PromptRunsLinesUntilExit) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output,
             "\nC:\\>"
-            "\nC:\\UTIL>Invalid drive specification\n"
+            "\nC:\\UTIL>Invalid drive specified\n"
             "\nC:\\UTIL>");
   EXPECT_TRUE(ExitRequested());
 }

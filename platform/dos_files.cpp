@@ -175,6 +175,21 @@ MappedDrive& DriveOfLetter(char letter) {
   return DriveOf(letter == 0 ? CurrentDrive() : letter);
 }
 
+// Takes the file of handle out of its drive's open files: the handle is
+// gone whatever is done with the file next. The drive is given back in
+// drive when asked for. DosError 52 for a handle that is not open.
+OpenDriveFile TakeOpenFile(int handle, MappedDrive** drive = nullptr) {
+  const char letter = DriveOfHandle(handle);
+  if (letter == 0)
+    RaiseDosError(BadFileNumberError, "");
+  MappedDrive& owner = DriveOf(letter);
+  OpenDriveFile file = std::move(owner.Files.at(handle));
+  owner.Files.erase(handle);
+  if (drive != nullptr)
+    *drive = &owner;
+  return file;
+}
+
 }  // namespace
 
 int OpenFile(std::string_view text, FileAccess access) {
@@ -268,16 +283,7 @@ void SetFileStamp(int handle, DosStamp stamp) {
 }
 
 void CloseFile(int handle) {
-  Named(HandlePlace("CloseFile", handle), [&] {
-    const char letter = DriveOfHandle(handle);
-    if (letter == 0)
-      RaiseDosError(BadFileNumberError, "");
-    MappedDrive& drive = DriveOf(letter);
-    // The handle is gone whatever the close does.
-    OpenDriveFile file = std::move(drive.Files.at(handle));
-    drive.Files.erase(handle);
-    file.File->Close();
-  });
+  Named(HandlePlace("CloseFile", handle), [&] { TakeOpenFile(handle).File->Close(); });
 }
 
 void SetFileAttributes(int handle, std::uint8_t attributes) {
@@ -293,21 +299,16 @@ void SetFileAttributes(int handle, std::uint8_t attributes) {
 
 void AbandonFile(int handle) {
   Named(HandlePlace("AbandonFile", handle), [&] {
-    const char letter = DriveOfHandle(handle);
-    if (letter == 0)
-      RaiseDosError(BadFileNumberError, "");
-    MappedDrive& drive = DriveOf(letter);
-    // The handle is gone whatever the giving up does.
-    OpenDriveFile file = std::move(drive.Files.at(handle));
-    drive.Files.erase(handle);
+    MappedDrive* drive = nullptr;
+    OpenDriveFile file = TakeOpenFile(handle, &drive);
     file.File->Abandon();
     if (file.Made) {
       // A file that did not exist before goes again: nothing else has it
       // open, since it was made for this handle.
-      DriveVolume& volume = VolumeOf(drive);
+      DriveVolume& volume = VolumeOf(*drive);
       volume.DeleteEntry(file.DirectoryKey, file.Slot);
     }
-    VolumeOf(drive).Flush();
+    VolumeOf(*drive).Flush();
   });
 }
 

@@ -148,6 +148,13 @@ class DirectoryCommands : public ::testing::Test {
     MapDrive('C', ImagePath, partition);
     SelectDrive('C');
   }
+  // Everything put back, then the fixture mapped as C:; returns how mtools
+  // names its volume (IMAGE, or IMAGE@@OFFSET for a partition).
+  std::string MapFixtureAnew(const FatTestImage& fixture) {
+    ResetEverything();
+    MapFixture(fixture.Fixture, fixture.Partition);
+    return fixture.Offset == 0 ? ImagePath : ImagePath + "@@" + std::to_string(fixture.Offset);
+  }
   std::string ImagePath;
 };
 
@@ -157,11 +164,7 @@ class DirectoryCommands : public ::testing::Test {
 TEST_F(DirectoryCommands, ListingsAreMdirsInDosForm) {
   for (const FatTestImage& fixture : FatTestImages()) {
     SCOPED_TRACE(fixture.Fixture + " partition " + std::to_string(fixture.Partition));
-    ResetEverything();
-    MapFixture(fixture.Fixture, fixture.Partition);
-    std::string mtoolsImage = ImagePath;
-    if (fixture.Offset != 0)
-      mtoolsImage += "@@" + std::to_string(fixture.Offset);
+    const std::string mtoolsImage = MapFixtureAnew(fixture);
     const auto directories = MtoolsListing(fixture);
     ASSERT_GT(directories.size(), 10u);
     for (const auto& [directory, entries] : directories) {
@@ -485,11 +488,7 @@ TEST_F(DirectoryCommands, FolderDriveHasNoLabel) {
 TEST_F(DirectoryCommands, AttributesShownAsMattribShowsThem) {
   for (const FatTestImage& fixture : FatTestImages()) {
     SCOPED_TRACE(fixture.Fixture + " partition " + std::to_string(fixture.Partition));
-    ResetEverything();
-    MapFixture(fixture.Fixture, fixture.Partition);
-    std::string mtoolsImage = ImagePath;
-    if (fixture.Offset != 0)
-      mtoolsImage += "@@" + std::to_string(fixture.Offset);
+    const std::string mtoolsImage = MapFixtureAnew(fixture);
     // The DOS path of each mtools path, and which are directories.
     std::map<std::string, std::string> dosPathOf;
     std::set<std::string> directories;

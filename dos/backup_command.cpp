@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/backup_diskettes.h"
+#include "dos/backup_exit_codes.h"
 #include "dos/backup_set.h"
 #include "dos/backup_sources.h"
 #include "dos/backup_writer.h"
@@ -28,12 +29,6 @@
 #include "platform/dos_names.h"
 
 namespace {
-
-constexpr int DoneExit = 0;
-constexpr int NoFilesExit = 1;
-constexpr int NotAllBackedUpExit = 2;
-constexpr int StoppedExit = 3;
-constexpr int ErrorExit = 4;
 
 constexpr int DefaultFormatKb = 1440;
 constexpr std::size_t CopyChunkBytes = 32768;
@@ -619,12 +614,12 @@ void CloseSet(BackupRun& run) {
 
 int ExitCodeOf(const BackupRun& run) {
   if (run.Failed)
-    return ErrorExit;
+    return BackupErrorExit;
   if (run.Stopped)
-    return StoppedExit;
+    return BackupStoppedExit;
   if (run.LogFailed)
-    return ErrorExit;
-  return run.NotBackedUp > 0 ? NotAllBackedUpExit : DoneExit;
+    return BackupErrorExit;
+  return run.NotBackedUp > 0 ? BackupNotAllDoneExit : BackupDoneExit;
 }
 
 int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
@@ -662,13 +657,13 @@ int RunBackup(const CommandWords& words) {
     const std::string problem = ParseBackupWords(words, run.Options);
     if (!problem.empty()) {
       WriteConsoleLine(problem);
-      return ErrorExit;
+      return BackupErrorExit;
     }
     found = FindSourceFiles(run.Options.Source, run.Options.Filter);
     run.Target = BackupTargetOf(run.Options.Target);
   } catch (const DosError& error) {
     WriteConsoleLine(DosMessageOf(error));
-    return ErrorExit;
+    return BackupErrorExit;
   }
   for (const UnreadDirectory& unread : found.Unread) {
     WriteConsoleLine("Cannot read directory \\" + unread.Directory + ": " + unread.Message);
@@ -677,7 +672,7 @@ int RunBackup(const CommandWords& words) {
   if (found.Files.empty()) {
     WriteConsoleLine();
     WriteConsoleLine(NoFilesMessage);
-    return run.NotBackedUp > 0 ? NotAllBackedUpExit : NoFilesExit;
+    return run.NotBackedUp > 0 ? BackupNotAllDoneExit : BackupNoFilesExit;
   }
   return WriteBackupSet(run, found.Files);
 }

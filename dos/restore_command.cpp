@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/backup_diskette_reader.h"
+#include "dos/backup_exit_codes.h"
 #include "dos/backup_sets_in_box.h"
 #include "dos/restore_options.h"
 #include "platform/ascii_text.h"
@@ -24,12 +25,6 @@
 #include "platform/dos_files.h"
 
 namespace {
-
-constexpr int RestoredAll = 0;
-constexpr int NothingFound = 1;
-constexpr int SomeNotRestored = 2;
-constexpr int StoppedByBreak = 3;
-constexpr int OtherError = 4;
 
 constexpr std::size_t CopyBytes = 64 * 1024;
 
@@ -44,7 +39,7 @@ constexpr std::string_view KeyPrompt = "Strike any key when ready ";
 // Ends the command at once: Ctrl+C (or a stop), or an error after which
 // nothing more can be restored.
 struct RestoreEnd {
-  int ExitCode = OtherError;
+  int ExitCode = BackupErrorExit;
 };
 
 // Thrown by reads of the backup diskettes, so that their errors are not
@@ -90,7 +85,7 @@ struct RestoreRun {
   int Month = 0;
   int Day = 0;
   int FilesFound = 0;
-  bool SomeNotRestored = false;
+  bool BackupNotAllDoneExit = false;
   bool Failed = false;
   std::string DataPath;  // the source file open for reading, and its handle
   int DataHandle = 0;
@@ -119,7 +114,7 @@ bool IsBreak(const std::string& key) {
 
 [[noreturn]] void EndByBreak() {
   WriteConsoleLine("^C");
-  throw RestoreEnd{StoppedByBreak};
+  throw RestoreEnd{BackupStoppedExit};
 }
 
 void CheckBreak() {
@@ -221,7 +216,7 @@ void AbandonWriting(RestoreRun& run) {
   const std::optional<std::uint8_t> oldAttributes = file.OldAttributes;
   file.OldAttributes.reset();
   if (writing)
-    run.SomeNotRestored = true;
+    run.BackupNotAllDoneExit = true;
   try {
     if (writing)
       AbandonFile(file.Handle);
@@ -301,7 +296,7 @@ bool IsTargetFull(const DosError& error) {
 void PassOverLaterPart(RestoreRun& run, const BackedUpPart& part) {
   if (!RequestNamesFile(run.Request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
     return;
-  run.SomeNotRestored = true;
+  run.BackupNotAllDoneExit = true;
   SayNotRestored(part, "its start is on a diskette not read");
 }
 
@@ -313,13 +308,13 @@ void TakeTargetError(RestoreRun& run, const BackedUpPart& part, const DosError& 
   if (IsTargetFull(error)) {
     WriteConsoleLine("Target is full");
     WriteConsoleLine("The last file was not restored");
-    throw RestoreEnd{OtherError};
+    throw RestoreEnd{BackupErrorExit};
   }
   if (error.Number == DeviceIoError || error.Number == DiskNotReadyError) {
     WriteConsoleLine(DriveFailureText(error, "writing", run.Request.Target));
-    throw RestoreEnd{OtherError};
+    throw RestoreEnd{BackupErrorExit};
   }
-  run.SomeNotRestored = true;
+  run.BackupNotAllDoneExit = true;
   SayNotRestored(part, ErrorText(error));
 }
 
@@ -368,12 +363,12 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   ++run.FilesFound;
   const std::string shown = BackedUpPathOf(part);
   if (!part.BackedUp) {
-    run.SomeNotRestored = true;
+    run.BackupNotAllDoneExit = true;
     WriteConsoleLine("*** Not able to restore file " + shown + ": it was not backed up whole ***");
     return;
   }
   if (existing && (existing->Attributes & (DirectoryAttribute | VolumeLabelAttribute)) != 0) {
-    run.SomeNotRestored = true;
+    run.BackupNotAllDoneExit = true;
     WriteConsoleLine("*** Not able to restore file " + shown +
                      ": a directory of that name is in its place ***");
     return;
@@ -623,12 +618,12 @@ int RunRestore(const CommandWords& words) {
   RestoreRun run;
   if (const std::string problem = ParseRestoreRequest(words, run.Request); !problem.empty()) {
     WriteConsoleLine(problem);
-    return OtherError;
+    return BackupErrorExit;
   }
   run.Box = IsDisketteDrive(run.Request.Source);
   try {
     if (!FindSetToRestore(run))
-      return OtherError;
+      return BackupErrorExit;
     while (RestoreNextDiskette(run)) {
     }
   } catch (const RestoreEnd& end) {
@@ -639,16 +634,16 @@ int RunRestore(const CommandWords& words) {
     GiveUpFile(run, "");
     CloseDataFile(run);
     WriteConsoleLine(DosMessageOf(error));
-    return OtherError;
+    return BackupErrorExit;
   }
   if (run.Failed)
-    return OtherError;
-  if (run.SomeNotRestored)
-    return SomeNotRestored;
+    return BackupErrorExit;
+  if (run.BackupNotAllDoneExit)
+    return BackupNotAllDoneExit;
   if (run.FilesFound == 0) {
     WriteConsoleLine();
     WriteConsoleLine(NoFilesFoundMessage);
-    return NothingFound;
+    return BackupNoFilesExit;
   }
-  return RestoredAll;
+  return BackupDoneExit;
 }

@@ -8,8 +8,6 @@
 #include "tests/support/fat_write_support.h"
 #include "tests/support/test_support.h"
 
-namespace {
-
 unsigned Byte(const std::string& bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes.at(at));
 }
@@ -19,6 +17,9 @@ unsigned Word(const std::string& bytes, std::size_t at) {
 unsigned Long(const std::string& bytes, std::size_t at) {
   return Word(bytes, at) | (Word(bytes, at + 2) << 16);
 }
+
+namespace {
+
 std::string Text(const std::string& bytes, std::size_t at, std::size_t length) {
   const std::string field = bytes.substr(at, length);
   return field.substr(0, field.find('\0'));

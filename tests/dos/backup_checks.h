@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The byte, 16-bit and 32-bit little-endian numbers at an offset of bytes.
+unsigned Byte(const std::string& bytes, std::size_t at);
+unsigned Word(const std::string& bytes, std::size_t at);
+unsigned Long(const std::string& bytes, std::size_t at);
+
 // A file record as the table lays it out.
 struct ControlRecord {
   std::size_t At = 0;  // its offset in CONTROL.nnn

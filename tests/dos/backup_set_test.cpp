@@ -7,18 +7,10 @@
 #include <string>
 
 #include "platform/dos_error.h"
+#include "tests/dos/backup_checks.h"
 
 namespace {
 
-unsigned Byte(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes.at(at));
-}
-unsigned Word(const std::string& bytes, std::size_t at) {
-  return Byte(bytes, at) | (Byte(bytes, at + 1) << 8);
-}
-unsigned Long(const std::string& bytes, std::size_t at) {
-  return Word(bytes, at) | (Word(bytes, at + 2) << 16);
-}
 bool AllZero(const std::string& bytes, std::size_t from, std::size_t to) {
   for (std::size_t at = from; at < to; ++at) {
     if (bytes.at(at) != '\0')

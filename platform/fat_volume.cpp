@@ -301,26 +301,23 @@ inline bool IsListedEntry(const std::uint8_t* raw) {
 }
 
 // Decodes the entries of bytes (count of them, the first at slot) into
-// listing; false once the end mark is met. The room for all of them is made
-// at once, and what the skipped ones leave given back at the end.
+// listing; false once the end mark is met. Room for all of them is made at
+// once (growing by doubling), but only the entries listed are made: most of
+// a directory's first read lies past its end mark.
 bool DecodeEntries(const FatVolume& volume, const std::uint8_t* bytes, std::size_t count,
                    std::uint32_t slot, DriveDirectory& listing) {
   std::vector<DriveEntry>& entries = listing.Entries;
-  const std::size_t before = entries.size();
-  entries.resize(before + count);
-  DriveEntry* next = entries.data() + before;
-  bool ended = false;
+  const std::size_t wanted = entries.size() + count;
+  if (wanted > entries.capacity())
+    entries.reserve(std::max(wanted, 2 * entries.capacity()));
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* raw = bytes + i * EntryBytes;
-    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark) {
-      ended = true;
-      break;
-    }
+    if (raw[DirectoryEntry::Name] == DirectoryEntry::EndMark)
+      return false;
     if (IsListedEntry(raw))
-      FillListedEntry(volume, raw, slot + static_cast<std::uint32_t>(i), *next++);
+      FillListedEntry(volume, raw, slot + static_cast<std::uint32_t>(i), entries.emplace_back());
   }
-  entries.resize(static_cast<std::size_t>(next - entries.data()));
-  return !ended;
+  return true;
 }
 
 // The bytes read first of each directory cluster, and how many clusters are

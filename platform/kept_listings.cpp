@@ -68,8 +68,24 @@ void AddRecord(KeptListings& kept, const KeptDirectory& record) {
   NoteRecentKey(kept, record.Key, static_cast<std::uint32_t>(count));
 }
 
+// The eleven bytes of a name as two numbers that order as the bytes do:
+// the first eight, then the last three, most significant first.
+std::uint64_t NameHead(const PaddedName& name) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    head = (head << 8) | static_cast<unsigned char>(name[i]);
+  return head;
+}
+std::uint32_t NameTail(const PaddedName& name) {
+  return (std::uint32_t{static_cast<unsigned char>(name[8])} << 16) |
+         (std::uint32_t{static_cast<unsigned char>(name[9])} << 8) |
+         static_cast<unsigned char>(name[10]);
+}
+
 bool NameBefore(const PaddedName& a, const PaddedName& b) {
-  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+  const std::uint64_t headA = NameHead(a);
+  const std::uint64_t headB = NameHead(b);
+  return headA != headB ? headA < headB : NameTail(a) < NameTail(b);
 }
 
 std::size_t ListingBytes(const DriveDirectory& listing) {
@@ -98,13 +114,21 @@ KeptDirectory RecordOf(KeptListings& kept, std::uint32_t key, const DriveDirecto
   // In the order of their names, for look-ups; the names are distinct.
   if (record.SubdirectoryCount < 2)
     return record;
+  const auto byName = [](const KeptSubdirectory& a, const KeptSubdirectory& b) {
+    return NameBefore(a.MatchName, b.MatchName);
+  };
+  constexpr std::size_t blockRecords = RecordBlocks<KeptSubdirectory>::BlockRecords;
+  if (record.FirstSubdirectory % blockRecords + record.SubdirectoryCount <= blockRecords) {
+    // Within one block, where it lies.
+    KeptSubdirectory* first = &kept.Subdirectories[record.FirstSubdirectory];
+    std::sort(first, first + record.SubdirectoryCount, byName);
+    return record;
+  }
   std::vector<KeptSubdirectory> run;
   run.reserve(record.SubdirectoryCount);
   for (std::uint32_t i = 0; i < record.SubdirectoryCount; ++i)
     run.push_back(kept.Subdirectories[record.FirstSubdirectory + i]);
-  std::sort(run.begin(), run.end(), [](const KeptSubdirectory& a, const KeptSubdirectory& b) {
-    return NameBefore(a.MatchName, b.MatchName);
-  });
+  std::sort(run.begin(), run.end(), byName);
   for (std::uint32_t i = 0; i < record.SubdirectoryCount; ++i)
     kept.Subdirectories[record.FirstSubdirectory + i] = run[i];
   return record;

@@ -3,6 +3,7 @@
 
 #include "platform/ascii_text.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -52,12 +53,17 @@ std::string DisplayNameOf(const PaddedName& stored) {
   // end of a listing.
   if (baseLength == 0 && extensionLength == 0)
     return " ";
-  std::string name(stored.data(), baseLength);
+  // Made in place and handed over in one piece: a walk asks for the names
+  // of every entry it lists.
+  std::array<char, 12> text{};
+  std::memcpy(text.data(), stored.data(), 8);
+  std::size_t length = baseLength;
   if (extensionLength > 0) {
-    name += '.';
-    name.append(stored.data() + 8, extensionLength);
+    text[length++] = '.';
+    std::memcpy(text.data() + length, stored.data() + 8, 3);
+    length += extensionLength;
   }
-  return name;
+  return std::string(text.data(), length);
 }
 
 bool IsDosNameCharacter(unsigned char c) {

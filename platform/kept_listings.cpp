@@ -1,6 +1,7 @@
 #include "platform/kept_listings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -72,8 +73,9 @@ void AddRecord(KeptListings& kept, const KeptDirectory& record) {
 // the first eight, then the last three, most significant first.
 std::uint64_t NameHead(const PaddedName& name) {
   std::uint64_t head = 0;
-  for (std::size_t i = 0; i < 8; ++i)
-    head = (head << 8) | static_cast<unsigned char>(name[i]);
+  std::memcpy(&head, name.data(), 8);
+  if constexpr (std::endian::native == std::endian::little)
+    head = __builtin_bswap64(head);
   return head;
 }
 std::uint32_t NameTail(const PaddedName& name) {

@@ -36,6 +36,19 @@ const FatVolume::FatBlock& FatBlockOf(FatVolume& volume, std::uint64_t offset) {
   return cached;
 }
 
+// Reads every block of a FAT that the blocks hold whole, in order: a disk
+// whose pages are not in the host's cache then reads it in one sweep, not
+// in a seek for each block the walk comes to. A block that cannot be read is
+// left to be read when the walk needs it, which reports the error there.
+void ReadKeptFatInOrder(FatVolume& volume) {
+  try {
+    for (std::uint64_t offset = 0; offset < volume.FatBytes; offset += FatBlockBytes)
+      FatBlockOf(volume, offset);
+  } catch (const DosError&) {
+    // Read again, and reported, by the walk.
+  }
+}
+
 std::uint8_t FatByte(FatVolume& volume, std::uint64_t offset) {
   const FatVolume::FatBlock& cached = FatBlockOf(volume, offset);
   return cached.Bytes[static_cast<std::size_t>(offset - cached.Offset)];
@@ -399,12 +412,14 @@ void CheckDirectoryKey(const FatVolume& volume, std::uint32_t key) {
     RaiseDosError(DeviceIoError, "");
 }
 
-// A cold volume: the host fetches ahead the FAT and the subdirectories of a
+// A cold volume: the host fetches ahead the FAT kept two bits a cluster
+// (one kept whole was read at the start) and the subdirectories of a
 // directory read for the first time, which the walk reads next.
 void FetchAhead(FatVolume& volume, const DriveDirectory& listing) {
   if (!volume.FatFetchedAhead) {
     volume.FatFetchedAhead = true;
-    HintVolumeBytes(volume.File, volume.FatOffset, volume.FatBytes);
+    if (volume.Compact.InUse)
+      HintVolumeBytes(volume.File, volume.FatOffset, volume.FatBytes);
   }
   for (const DriveEntry& entry : listing.Entries) {
     if (IsDirectoryEntry(entry) && IsDataCluster(volume, entry.Key))
@@ -584,6 +599,8 @@ void OpenFatVolume(FatVolume& volume) {
     volume.KeepsListingsCompactly = true;
     volume.Kept.BudgetBytes = ListingBudget();
     volume.File.ProbeCache = true;
+    if (!volume.Compact.InUse)
+      ReadKeptFatInOrder(volume);
   }
 }
 

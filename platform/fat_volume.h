@@ -89,7 +89,8 @@ void SetFatKeptWholeLimit(std::uint64_t bytes);
 
 // Reads and checks the boot sector at the volume's start and fills the
 // layout fields; a volume whose file is not writable keeps its FAT and its
-// directories the compact way. Throws DosError 57 whose Message names the
+// directories the compact way, and reads a FAT that FatCache holds whole
+// here, block by block in order. Throws DosError 57 whose Message names the
 // bad field.
 void OpenFatVolume(FatVolume& volume);
 

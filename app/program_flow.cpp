@@ -150,6 +150,7 @@ void ResetProgramState() {
   DateText.clear();
   StartDosDateText.clear();
   StartTime = {};
+  StartUtcOffsetMinutes = 0;
   ResetMachineReport();
   ResetBackupJobs();
 }

@@ -4,7 +4,8 @@
 #
 # 1. Every #include "FOLDER/..." in a layer's sources and headers names a
 #    folder the layer may use, and outside platform/ no #include <...> names
-#    anything but a C++ standard header (platform/ alone knows about Linux).
+#    anything but a C++ standard header or the header of a library the layer
+#    is given (platform/ alone knows about Linux).
 # 2. The build refuses a wrong include: with a layer's include path, a header
 #    of each folder it may use compiles, and a header of any other folder is
 #    not found.
@@ -23,6 +24,9 @@ set(ALLOWED_backup platform run scan backup)
 set(ALLOWED_app platform run scan report backup app)
 # The second program, a DOS around Stashfix, stands on the platform alone.
 set(ALLOWED_dos platform dos)
+# The libraries (not of the system) a layer may use besides the standard's:
+# the report for scripts is written with nlohmann-json.
+set(LIBRARY_HEADERS_report nlohmann/json.hpp)
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 set(problems "")
@@ -57,7 +61,8 @@ foreach(layer IN LISTS layers)
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
         set(header "${CMAKE_MATCH_1}")
-        if(NOT layer STREQUAL "platform" AND header MATCHES "[./]")
+        if(NOT layer STREQUAL "platform" AND header MATCHES "[./]"
+           AND NOT header IN_LIST LIBRARY_HEADERS_${layer})
           list(APPEND problems "${shown}: <${header}> is not a C++ standard header (only platform/ may use the system's)")
         endif()
       endif()

@@ -36,8 +36,8 @@ constexpr std::string_view UsageText =
     "  --backup-set N     RESTORE from a diskette box takes its Nth newest backup\n"
     "                     set: 1 (the default) the newest, 2 the one before, ...\n"
     "  /C LINE            run the command line LINE and end with its exit code\n"
-    "  --help             show this text and end\n"
-    "  --version          show the version and end\n"
+    "  -h, --help         show this text and end\n"
+    "  -V, --version      show the version and end\n"
     "\n"
     "Drives: those of the program that starts it (Stashfix hands them over in\n"
     "STASHFIX_DRIVES, with its current drive and directories), then those of\n"
@@ -46,6 +46,15 @@ constexpr std::string_view UsageText =
     "Commands: BACKUP, RESTORE, DIR [/S] [/W] [/A[:attributes]],\n"
     "ATTRIB [+R|-R] [+A|-A] [+S|-S] [+H|-H] [/S], CD, VER, EXIT and a drive letter.\n"
     "Exit status: the command's exit code with /C; 2 refused at start.\n";
+
+// --version: the program, its version, who holds the copyright and the
+// licence, as GNU programs say them.
+constexpr std::string_view VersionText = "stashfix-dos " STASHFIX_VERSION "\n" STASHFIX_COPYRIGHT
+                                         "\n"
+                                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                         "This is free software: you are free to change and "
+                                         "redistribute it.\n"
+                                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct DosCommandLine {
   std::vector<DriveOption> Drives;
@@ -103,9 +112,9 @@ DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
       }
       break;
     }
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       line.Help = true;
-    } else if (argument == "--version") {
+    } else if (argument == "--version" || argument == "-V") {
       line.Version = true;
     } else if (argument == "--backup-set" || argument.rfind("--backup-set=", 0) == 0) {
       std::string name;
@@ -224,7 +233,7 @@ int RunStashfixDos(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (line.Version) {
-      std::cout << "stashfix-dos " << STASHFIX_VERSION << "\n";
+      std::cout << VersionText;
       return 0;
     }
     const DriveTable table = TableFromEnvironment();

@@ -49,7 +49,7 @@ installed=$root/usr/bin/stashfix
 installed_dos=$root/usr/bin/stashfix-dos
 project_version=$(sed -n 's/^project(stashfix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 for program in "$installed" "$installed_dos"; do
-  version=$("$program" --version)
+  version=$("$program" --version | head -n 1)
   [ "$version" = "$(basename "$program") $project_version" ] ||
     { echo "the installed $(basename "$program") says '$version'"; exit 1; }
   echo "$version"

@@ -39,7 +39,7 @@ if [ "$installed" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$installed") || true
 fi
 for program in "${programs[@]}"; do
-  said=$(cd "$scratch" && "$prefix/bin/$program" --version)
+  said=$(cd "$scratch" && "$prefix/bin/$program" --version | head -n 1)
   [ "$said" = "$program $version" ] || fail "the installed $program --version says '$said'"
 done
 # The installed stashfix-dos lists a volume mkfs.fat made, read by no

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build tree: into a temporary prefix it puts the
-# programs (stashfix and stashfix-dos), their gzipped manual pages, the
-# README and the licence, and nothing else (nothing of the tests); the
-# installed programs run from elsewhere (their --version, and stashfix-dos
-# listing an image) and their pages show with `man -l`; with DESTDIR
-# everything lands below DESTDIR/PREFIX.
+# programs (stashfix and stashfix-dos), their gzipped manual pages, their
+# bash completion, the README, the pages of docs/ and the licence, and
+# nothing else (nothing of the tests); the installed programs run from
+# elsewhere (their --version, and stashfix-dos listing an image), their
+# pages show with `man -l`, bash-completion's loader finds the completion by
+# the programs' names, and the installed documents' links all lead to
+# installed documents; with DESTDIR everything lands below DESTDIR/PREFIX.
 #
 #   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -23,6 +25,7 @@ expected=$(
   for program in "${programs[@]}"; do
     echo "bin/$program"
     echo "share/man/man1/$program.1.gz"
+    echo "share/bash-completion/completions/$program"
   done
   echo share/doc/stashfix/LICENSE
   echo share/doc/stashfix/README.md
@@ -61,6 +64,21 @@ for program in "${programs[@]}"; do
 done
 cmp -s "$prefix/share/doc/stashfix/LICENSE" "$(dirname "$0")/../../LICENSE" ||
   fail "the installed LICENSE is not the tree's"
+# bash-completion's loader finds the completion by the program's name in
+# the data folders (PREFIX/share/bash-completion/completions/NAME).
+loader=/usr/share/bash-completion/bash_completion
+for program in "${programs[@]}"; do
+  if [ -f "$loader" ]; then
+    loaded=$(PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share bash --norc --noprofile -c \
+      "source $loader; __load_completion $program && complete -p $program" 2>&1) || true
+  else
+    loaded=$(bash --norc --noprofile -c \
+      "source '$prefix/share/bash-completion/completions/$program' && complete -p $program" 2>&1) ||
+      true
+  fi
+  [ "$loaded" = "complete -F _stashfix_complete $program" ] ||
+    fail "the installed completion of $program does not load: $loaded"
+done
 
 # With DESTDIR: the same files below DESTDIR/PREFIX, nothing elsewhere.
 staging=$scratch/staging

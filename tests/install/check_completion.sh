@@ -92,19 +92,22 @@ done
 tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 10 -c "$scratch/work" \
   "env -i HOME=$scratch/work TERM=tmux-256color PATH=$PATH bash --norc --noprofile -i"
 tmux -S "$socket" set-option -g status off
-shown() {  # the pane's last line that is not empty, after a moment
-  sleep 0.3
-  tmux -S "$socket" capture-pane -p | grep -v '^$' | tail -n 1
-}
+pane_line() { tmux -S "$socket" capture-pane -p | grep -v '^$' | tail -n 1; }
+# Waits (up to five seconds) until the prompt is back: bash has read the line typed.
 tmux -S "$socket" send-keys "PS1='$ '; source '$script'" Enter
+for _ in $(seq 50); do [ "$(pane_line)" = '$' ] && break; sleep 0.1; done
 # capture-pane drops blanks at the end of a line: the cursor's column shows them.
 typed() {  # typed KEYS... EXPECTED: keys typed on an empty line, then the line they leave
   local expected="\$ ${*: -1}" line column
   tmux -S "$socket" send-keys C-u "${@:1:$#-1}"
-  line=$(shown)
-  column=$(tmux -S "$socket" display-message -p '#{cursor_x}')
-  [ "$line" = "${expected% }" ] && [ "$column" = "${#expected}" ] ||
-    fail "typing $(printf '[%s]' "${@:1:$#-1}") gave '$line' (cursor in column $column), not '$expected'"
+  # Waits (up to five seconds) for the line the completion should leave.
+  for _ in $(seq 50); do
+    line=$(pane_line)
+    column=$(tmux -S "$socket" display-message -p '#{cursor_x}')
+    [ "$line" = "${expected% }" ] && [ "$column" = "${#expected}" ] && return
+    sleep 0.1
+  done
+  fail "typing $(printf '[%s]' "${@:1:$#-1}") gave '$line' (cursor in column $column), not '$expected'"
 }
 typed "stashfix --dri" Tab "stashfix --drive "
 typed "stashfix --drive C=my" Tab "stashfix --drive C=my\\ c.img "

@@ -13,6 +13,7 @@ set -euo pipefail
 build=${1:?usage: check_install.sh BUILD_DIR VERSION}
 version=${2:?usage: check_install.sh BUILD_DIR VERSION}
 programs=(stashfix stashfix-dos)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -29,6 +30,9 @@ expected=$(
   done
   echo share/doc/stashfix/LICENSE
   echo share/doc/stashfix/README.md
+  for page in "$source_dir"/docs/*.md; do
+    echo "share/doc/stashfix/docs/$(basename "$page")"
+  done
 )
 expected=$(sort <<<"$expected")
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
@@ -62,8 +66,16 @@ for program in "${programs[@]}"; do
   [ "$(MANPATH=$prefix/share/man man -w "$program")" = "$page" ] ||
     fail "man -w $program does not find $page"
 done
-cmp -s "$prefix/share/doc/stashfix/LICENSE" "$(dirname "$0")/../../LICENSE" ||
+cmp -s "$prefix/share/doc/stashfix/LICENSE" "$source_dir/LICENSE" ||
   fail "the installed LICENSE is not the tree's"
+for document in "$source_dir"/README.md "$source_dir"/docs/*.md; do
+  document=${document#"$source_dir"/}
+  cmp -s "$prefix/share/doc/stashfix/$document" "$source_dir/$document" ||
+    fail "the installed $document is not the tree's"
+done
+# The installed documents' links lead to installed documents.
+links=$(bash "$(dirname "$0")/check_doc_links.sh" "$prefix/share/doc/stashfix") ||
+  fail "the installed documents' links: $links"
 # bash-completion's loader finds the completion by the program's name in
 # the data folders (PREFIX/share/bash-completion/completions/NAME).
 loader=/usr/share/bash-completion/bash_completion

@@ -238,6 +238,28 @@ TEST(MachineReportText, CsvBytesAsScriptsKnowThem) {
             "directory,\"C:\\A,B\",433a5c412c42\n");
 }
 
+// docs/report-format.md describes every key of the JSON form (each of the
+// objects in "directories" too) and every field of the CSV form, each named
+// in backticks.
+TEST(MachineReportText, TheFormatPageDescribesEveryKeyOfBothForms) {
+  const std::string page = FileBytes(std::string(STASHFIX_SOURCE_DIR) + "/docs/report-format.md");
+  ASSERT_FALSE(page.empty());
+  const auto described = [&page](const std::string& key) {
+    // "`key`", or the first of the header "`field,value,cp437`".
+    return page.find("`" + key + "`") != std::string::npos ||
+           page.find("`" + key + ",") != std::string::npos;
+  };
+  const MachineReport report = AwkwardReport();
+  const json read = json::parse(MachineReportText(report, ReportFormat::Json));
+  for (const auto& [key, value] : read.items())
+    EXPECT_TRUE(described(key)) << "the JSON key " << key;
+  for (const auto& [key, value] : read["directories"][0].items())
+    EXPECT_TRUE(described("directories[]." + key)) << "the JSON key directories[]." << key;
+  const auto rows = CsvRows(MachineReportText(report, ReportFormat::Csv));
+  for (const auto& row : rows)
+    EXPECT_TRUE(described(row[0])) << "the CSV field " << row[0];
+}
+
 // What the report takes from the run: the drive's label and serial, the
 // start, the times, the counts as the screen shows them (the root not
 // counted) and the list in order.

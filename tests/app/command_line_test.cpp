@@ -73,11 +73,8 @@ TEST(CommandLine, HelpAndVersionEndAtOnceInTheirShortFormsToo) {
     std::vector<std::string> Arguments;
     const std::string& Text;
   } cases[] = {
-      {{"-h"}, help},
-      {{"-V"}, version},
-      {{"--drive", "C=" + image, "-h"}, help},
-      {{"/D", "-V"}, version},
-      {{"-V", "--help"}, help},  // help first, as for --version --help
+      {{"-h"}, help},          {{"-V"}, version},        {{"--drive", "C=" + image, "-h"}, help},
+      {{"/D", "-V"}, version}, {{"-V", "--help"}, help},  // help first, as for --version --help
   };
   for (const auto& c : cases)
     EXPECT_EQ(OutputOf(c.Arguments), c.Text) << Joined(c.Arguments);

@@ -221,8 +221,8 @@ TEST(ReportOption, JsonAndCsvHoldThePrintedReportAndTheScreen) {
       // time's offset from UTC after it, CSV the local time alone.
       const std::string start = read.Fields.at("start");
       const std::string offset = name.ends_with(".json") ? "[+-]\\d\\d:\\d\\d" : "";
-      ASSERT_TRUE(std::regex_match(
-          start, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d" + offset)))
+      ASSERT_TRUE(
+          std::regex_match(start, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d" + offset)))
           << name << ": " << start;
       EXPECT_EQ(
           DateTextOf(start.substr(5, 2) + "-" + start.substr(8, 2) + "-" + start.substr(0, 4)),

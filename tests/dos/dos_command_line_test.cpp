@@ -176,7 +176,8 @@ TEST(DosCommandLineOptions, HelpAndVersionInTheirShortFormsToo) {
   EXPECT_EQ(lines[3], "This is free software: you are free to change and redistribute it.");
   EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
   // After /C a -h is the line's (here an unknown command), not help.
-  const ProgramRun line = RunStashfixDos("", "--drive C=" + ShellQuoted(FixtureImage("fat_16")) + " /C -h");
+  const ProgramRun line =
+      RunStashfixDos("", "--drive C=" + ShellQuoted(FixtureImage("fat_16")) + " /C -h");
   EXPECT_EQ(line.Status, 1) << line.Output << line.Errors;
   EXPECT_NE(line.Output.find("Bad command or file name"), std::string::npos) << line.Output;
 }

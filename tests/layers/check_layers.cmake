@@ -1,6 +1,6 @@
 # Checks that the includes of the program point one way:
 #
-#   platform <- run <- scan <- report, backup <- app
+#   platform <- run <- scan <- report, jobs <- app
 #
 # 1. Every #include "FOLDER/..." in a layer's sources and headers names a
 #    folder the layer may use, and outside platform/ no #include <...> names
@@ -19,8 +19,8 @@ set(ALLOWED_platform platform)
 set(ALLOWED_run platform run)
 set(ALLOWED_scan platform run scan)
 set(ALLOWED_report platform run scan report)
-set(ALLOWED_backup platform run scan backup)
-set(ALLOWED_app platform run scan report backup app)
+set(ALLOWED_jobs platform run scan jobs)
+set(ALLOWED_app platform run scan report jobs app)
 # The second program, a DOS around Stashfix, stands on the platform alone.
 set(ALLOWED_dos platform dos)
 
@@ -32,7 +32,7 @@ foreach(layer IN LISTS layers)
     list(APPEND problems "layer ${layer} has no place in the graph of this check")
   endif()
 endforeach()
-foreach(layer IN ITEMS platform run scan report backup app)
+foreach(layer IN ITEMS platform run scan report jobs app)
   if(NOT layer IN_LIST layers)
     list(APPEND problems "layer ${layer} is not a library of the build")
   endif()
@@ -40,15 +40,15 @@ endforeach()
 
 # 1. The includes as written.
 foreach(layer IN LISTS layers)
-  file(GLOB files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
   foreach(file IN LISTS files)
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
     file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
     foreach(line IN LISTS includes)
       if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
         set(target "${CMAKE_MATCH_1}")
-        if(NOT target MATCHES "^([a-z_]+)/[^/]+$")
-          list(APPEND problems "${shown}: #include \"${target}\" is not of the form FOLDER/FILE")
+        if(NOT target MATCHES "^([a-z_]+)/([a-z_]+/)?[^/]+$")
+          list(APPEND problems "${shown}: #include \"${target}\" is not of the form FOLDER/FILE or FOLDER/PART/FILE")
         else()
           set(folder "${CMAKE_MATCH_1}")
           if(NOT folder IN_LIST ALLOWED_${layer})
@@ -69,7 +69,7 @@ endforeach()
 file(REMOVE_RECURSE ${SCRATCH_DIR})
 file(MAKE_DIRECTORY ${SCRATCH_DIR})
 foreach(folder IN LISTS layers)
-  file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h)
+  file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h)
   list(SORT headers)
   list(GET headers 0 HEADER_${folder})
 endforeach()

@@ -19,11 +19,6 @@
 
 using enum Colour;
 
-std::vector<BackupJob> BackupJobList;
-int JobCount = 0;
-std::string TargetDrive;
-BackupOption ChosenBackupOption = BackupOption::None;
-
 namespace {
 
 // The run frame: a shaded backdrop framed on the whole screen but row 25,
@@ -140,13 +135,6 @@ void RunAutomatedBackup() {
   }
   HideCursor();
   RunBackupJobs();
-}
-
-void ResetBackupJobs() {
-  BackupJobList.clear();
-  JobCount = 0;
-  TargetDrive.clear();
-  ChosenBackupOption = BackupOption::None;
 }
 
 void RunBackupJobs() {

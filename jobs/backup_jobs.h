@@ -1,31 +1,9 @@
-// The backup job list, the BACKUP command lines and the run loop.
+// The BACKUP command lines of the automated backup's jobs and the run loop.
 #pragma once
 
 #include <string>
-#include <vector>
 
-enum class BackupType { Master, AddOn };
-
-// The five kinds of automated backup, by their numbers in the options window.
-enum class BackupOption {
-  None = 0,                 // not chosen yet
-  SelectedDirectories = 1,  // a type chosen for each directory that requires backup
-  AllAddOn = 2,             // every directory that requires backup, added to its master
-  AllNewMaster = 3,         // every directory that requires backup, on new masters
-  WholeDriveAddOn = 4,      // the whole drive, added to its master
-  WholeDriveNewMaster = 5,  // the whole drive, on new masters
-};
-
-struct BackupJob {
-  std::string Path;  // a directory's full path, or the drive's root for a whole-drive job
-  BackupType Type = BackupType::Master;
-  std::string Command;  // the complete BACKUP command line
-};
-
-extern std::vector<BackupJob> BackupJobList;  // jobs 1..JobCount (entry 0 unused)
-extern int JobCount;
-extern std::string TargetDrive;  // "A:" or "B:"
-extern BackupOption ChosenBackupOption;
+#include "jobs/job_list.h"
 
 // The BACKUP command line of a job: directory jobs add "\*.* ", whole-drive
 // jobs "*.* ", then the target and the switches of the job's type.
@@ -35,6 +13,3 @@ std::string BackupCommandOf(const std::string& path, BackupType type, bool whole
 void RunAutomatedBackup();
 void RunBackupJobs();
 void DrawBackupRunFrame();
-
-// No jobs, no option, no target: the state before automated backup starts.
-void ResetBackupJobs();

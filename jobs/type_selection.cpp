@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "jobs/backup_jobs.h"
 #include "jobs/directory_column.h"
+#include "jobs/job_list.h"
 #include "jobs/options_window.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"

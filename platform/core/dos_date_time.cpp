@@ -4,7 +4,21 @@
 #include <string>
 
 #include "platform/core/clock.h"
-#include "platform/fat/fat_layout.h"
+
+// DOS dates and times as directory entries hold them.
+namespace DosDateTime {
+// date: bits 9-15 year - 1980, 5-8 month, 0-4 day
+constexpr int YearBase = 1980;
+constexpr int YearShift = 9;
+constexpr int MonthShift = 5;
+constexpr std::uint32_t MonthMask = 0x0F;
+constexpr std::uint32_t DayMask = 0x1F;
+// time: bits 11-15 hours, 5-10 minutes, 0-4 seconds / 2
+constexpr int HourShift = 11;
+constexpr int MinuteShift = 5;
+constexpr std::uint32_t MinuteMask = 0x3F;
+constexpr std::uint32_t TwoSecondsMask = 0x1F;
+}  // namespace DosDateTime
 
 namespace {
 

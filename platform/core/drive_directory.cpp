@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/dos_attributes.h"
+
 namespace {
 
 // Directories up to this many entries are searched from end to end, which
 // costs less than keeping an index for them.
 constexpr std::size_t LinearSearchEntries = 48;
-constexpr std::uint8_t VolumeLabelBit = 0x08;
 
 bool SameName(const PaddedName& a, const PaddedName& b) {
   return std::memcmp(a.data(), b.data(), a.size()) == 0;
@@ -100,7 +101,7 @@ const DriveEntry* FindDirectoryEntry(const DriveDirectory& directory, const Padd
   // A volume label answers to its name only when no file or directory has it.
   const DriveEntry* label = nullptr;
   const auto consider = [&label](const DriveEntry& entry) {
-    if ((entry.Attributes & VolumeLabelBit) == 0)
+    if ((entry.Attributes & VolumeLabelAttribute) == 0)
       return true;
     if (label == nullptr)
       label = &entry;

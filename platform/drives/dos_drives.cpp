@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
 #include "platform/core/file_type.h"
+#include "platform/core/interrupt.h"
 #include "platform/core/text_prefix.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/fat_files.h"
@@ -21,7 +23,6 @@
 #include "platform/fat/kept_listings.h"
 #include "platform/fat/partition_table.h"
 #include "platform/host/host_folder.h"
-#include "platform/pc/session.h"
 
 namespace {
 
@@ -521,6 +522,54 @@ void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
     if (sameFile && overlap && (mapped.Writable || file.Writable)) {
       throw DosError{DeviceUnavailableError, "",
                      "is mapped as " + std::string(1, static_cast<char>('A' + i)) + ": already"};
+    }
+  }
+}
+
+std::string MappedFolderHolding(const std::string& path) {
+  // The path as the host resolves it: the whole of it when it exists, else
+  // its folder's and its last name.
+  std::string resolved;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    resolved = real;
+    std::free(real);
+  } else {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    if (realFolder == nullptr)
+      return "";
+    resolved =
+        std::string(realFolder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::free(realFolder);
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!DriveIsMapped(letter))
+      continue;
+    const MappedDrive& drive = DriveOf(letter);
+    if (!drive.Volume)
+      continue;
+    const std::string root = FolderDrivePath(*drive.Volume);
+    if (!root.empty() && PathIsInside(resolved, root))
+      return root;
+  }
+  return "";
+}
+
+void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
+  const std::string root = FolderDrivePath(folder);
+  for (char other = 'A'; other <= 'Z'; ++other) {
+    if (other == UpperAscii(letter) || !DriveIsMapped(other))
+      continue;
+    const MappedDrive& drive = DriveOf(other);
+    if (!drive.Volume)
+      continue;
+    const std::string otherRoot = FolderDrivePath(*drive.Volume);
+    if (otherRoot.empty() || (!folder.Writable() && !drive.Volume->Writable()))
+      continue;
+    if (PathIsInside(root, otherRoot) || PathIsInside(otherRoot, root)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "is mapped as " + std::string(1, other) + ": already (" + otherRoot + ")"};
     }
   }
 }

@@ -13,13 +13,8 @@
 #include <string>
 #include <string_view>
 
-// Attribute byte bits.
-constexpr std::uint8_t ReadOnlyAttribute = 0x01;
-constexpr std::uint8_t HiddenAttribute = 0x02;
-constexpr std::uint8_t SystemAttribute = 0x04;
-constexpr std::uint8_t VolumeLabelAttribute = 0x08;
-constexpr std::uint8_t DirectoryAttribute = 0x10;
-constexpr std::uint8_t ArchiveAttribute = 0x20;
+// The attribute bits its operations take and give.
+#include "platform/core/dos_attributes.h"
 
 // Makes the drives mapped from now on writable (the images opened
 // read-write). Stashfix never calls it: it only reads the drives it maps.

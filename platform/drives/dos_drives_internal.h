@@ -145,6 +145,17 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive);
 // drives keeping their own listings of one volume would write over each
 // other.
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file);
+// Throws DosError 68 when a drive other than letter is a folder drive of the
+// same folder, of one inside it or of one it lies in, and either may be
+// written: two drives keeping their own listings of one tree would not see
+// each other's changes.
+void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder);
+
+// The folder of a mapped folder drive that path lies in (the folder itself,
+// or anything below it, through any link), or "" when it lies in none: the
+// outputs of a run are checked against it, since Stashfix never writes to a
+// drive it maps.
+std::string MappedFolderHolding(const std::string& path);
 
 // The drive letter, or 0, whose drive has the file of this handle open.
 char DriveOfHandle(int handle);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/volume_file.h"
-#include "platform/host/host_folder.h"
 
 namespace {
 

@@ -4,15 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
 
 namespace {
-
-constexpr std::uint8_t ArchiveBit = 0x20;
-constexpr std::uint8_t DirectoryBit = 0x10;
-constexpr std::uint8_t LabelBit = 0x08;
 
 // The listing of directory, read if need be, to be changed in place.
 DriveDirectory& ListingOf(FatDrive& drive, std::uint32_t directory) {
@@ -163,7 +160,7 @@ class FatFile final : public DriveFile {
     if (attributes_)
       raw[DirectoryEntry::Attributes] = *attributes_;
     else if (contentChanged_)
-      raw[DirectoryEntry::Attributes] |= ArchiveBit;
+      raw[DirectoryEntry::Attributes] |= ArchiveAttribute;
     std::vector<std::uint32_t> chain(committed_.begin(),
                                      committed_.begin() + static_cast<std::ptrdiff_t>(kept_));
     chain.insert(chain.end(), pending_.begin(), pending_.end());
@@ -368,7 +365,7 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
   FatDirectoryPlace place = LocateDirectory(Writer, directory);
   const std::uint32_t slot = FindFreeSlot(Writer, place);
   std::uint32_t first = 0;
-  if ((attributes & DirectoryBit) != 0) {
+  if ((attributes & DirectoryAttribute) != 0) {
     // The new directory's cluster holds "." and ".." (".." of a directory
     // in the root names cluster 0) and is chained before its entry is written.
     first = FindFreeClusters(Writer, 1).front();
@@ -377,9 +374,9 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
     PaddedName dotDot{};
     std::memcpy(dot.data(), DirectoryEntry::DotName, dot.size());
     std::memcpy(dotDot.data(), DirectoryEntry::DotDotName, dotDot.size());
-    const RawEntry self = EncodeEntry(Volume, dot, DirectoryBit, first, 0, stamp);
-    const RawEntry parent =
-        EncodeEntry(Volume, dotDot, DirectoryBit, directory == RootKey() ? 0 : directory, 0, stamp);
+    const RawEntry self = EncodeEntry(Volume, dot, DirectoryAttribute, first, 0, stamp);
+    const RawEntry parent = EncodeEntry(Volume, dotDot, DirectoryAttribute,
+                                        directory == RootKey() ? 0 : directory, 0, stamp);
     std::memcpy(contents.data(), self.data(), self.size());
     std::memcpy(contents.data() + self.size(), parent.data(), parent.size());
     WriteData(Writer, ClusterOffset(Volume, first), contents.data(), contents.size());
@@ -390,7 +387,7 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
   DriveEntry entry;
   DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
   InsertDirectoryEntry(listing, entry);
-  if ((attributes & DirectoryBit) != 0)
+  if ((attributes & DirectoryAttribute) != 0)
     Volume.Directories[first] = DriveDirectory{};
   return entry;
 }
@@ -421,12 +418,13 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   CheckWriting(Writer);
   const DriveEntry entry = ListedEntry(*this, directory, slot);
   std::vector<std::uint32_t> chain;
-  const bool isDirectory = (entry.Attributes & (DirectoryBit | LabelBit)) == DirectoryBit;
+  const bool isDirectory =
+      (entry.Attributes & (DirectoryAttribute | VolumeLabelAttribute)) == DirectoryAttribute;
   if (isDirectory) {
     if (!::ReadDirectory(Volume, entry.Key).Entries.empty())
       throw DosError{PathFileAccessError, "", "the directory is not empty"};
     chain = ReadChain(Writer, entry.Key, MaxDirectoryBytes / Volume.ClusterBytes);
-  } else if ((entry.Attributes & LabelBit) == 0) {
+  } else if ((entry.Attributes & VolumeLabelAttribute) == 0) {
     chain = FileChain(*this, entry);
   }
   const FatDirectoryPlace place = LocateDirectory(Writer, directory);
@@ -455,7 +453,7 @@ std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint
 
 std::optional<PaddedName> FatDrive::VolumeLabel() {
   for (const DriveEntry& entry : ReadDirectory(RootKey()).Entries) {
-    if ((entry.Attributes & LabelBit) != 0)
+    if ((entry.Attributes & VolumeLabelAttribute) != 0)
       return entry.StoredName;
   }
   return std::nullopt;
@@ -481,7 +479,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
   DriveDirectory& listing = ListingOf(*this, root);
   const DriveEntry* existing = nullptr;
   for (const DriveEntry& entry : listing.Entries) {
-    if ((entry.Attributes & LabelBit) != 0) {
+    if ((entry.Attributes & VolumeLabelAttribute) != 0) {
       existing = &entry;
       break;
     }
@@ -505,14 +503,14 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
   if (existing != nullptr) {
     DriveEntry& entry = *ChangeableEntryAtSlot(listing, existing->Slot);
     RawEntry raw = ReadListedSlot(*this, place, entry);
-    const RawEntry named = EncodeEntry(Volume, *label, LabelBit, 0, 0, DosStamp{});
+    const RawEntry named = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, DosStamp{});
     std::copy_n(named.begin() + DirectoryEntry::Name, label->size(),
                 raw.begin() + DirectoryEntry::Name);
     WriteSlot(Writer, place, entry.Slot, raw);
     DecodeDirectoryEntry(Volume, raw.data(), entry.Slot, entry);
   } else {
     const std::uint32_t slot = FindFreeSlot(Writer, place);
-    const RawEntry raw = EncodeEntry(Volume, *label, LabelBit, 0, 0, CurrentDosStamp());
+    const RawEntry raw = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, CurrentDosStamp());
     WriteSlot(Writer, place, slot, raw);
     DriveEntry entry;
     DecodeDirectoryEntry(Volume, raw.data(), slot, entry);

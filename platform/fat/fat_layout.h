@@ -1,8 +1,8 @@
 // The FAT file system's on-disk layout: the byte offsets of the boot
 // sector's fields, of the FAT32 FSInfo sector, of a directory entry and of the
-// MBR partition table, the marks stored in them, the values of FAT entries
-// and the packing of DOS dates and times. Every number the FAT code reads
-// from or writes to a volume is named here.
+// MBR partition table, the marks stored in them and the values of FAT entries.
+// Every number the FAT code reads from or writes to a volume is named here,
+// but for the packing of DOS dates and times (platform/core/dos_date_time).
 #pragma once
 
 #include <cstddef>
@@ -79,21 +79,6 @@ constexpr std::uint32_t EndOfChainFirst16 = 0xFFF8;
 constexpr std::uint32_t EndOfChainFirst32 = 0x0FFFFFF8;
 constexpr std::uint32_t Mask32 = 0x0FFFFFFF;  // the top four bits of a FAT32 entry are kept
 }  // namespace FatEntry
-
-// DOS dates and times as directory entries hold them.
-namespace DosDateTime {
-// date: bits 9-15 year - 1980, 5-8 month, 0-4 day
-constexpr int YearBase = 1980;
-constexpr int YearShift = 9;
-constexpr int MonthShift = 5;
-constexpr std::uint32_t MonthMask = 0x0F;
-constexpr std::uint32_t DayMask = 0x1F;
-// time: bits 11-15 hours, 5-10 minutes, 0-4 seconds / 2
-constexpr int HourShift = 11;
-constexpr int MinuteShift = 5;
-constexpr std::uint32_t MinuteMask = 0x3F;
-constexpr std::uint32_t TwoSecondsMask = 0x1F;
-}  // namespace DosDateTime
 
 // FAT32's FSInfo sector: a hint of the free cluster count and of where to
 // look for the next free cluster.

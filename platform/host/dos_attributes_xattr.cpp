@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr const char* AttributeName = "user.DOSATTRIB";
-constexpr std::uint8_t ReadOnlyBit = 0x01;
-constexpr std::uint8_t DirectoryBit = 0x10;
-constexpr std::uint8_t ArchiveBit = 0x20;
-constexpr std::uint8_t LabelBit = 0x08;
 constexpr unsigned WritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
 
 int HexDigitValue(char c) {
@@ -162,14 +159,14 @@ std::string DosAttributeText(std::uint8_t attributes, std::string_view previous)
 
 std::uint8_t HostEntryAttributes(bool directory, bool ownerMayWrite,
                                  std::optional<std::uint8_t> stored) {
-  std::uint8_t attributes = stored.value_or(directory ? DirectoryBit : ArchiveBit);
-  attributes &= static_cast<std::uint8_t>(~(DirectoryBit | LabelBit));
+  std::uint8_t attributes = stored.value_or(directory ? DirectoryAttribute : ArchiveAttribute);
+  attributes &= static_cast<std::uint8_t>(~(DirectoryAttribute | VolumeLabelAttribute));
   if (directory) {
-    attributes |= DirectoryBit;
+    attributes |= DirectoryAttribute;
   } else if (ownerMayWrite) {
-    attributes &= static_cast<std::uint8_t>(~ReadOnlyBit);
+    attributes &= static_cast<std::uint8_t>(~ReadOnlyAttribute);
   } else {
-    attributes |= ReadOnlyBit;
+    attributes |= ReadOnlyAttribute;
   }
   return attributes;
 }
@@ -228,7 +225,7 @@ void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, 
   if (readError != 0 && readError != ENODATA && readError != ENOTSUP)
     RaiseAttributeError(readError);
   const bool hasValue = readError == 0;
-  const bool readOnly = (attributes & ReadOnlyBit) != 0;
+  const bool readOnly = (attributes & ReadOnlyAttribute) != 0;
   unsigned wantedMode = mode;
   if (!directory)
     wantedMode = readOnly ? mode & ~WritePermissions : mode | S_IWUSR;
@@ -267,7 +264,7 @@ void WriteNewFileAttributes(int descriptor, bool vfat, std::uint8_t attributes,
     WriteVfatAttributes(descriptor, attributes);
     return;
   }
-  const bool readOnly = (attributes & ReadOnlyBit) != 0;
+  const bool readOnly = (attributes & ReadOnlyAttribute) != 0;
   if (previous.empty() && attributes == HostEntryAttributes(false, !readOnly, std::nullopt))
     return;
   const std::string value = DosAttributeText(attributes, previous);

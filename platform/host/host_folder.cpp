@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "platform/core/ascii_text.h"
+#include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
-#include "platform/drives/dos_drives.h"
-#include "platform/drives/dos_drives_internal.h"
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
@@ -30,9 +29,6 @@ constexpr std::uint32_t RootFolderKey = 1;
 // Descriptors of the directories used last, kept open so that a walk down
 // the tree opens each directory once, from its parent's descriptor.
 constexpr std::size_t KeptDescriptors = 16;
-constexpr std::uint8_t ArchiveBit = 0x20;
-constexpr std::uint8_t ReadOnlyBit = 0x01;
-constexpr std::uint8_t DirectoryBit = 0x10;
 constexpr unsigned WritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr int DosFirstYear = 1980;
 constexpr int DosLastYear = 2107;
@@ -118,6 +114,8 @@ std::string PathOfDescriptor(int descriptor) {
   return path;
 }
 
+}  // namespace
+
 bool PathIsInside(const std::string& path, const std::string& root) {
   if (path.empty())
     return false;
@@ -126,6 +124,8 @@ bool PathIsInside(const std::string& path, const std::string& root) {
   return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
          path[root.size()] == '/';
 }
+
+namespace {
 
 class HostFolderDrive;
 
@@ -211,7 +211,7 @@ class HostFolderDrive final : public DriveVolume {
     const int parent = DescriptorOf(key);
     const std::string hostName = HostNameOfDosName(name);
     FolderName record{hostName, name, 0, true, false};
-    if ((attributes & DirectoryBit) != 0) {
+    if ((attributes & DirectoryAttribute) != 0) {
       if (mkdirat(parent, hostName.c_str(), 0777) != 0)
         RaiseCreateError(errno);
       try {
@@ -290,12 +290,12 @@ class HostFolderDrive final : public DriveVolume {
   void DeleteEntry(std::uint32_t key, std::uint32_t slot) override {
     CheckWritable();
     const DriveEntry entry = ListedEntry(key, slot);
-    if ((entry.Attributes & DirectoryBit) != 0 && !ReadDirectory(entry.Key).Entries.empty())
+    if ((entry.Attributes & DirectoryAttribute) != 0 && !ReadDirectory(entry.Key).Entries.empty())
       throw DosError{PathFileAccessError, "", "the directory is not empty"};
     FolderName& name = NameAt(key, slot);
     const int parent = DescriptorOf(key);
     // A link is taken away itself; what it points to stays.
-    const bool directory = (entry.Attributes & DirectoryBit) != 0 && !name.ThroughLink;
+    const bool directory = (entry.Attributes & DirectoryAttribute) != 0 && !name.ThroughLink;
     if (unlinkat(parent, name.HostName.c_str(), directory ? AT_REMOVEDIR : 0) != 0) {
       if (errno == ENOTEMPTY || errno == EEXIST) {
         throw DosError{PathFileAccessError, "",
@@ -426,7 +426,7 @@ class HostFolderDrive final : public DriveVolume {
     // mode it cannot store is refused.
     const bool vfat = IsVfat(key);
     const unsigned wanted =
-        (attributes & ReadOnlyBit) != 0 ? mode & ~WritePermissions : mode | S_IWUSR;
+        (attributes & ReadOnlyAttribute) != 0 ? mode & ~WritePermissions : mode | S_IWUSR;
     if (!vfat && fchmod(file, wanted & 07777) != 0)
       RaiseHostError(errno, "the file's mode cannot be set");
     WriteNewFileAttributes(file, vfat, attributes, previousAttribute);
@@ -879,7 +879,7 @@ void FolderFile::Close() {
     return;
   }
   if (!attributes_)
-    attributes |= ArchiveBit;
+    attributes |= ArchiveAttribute;
   MakeWorkFile();
   struct stat old {};
   if (fstat(original_.Get(), &old) != 0)
@@ -949,54 +949,6 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 std::string FolderDrivePath(const DriveVolume& volume) {
   const auto* folder = dynamic_cast<const HostFolderDrive*>(&volume);
   return folder == nullptr ? "" : folder->RootPath();
-}
-
-std::string MappedFolderHolding(const std::string& path) {
-  // The path as the host resolves it: the whole of it when it exists, else
-  // its folder's and its last name.
-  std::string resolved;
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    resolved = real;
-    std::free(real);
-  } else {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    char* realFolder = realpath(folder.c_str(), nullptr);
-    if (realFolder == nullptr)
-      return "";
-    resolved =
-        std::string(realFolder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::free(realFolder);
-  }
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!DriveIsMapped(letter))
-      continue;
-    const MappedDrive& drive = DriveOf(letter);
-    if (!drive.Volume)
-      continue;
-    const std::string root = FolderDrivePath(*drive.Volume);
-    if (!root.empty() && PathIsInside(resolved, root))
-      return root;
-  }
-  return "";
-}
-
-void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
-  const std::string root = FolderDrivePath(folder);
-  for (char other = 'A'; other <= 'Z'; ++other) {
-    if (other == UpperAscii(letter) || !DriveIsMapped(other))
-      continue;
-    const MappedDrive& drive = DriveOf(other);
-    if (!drive.Volume)
-      continue;
-    const std::string otherRoot = FolderDrivePath(*drive.Volume);
-    if (otherRoot.empty() || (!folder.Writable() && !drive.Volume->Writable()))
-      continue;
-    if (PathIsInside(root, otherRoot) || PathIsInside(otherRoot, root)) {
-      throw DosError{DeviceUnavailableError, "",
-                     "is mapped as " + std::string(1, other) + ": already (" + otherRoot + ")"};
-    }
-  }
 }
 
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {

@@ -32,17 +32,9 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 // in it ("/home/ann/dos"); "" for a drive of another kind.
 std::string FolderDrivePath(const DriveVolume& volume);
 
-// Throws DosError 68 when a drive other than letter is a folder drive of the
-// same folder, of one inside it or of one it lies in, and either may be
-// written: two drives keeping their own listings of one tree would not see
-// each other's changes.
-void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder);
-
-// The folder of a mapped folder drive that path lies in (the folder itself,
-// or anything below it, through any link), or "" when it lies in none: the
-// outputs of a run are checked against it, since Stashfix never writes to a
-// drive it maps.
-std::string MappedFolderHolding(const std::string& path);
+// True when path (as the host resolves it, with no link in it) is root or
+// lies below it.
+bool PathIsInside(const std::string& path, const std::string& root);
 
 // Test hook: the directory at key is read again from the host the next time
 // it is asked for, as when listings are not kept. Host names already seen

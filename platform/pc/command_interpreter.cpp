@@ -20,11 +20,11 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/interrupt.h"
 #include "platform/drives/drive_table.h"
 #include "platform/pc/console.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/session.h"
-#include "platform/pc/session_internal.h"
 
 namespace {
 

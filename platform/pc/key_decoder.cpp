@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/core/codepage.h"
-#include "platform/pc/keyboard.h"
+#include "platform/pc/key_codes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/interrupt.h"
 #include "platform/pc/key_decoder.h"
 #include "platform/pc/session.h"
 #include "platform/pc/session_internal.h"
@@ -89,10 +90,6 @@ std::string WaitKey() {
     FillKeyBuffer();
   // An extended key gives only its zero; the scan code goes with it.
   return TakeKey().substr(0, 1);
-}
-
-std::string ExtendedKeyCode(unsigned char scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
 }
 
 void TypeAhead(std::string_view dosKeys) {

@@ -24,8 +24,8 @@
 #include <utility>
 
 #include "platform/core/file_type.h"
+#include "platform/core/interrupt.h"
 #include "platform/drives/output_file.h"
-#include "platform/pc/session.h"
 
 extern char** environ;
 

@@ -6,20 +6,20 @@
 #include <array>
 
 #include "platform/core/codepage.h"
+#include "platform/core/interrupt.h"
 #include "platform/pc/screen_cells.h"
-#include "platform/pc/session.h"
 #include "platform/pc/terminal_display.h"
 
 namespace {
 
-constexpr int CellCount = ScreenRows * ScreenColumns;
-
-std::array<ScreenCell, CellCount> Cells{};
-int CursorRowNow = 1;
-int CursorColumnNow = 1;
+// The cells and the cursor are kept in screen_cells.h, where the terminal
+// display reads them.
+auto& Cells = TheScreenCells.Cells;
+int& CursorRowNow = TheScreenCells.CursorRow;
+int& CursorColumnNow = TheScreenCells.CursorColumn;
+bool& CursorShown = TheScreenCells.CursorShown;
+std::uint64_t& Generation = TheScreenCells.Generation;
 std::uint8_t CurrentAttribute = 0x07;
-bool CursorShown = false;
-std::uint64_t Generation = 0;
 
 ScreenCell& CellAt(int row, int column) {
   return Cells[static_cast<size_t>((row - 1) * ScreenColumns + (column - 1))];
@@ -168,11 +168,4 @@ void ResetScreen() {
   CursorColumnNow = 1;
   CursorShown = false;
   ++Generation;
-}
-
-const ScreenCell* ScreenCellData() {
-  return Cells.data();
-}
-std::uint64_t ScreenGeneration() {
-  return Generation;
 }

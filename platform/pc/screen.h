@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-constexpr int ScreenRows = 25;
-constexpr int ScreenColumns = 80;
+// The screen's size and its cells.
+#include "platform/pc/screen_cell.h"
 
 // The sixteen colours of the PC's text screen, by their numbers. Any of them
 // can be a foreground; a background is one of the first eight.
@@ -70,15 +70,7 @@ std::uint8_t ColourAttribute(Colour foreground, Colour background);
 // The attribute byte of the current colour pair: what text written now gets.
 std::uint8_t CurrentColourAttribute();
 
-// Test hooks. A cell's colours are numbers (0-15, background 0-7), as the
-// attribute byte holds them.
-struct ScreenCell {
-  std::uint8_t Character = ' ';
-  std::uint8_t Attribute = 0x07;
-  int Foreground() const { return Attribute & 0x0F; }
-  int Background() const { return (Attribute >> 4) & 0x07; }
-  bool Blinking() const { return (Attribute & 0x80) != 0; }
-};
+// Test hooks.
 ScreenCell ReadCell(int row, int column);
 // One row's 80 characters as cp437 bytes.
 std::string ScreenRowText(int row);

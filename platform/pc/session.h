@@ -32,15 +32,6 @@ std::string EndSession();
 // True when the session was started headless (or not started at all).
 bool SessionIsHeadless();
 
-// Throws ProgramEnd{130} once Ctrl+C, Ctrl+Backslash, SIGINT, SIGQUIT, SIGTERM or SIGHUP
-// has arrived.
-// The platform's own operations call it (screen writes, key waits, directory
-// reads), so an interrupt ends even a long mapping promptly.
-void CheckInterrupt();
-// True once one of them has arrived in this session: the waits of the end of
-// the run (tones, the printer's command), which do not throw, stop at once.
-bool InterruptHasArrived();
-
 // Hands the terminal to another program (the command interpreter): the
 // screen is left as a shell expects it, cursor shown, normal modes.
 void SuspendSession();

@@ -16,7 +16,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dos_error.h"
-#include "platform/pc/session.h"
+#include "platform/core/interrupt.h"
 #include "platform/pc/speaker_device.h"
 #include "platform/pc/wav_writer.h"
 

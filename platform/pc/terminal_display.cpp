@@ -168,13 +168,13 @@ void DrawFrame() {
     }
   }
   ShownIsValid = true;
-  const bool visible = CursorIsVisible();
+  const bool visible = TheScreenCells.CursorShown;
   if (visible != ShownCursorVisible) {
     curs_set(visible ? 1 : 0);
     ShownCursorVisible = visible;
   }
-  ShownCursorRow = CursorRow();
-  ShownCursorColumn = CursorColumn();
+  ShownCursorRow = TheScreenCells.CursorRow;
+  ShownCursorColumn = TheScreenCells.CursorColumn;
   // A cursor that cannot be hidden waits where it is least in the way.
   if (!visible && !CanHideCursor) {
     move(ScreenRows - 1, ScreenColumns - 1);
@@ -308,11 +308,12 @@ void RepaintOnNormalScreen(CursorAfterRepaint cursorAfter) {
   }
   if (cursorAfter == CursorAfterRepaint::AtProgramCursor) {
     // Another program writes on from where this one's cursor stood.
-    PutCursorTo(CursorRow(), CursorColumn());
+    PutCursorTo(TheScreenCells.CursorRow, TheScreenCells.CursorColumn);
   } else {
     // The shell's prompt comes where a DOS prompt would: at the start of the
     // cursor's line, or of the next line when the cursor stands inside one.
-    const int promptRow = CursorColumn() == 1 ? CursorRow() : CursorRow() + 1;
+    const int promptRow =
+        TheScreenCells.CursorColumn == 1 ? TheScreenCells.CursorRow : TheScreenCells.CursorRow + 1;
     PutCursorTo(std::min(promptRow, ScreenRows), 1);
     if (promptRow > ScreenRows)
       Repaint += "\r\n";

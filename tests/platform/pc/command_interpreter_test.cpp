@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/interrupt.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/drive_table.h"
 #include "platform/pc/screen.h"

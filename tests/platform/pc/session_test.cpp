@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/interrupt.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "run/title_screen.h"

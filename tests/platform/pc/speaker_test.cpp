@@ -15,6 +15,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/interrupt.h"
 #include "platform/pc/session.h"
 #include "platform/pc/wav_writer.h"
 #include "tests/support/test_support.h"

@@ -10,7 +10,8 @@ set -euo pipefail
 top=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$top"
 edges=$(mktemp)
-trap 'rm -f "$edges"' EXIT
+loops=$(mktemp)
+trap 'rm -f "$edges" "$loops"' EXIT
 count=0
 while IFS= read -r file; do
   [ -f "$file" ] || continue
@@ -29,13 +30,11 @@ while IFS= read -r file; do
     [ "$included" = "$module" ] || echo "$module $included" >>"$edges"
   done < <(sed -n 's/^[ \t]*#[ \t]*include[ \t]*"\([^"]*\)".*/\1/p' "$file")
 done < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
-if ! tsort "$edges" >/dev/null 2>"$edges.loops"; then
-  cat "$edges.loops"
-  rm -f "$edges.loops"
-  echo "include circles among the $count files above"
+if ! tsort "$edges" >/dev/null 2>"$loops"; then
+  sed 's/^tsort: //' "$loops"
+  echo "the modules of each list above include one another round a circle"
   exit 1
 fi
-rm -f "$edges.loops"
 modules=$(cut -d' ' -f1 "$edges" | sort -u | wc -l)
 links=$(awk '$1 != $2' "$edges" | sort -u | wc -l)
 echo "$count files, $modules modules, $links include links: no circle"

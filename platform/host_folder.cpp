@@ -888,6 +888,8 @@ void FolderFile::Close() {
     // The new content keeps the old one's owner where the process may give it.
     [[maybe_unused]] const int owned = fchown(work_.Get(), old.st_uid, old.st_gid);
   }
+  // And its other extended attributes; user.DOSATTRIB is written below.
+  CopyOtherExtendedAttributes(original_.Get(), work_.Get());
   drive_.PrepareFile(work_.Get(), directory_, attributes, stamp_.value_or(CurrentDosStamp()),
                      StoredAttributeText(original_.Get()), old.st_mode);
   if (workName_.empty()) {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -23,6 +22,7 @@
 #include "platform/dos_error.h"
 #include "platform/host_descriptor.h"
 #include "platform/host_errors.h"
+#include "platform/host_paths.h"
 
 namespace {
 
@@ -105,26 +105,6 @@ struct timespec TimeOfDosStamp(DosStamp stamp) {
   struct timespec time {};
   time.tv_sec = std::mktime(&local);
   return time;
-}
-
-// The real path of an open descriptor, as the host resolves it.
-std::string PathOfDescriptor(int descriptor) {
-  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-  std::string path(PATH_MAX, '\0');
-  const ssize_t length = readlink(link.c_str(), path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-    return "";
-  path.resize(static_cast<std::size_t>(length));
-  return path;
-}
-
-bool PathIsInside(const std::string& path, const std::string& root) {
-  if (path.empty())
-    return false;
-  if (root == "/" || path == root)
-    return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         path[root.size()] == '/';
 }
 
 class HostFolderDrive;

@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/drive_table.h"
+#include "platform/host_locks.h"
 #include "platform/screen.h"
 #include "platform/session.h"
 #include "platform/session_internal.h"
@@ -199,6 +200,9 @@ void RunCommandLine(std::string_view commandLine) {
   sigset_t waitMask = previousMask;
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGHUP);
+  // The interpreter is our DOS at work on the same drives, which locks what
+  // it may write: the shared locks of this reader are given up while it runs.
+  SuspendHostLocks();
   const pid_t child = fork();
   if (child == 0) {
     RestoreInterruptKeys(savedActions);
@@ -218,6 +222,7 @@ void RunCommandLine(std::string_view commandLine) {
     startError = ReadStartError(startPipe[0]);
     AwaitInterpreter(child, waitMask);
   }
+  ResumeHostLocks();
   close(startPipe[0]);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   RestoreInterruptKeys(savedActions);

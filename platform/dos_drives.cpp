@@ -18,6 +18,7 @@
 #include "platform/fat_layout.h"
 #include "platform/file_type.h"
 #include "platform/host_folder.h"
+#include "platform/host_paths.h"
 #include "platform/kept_listings.h"
 #include "platform/partition_table.h"
 #include "platform/session.h"
@@ -507,9 +508,15 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive) {
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
   if (file.Identity.Device == 0 && file.Identity.Inode == 0)
     return;
+  const std::string hostPath = PathOfDescriptor(file.Descriptor);
   for (std::size_t i = 0; i < Drives.size(); ++i) {
     if (!Drives[i] || static_cast<char>('A' + i) == UpperAscii(letter))
       continue;
+    if (Drives[i]->IsDisketteBox && BoxHoldsHostFile(Drives[i]->Box, hostPath, file.Identity)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "lies in the diskette box of " + std::string(1, static_cast<char>('A' + i)) +
+                         ": (" + Drives[i]->Box.HostFolder + "); " + std::string(BoxApartText)};
+    }
     const auto* other = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
     if (other == nullptr)
       continue;
@@ -521,6 +528,22 @@ void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
     if (sameFile && overlap && (mapped.Writable || file.Writable)) {
       throw DosError{DeviceUnavailableError, "",
                      "is mapped as " + std::string(1, static_cast<char>('A' + i)) + ": already"};
+    }
+  }
+}
+
+void CheckNoMappedVolumeInBox(char letter, const DisketteBox& box) {
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (!Drives[i] || Drives[i]->IsDisketteBox || static_cast<char>('A' + i) == UpperAscii(letter))
+      continue;
+    const auto* volume = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
+    if (volume == nullptr || volume->Volume.File.Descriptor < 0)
+      continue;
+    const VolumeFile& file = volume->Volume.File;
+    if (BoxHoldsHostFile(box, PathOfDescriptor(file.Descriptor), file.Identity)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "holds the image of drive " + std::string(1, static_cast<char>('A' + i)) +
+                         ": (" + file.Path + "); " + std::string(BoxApartText)};
     }
   }
 }

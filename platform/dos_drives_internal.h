@@ -145,6 +145,10 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive);
 // drives keeping their own listings of one volume would write over each
 // other.
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file);
+// Also 68 when the file lies in the diskette box of another drive, or is
+// one of its images under another name; and, for a box that letter is to
+// be, when a volume drive's file lies in it or is one of its images.
+void CheckNoMappedVolumeInBox(char letter, const DisketteBox& box);
 
 // The drive letter, or 0, whose drive has the file of this handle open.
 char DriveOfHandle(int handle);

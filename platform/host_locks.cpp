@@ -95,8 +95,12 @@ int LockHostFile(HostLock& lock, int descriptor, HostLockMode mode) {
   const auto inode = static_cast<std::uint64_t>(status.st_ino);
   if (LockedFile* file = LockedFileOf(device, inode)) {
     if (mode == HostLockMode::Exclusive && file->Mode == HostLockMode::Shared) {
-      if (const int error = TryLock(file->Descriptor, mode); error != 0)
+      // The host lets the shared lock go before it tries for the exclusive
+      // one: when that fails, the shared one is taken again.
+      if (const int error = TryLock(file->Descriptor, mode); error != 0) {
+        TryLock(file->Descriptor, HostLockMode::Shared);
         return error;
+      }
       file->Mode = mode;
     }
     ++file->Holders;

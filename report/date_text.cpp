@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/dos_error.h"
+#include "platform/core/clock.h"
+#include "platform/core/dos_error.h"
 
 std::string DateText;
 std::string StartDosDateText;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 extern std::string DateText;
 extern std::string StartDosDateText;  // MM-DD-YYYY, read with StartTime

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ascii_text.h"
-#include "platform/codepage.h"
-#include "platform/dos_drives.h"
-#include "platform/output_file.h"
+#include "platform/core/ascii_text.h"
+#include "platform/core/codepage.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/output_file.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "run/run_values.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
+#include "platform/drives/dos_drives.h"
 #include "tests/support/test_support.h"
 
 namespace {

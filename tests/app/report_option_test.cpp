@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/printer.h"
+#include "platform/core/codepage.h"
+#include "platform/pc/printer.h"
 #include "report/date_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/report_readers.h"

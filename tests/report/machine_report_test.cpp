@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/dos_drives.h"
+#include "platform/core/clock.h"
+#include "platform/core/codepage.h"
+#include "platform/drives/dos_drives.h"
 #include "report/date_text.h"
 #include "report/machine_report.h"
 #include "report/number_text.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 // Puts the platform (screen, keys, speaker, clock, drives, printer) and every
 // program-wide value back to the state of a fresh process.

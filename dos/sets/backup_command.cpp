@@ -635,7 +635,7 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
       WriteConsoleBreak();
     CloseSet(run);
   } catch (const DosError& error) {
-    WriteConsoleLine(DosMessageOf(error));
+    WriteConsoleLine(DosMessageWithReason(error));
     run.Failed = true;
     // What was committed stays; the diskette is closed as far as it can be.
     try {
@@ -662,7 +662,7 @@ int RunBackup(const CommandWords& words) {
     found = FindSourceFiles(run.Options.Source, run.Options.Filter);
     run.Target = BackupTargetOf(run.Options.Target);
   } catch (const DosError& error) {
-    WriteConsoleLine(DosMessageOf(error));
+    WriteConsoleLine(DosMessageWithReason(error));
     return BackupErrorExit;
   }
   for (const UnreadDirectory& unread : found.Unread) {

@@ -57,6 +57,8 @@ BackupTarget BackupTargetOf(char letter) {
   BackupTarget target;
   target.Letter = letter;
   target.Box = IsDisketteDrive(letter);
+  if (target.Box)
+    CheckDisketteBoxWritable(letter);
   target.Image = target.Box ? DisketteInDrive(letter) : 0;
   return target;
 }

@@ -125,3 +125,12 @@ std::string DosMessageOf(const DosError& error) {
       return error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
   }
 }
+
+std::string DosMessageWithReason(const DosError& error) {
+  std::string message = DosMessageOf(error);
+  const bool accessDenied =
+      error.Number == PermissionDeniedError || error.Number == PathFileAccessError;
+  if (accessDenied && !error.Message.empty() && error.Message != DosErrorMessage(error.Number))
+    message += " - " + error.Message;
+  return message;
+}

@@ -9,11 +9,18 @@
 #include <string>
 #include <string_view>
 
-// Maps letter (A or B) to the box in folder, made when it is missing.
-// Throws DosError whose Message says why the folder cannot be used: it
-// cannot be made, or written, or an image is missing from its numbers.
+// Maps letter (A or B) to the box in folder, made when it is missing; a box
+// whose folder cannot be written is write-protected: its images are only
+// read. Throws DosError whose Message says why the folder cannot be used: it
+// cannot be made (or, for a program that only reads, written), it is in use
+// by another program, an image is missing from its numbers, or it is, holds
+// or lies in the folder of another drive or box, or holds a drive's image.
 void MapDisketteBox(char letter, const std::string& folder);
 bool IsDisketteDrive(char letter);
+// Throws DosError 70, saying so, when the drive's box is write-protected (its
+// folder cannot be written): its diskettes are read, but none is added,
+// written or formatted.
+void CheckDisketteBoxWritable(char letter);
 
 // The images in the drive's box, numbered 1 to DisketteCount.
 int DisketteCount(char letter);

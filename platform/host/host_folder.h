@@ -32,10 +32,6 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 // in it ("/home/ann/dos"); "" for a drive of another kind.
 std::string FolderDrivePath(const DriveVolume& volume);
 
-// True when path (as the host resolves it, with no link in it) is root or
-// lies below it.
-bool PathIsInside(const std::string& path, const std::string& root);
-
 // Test hook: the directory at key is read again from the host the next time
 // it is asked for, as when listings are not kept. Host names already seen
 // keep their slots and DOS names; new ones come after them.

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "platform/core/codepage.h"
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
+#include "platform/fat/fat_long_names.h"
 
 namespace {
 
@@ -53,6 +55,38 @@ std::vector<std::uint32_t> FileChain(FatDrive& drive, const DriveEntry& entry) {
   if (chain.size() < needed)
     RaiseDamaged(drive.Writer, "a file's chain is shorter than its size");
   return chain;
+}
+
+// The stored 8.3 name of an entry's bytes, a leading 0x05 read as 0xE5.
+PaddedName StoredNameOf(const RawEntry& raw) {
+  PaddedName name{};
+  std::copy_n(raw.begin() + DirectoryEntry::Name, name.size(), name.begin());
+  if (raw[DirectoryEntry::Name] == DirectoryEntry::KanjiE5Mark)
+    name[0] = static_cast<char>(DirectoryEntry::DeletedMark);
+  return name;
+}
+
+// The long name of the entry at slot: its pieces before it, read back from
+// the nearest, else the name of its case flags.
+std::optional<std::u16string> LongNameAt(FatWriter& writer, const FatDirectoryPlace& place,
+                                         std::uint32_t slot) {
+  const RawEntry raw = ReadSlot(writer, place, slot);
+  std::vector<RawEntry> pieces;
+  for (std::uint32_t order = 1; order <= slot && order <= MaxLongNamePieces; ++order) {
+    const RawEntry piece = ReadSlot(writer, place, slot - order);
+    if (!IsLongNamePieceEntry(piece))
+      break;
+    pieces.push_back(piece);
+    if ((piece[DirectoryEntry::LongNameOrder] & DirectoryEntry::LongNameLastPiece) != 0)
+      break;
+  }
+  if (std::optional<std::u16string> name = LongNameOfPieces(pieces, ShortNameChecksum(raw.data())))
+    return name;
+  const std::optional<std::string> flagged =
+      CaseFlaggedName(StoredNameOf(raw), raw[DirectoryEntry::CaseFlags]);
+  if (!flagged)
+    return std::nullopt;
+  return Utf16OfUtf8(*flagged);
 }
 
 void StoreStamp(RawEntry& raw, DosStamp stamp) {
@@ -146,8 +180,13 @@ class FatFile final : public DriveFile {
     if (closed_)
       return;
     closed_ = true;
-    if (!contentChanged_ && !stamp_ && !attributes_)
+    if (!contentChanged_ && !stamp_ && !attributes_) {
+      // A file made and closed unwritten: its directory may have grown for
+      // its entry, a change of the FAT that the flush of the close ends.
+      if (drive_.Writable() && (drive_.Writer.FatChanged || drive_.Writer.FsInfoMarkedUnknown))
+        drive_.Flush();
       return;
+    }
     CheckWriting(drive_.Writer);
     FatWriter& writer = drive_.Writer;
     DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
@@ -306,6 +345,54 @@ class FatFile final : public DriveFile {
   bool closed_ = false;
 };
 
+// A new entry with the long-name pieces before it (none for an 8.3 name
+// alone) and the case flags given: its slots found (a run in one block for
+// pieces and entry), a new directory's cluster of "." and ".." written and
+// chained before its entry, the pieces and entry written together.
+DriveEntry CreateNamedEntry(FatDrive& drive, std::uint32_t directory, const PaddedName& name,
+                            const std::vector<RawEntry>& pieces, std::uint8_t caseFlags,
+                            std::uint8_t attributes, DosStamp stamp) {
+  FatWriter& writer = drive.Writer;
+  FatVolume& volume = drive.Volume;
+  CheckWriting(writer);
+  DriveDirectory& listing = ListingOf(drive, directory);
+  FatDirectoryPlace place = LocateDirectory(writer, directory);
+  const std::uint32_t first =
+      pieces.empty() ? FindFreeSlot(writer, place)
+                     : FindFreeRun(writer, place, static_cast<std::uint32_t>(pieces.size() + 1));
+  const std::uint32_t slot = first + static_cast<std::uint32_t>(pieces.size());
+  std::uint32_t cluster = 0;
+  if ((attributes & DirectoryAttribute) != 0) {
+    // The new directory's cluster holds "." and ".." (".." of a directory
+    // in the root names cluster 0) and is chained before its entry is written.
+    cluster = FindFreeClusters(writer, 1).front();
+    std::vector<std::uint8_t> contents(volume.ClusterBytes, 0);
+    PaddedName dot{};
+    PaddedName dotDot{};
+    std::memcpy(dot.data(), DirectoryEntry::DotName, dot.size());
+    std::memcpy(dotDot.data(), DirectoryEntry::DotDotName, dotDot.size());
+    const RawEntry self = EncodeEntry(volume, dot, DirectoryAttribute, cluster, 0, stamp);
+    const RawEntry parent = EncodeEntry(volume, dotDot, DirectoryAttribute,
+                                        directory == drive.RootKey() ? 0 : directory, 0, stamp);
+    std::memcpy(contents.data(), self.data(), self.size());
+    std::memcpy(contents.data() + self.size(), parent.data(), parent.size());
+    WriteData(writer, ClusterOffset(volume, cluster), contents.data(), contents.size());
+    WriteNewChain(writer, {cluster});
+  }
+  RawEntry raw = EncodeEntry(volume, name, attributes, cluster, 0, stamp);
+  raw[DirectoryEntry::CaseFlags] = caseFlags;
+  std::vector<RawEntry> entries = pieces;
+  entries.push_back(raw);
+  WriteSlots(writer, place, first, entries);
+  drive.LongNames.erase(directory);
+  DriveEntry entry;
+  DecodeDirectoryEntry(volume, raw.data(), slot, entry);
+  InsertDirectoryEntry(listing, entry);
+  if ((attributes & DirectoryAttribute) != 0)
+    volume.Directories[cluster] = DriveDirectory{};
+  return entry;
+}
+
 }  // namespace
 
 void OpenFatDrive(FatDrive& drive) {
@@ -360,36 +447,69 @@ bool FatDrive::Writable() const {
 
 DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name,
                                  std::uint8_t attributes, DosStamp stamp) {
-  CheckWriting(Writer);
-  DriveDirectory& listing = ListingOf(*this, directory);
-  FatDirectoryPlace place = LocateDirectory(Writer, directory);
-  const std::uint32_t slot = FindFreeSlot(Writer, place);
-  std::uint32_t first = 0;
-  if ((attributes & DirectoryAttribute) != 0) {
-    // The new directory's cluster holds "." and ".." (".." of a directory
-    // in the root names cluster 0) and is chained before its entry is written.
-    first = FindFreeClusters(Writer, 1).front();
-    std::vector<std::uint8_t> contents(Volume.ClusterBytes, 0);
-    PaddedName dot{};
-    PaddedName dotDot{};
-    std::memcpy(dot.data(), DirectoryEntry::DotName, dot.size());
-    std::memcpy(dotDot.data(), DirectoryEntry::DotDotName, dotDot.size());
-    const RawEntry self = EncodeEntry(Volume, dot, DirectoryAttribute, first, 0, stamp);
-    const RawEntry parent = EncodeEntry(Volume, dotDot, DirectoryAttribute,
-                                        directory == RootKey() ? 0 : directory, 0, stamp);
-    std::memcpy(contents.data(), self.data(), self.size());
-    std::memcpy(contents.data() + self.size(), parent.data(), parent.size());
-    WriteData(Writer, ClusterOffset(Volume, first), contents.data(), contents.size());
-    WriteNewChain(Writer, {first});
+  return CreateNamedEntry(*this, directory, name, {}, 0, attributes, stamp);
+}
+
+std::optional<std::string> FatDrive::LongName(std::uint32_t directory, std::uint32_t slot) {
+  if (EntryAtSlot(ReadDirectory(directory), slot) == nullptr)
+    RaiseDosError(FileNotFoundError, "");
+  const FatDirectoryPlace place = LocateDirectory(Writer, directory);
+  const std::optional<std::u16string> name = LongNameAt(Writer, place, slot);
+  if (!name)
+    return std::nullopt;
+  return Utf8OfUtf16(*name);
+}
+
+std::optional<std::uint32_t> FatDrive::FindLongName(std::uint32_t directory,
+                                                    std::string_view longName) {
+  const std::optional<std::u16string> wanted = Utf16OfUtf8(longName);
+  if (!wanted)
+    return std::nullopt;
+  // The entries' slots first: reading their names reads the listing again
+  // on a volume that keeps few listings.
+  std::vector<std::pair<std::uint32_t, PaddedName>> entries;
+  for (const DriveEntry& entry : ReadDirectory(directory).Entries) {
+    if ((entry.Attributes & VolumeLabelAttribute) == 0)
+      entries.emplace_back(entry.Slot, entry.StoredName);
   }
-  const RawEntry raw = EncodeEntry(Volume, name, attributes, first, 0, stamp);
-  WriteSlot(Writer, place, slot, raw);
-  DriveEntry entry;
-  DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
-  InsertDirectoryEntry(listing, entry);
-  if ((attributes & DirectoryAttribute) != 0)
-    Volume.Directories[first] = DriveDirectory{};
-  return entry;
+  auto names = LongNames.find(directory);
+  if (names == LongNames.end()) {
+    const FatDirectoryPlace place = LocateDirectory(Writer, directory);
+    std::vector<std::pair<std::uint32_t, std::u16string>> read;
+    for (const auto& [slot, stored] : entries) {
+      if (std::optional<std::u16string> name = LongNameAt(Writer, place, slot))
+        read.emplace_back(slot, std::move(*name));
+    }
+    names = LongNames.emplace(directory, std::move(read)).first;
+  }
+  for (const auto& [slot, name] : names->second) {
+    if (LongNamesEqual(name, *wanted))
+      return slot;
+  }
+  for (const auto& [slot, stored] : entries) {
+    const std::optional<std::u16string> shown = Utf16OfUtf8(Cp437ToUtf8(DisplayNameOf(stored)));
+    if (shown && LongNamesEqual(*shown, *wanted))
+      return slot;
+  }
+  return std::nullopt;
+}
+
+DriveEntry FatDrive::CreateLongNamedEntry(std::uint32_t directory, const PaddedName& name,
+                                          std::string_view longName, std::uint8_t attributes,
+                                          DosStamp stamp) {
+  CheckWriting(Writer);
+  const std::optional<std::u16string> units = Utf16OfUtf8(longName);
+  if (!units || !IsValidLongName(*units)) {
+    throw DosError{BadFileNameError, "",
+                   "a FAT volume cannot hold that long name (not UTF-8, too long, or a character "
+                   "it does not allow)"};
+  }
+  if (const std::optional<std::uint8_t> flags = CaseFlagsShowing(name, longName))
+    return CreateNamedEntry(*this, directory, name, {}, *flags, attributes, stamp);
+  const RawEntry named = EncodeEntry(Volume, name, 0, 0, 0, DosStamp{});
+  return CreateNamedEntry(*this, directory, name,
+                          LongNamePieces(*units, ShortNameChecksum(named.data())), 0, attributes,
+                          stamp);
 }
 
 void FatDrive::SetEntryAttributes(std::uint32_t directory, std::uint32_t slot,
@@ -432,6 +552,7 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   if (!chain.empty())
     BeginFreeCountChange(Writer);
   MarkEntryDeleted(Writer, place, slot);
+  LongNames.erase(directory);
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
   if (isDirectory)
     Volume.Directories.erase(entry.Key);
@@ -485,6 +606,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
     }
   }
   FatDirectoryPlace place = LocateDirectory(Writer, root);
+  LongNames.erase(root);
   // The root's entry first, then the boot sector's copy of it: a stop
   // between the two leaves labels that differ, which fsck.fat mends from
   // the root's.

@@ -11,8 +11,12 @@
 // - a deleted entry is marked before its chain is freed.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/drive_volume.h"
 #include "platform/fat/fat_volume.h"
@@ -21,6 +25,9 @@
 struct FatDrive final : public DriveVolume {
   FatVolume Volume;  // its File opened by the caller
   FatWriter Writer;
+  // The long names of each directory looked up by long name since it was
+  // last changed, by slot of their entries: a RESTORE looks up every file.
+  std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::u16string>>> LongNames;
 
   FatDrive() = default;
   FatDrive(const FatDrive&) = delete;
@@ -40,6 +47,12 @@ struct FatDrive final : public DriveVolume {
   void DeleteEntry(std::uint32_t directory, std::uint32_t slot) override;
   std::unique_ptr<DriveFile> OpenFile(std::uint32_t directory, std::uint32_t slot,
                                       FileOpening how) override;
+  std::optional<std::string> LongName(std::uint32_t directory, std::uint32_t slot) override;
+  std::optional<std::uint32_t> FindLongName(std::uint32_t directory,
+                                            std::string_view longName) override;
+  DriveEntry CreateLongNamedEntry(std::uint32_t directory, const PaddedName& name,
+                                  std::string_view longName, std::uint8_t attributes,
+                                  DosStamp stamp) override;
   std::optional<PaddedName> VolumeLabel() override;
   std::optional<std::uint32_t> VolumeSerial() override;
   void SetVolumeLabel(const std::optional<PaddedName>& label) override;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -188,11 +189,45 @@ class HostFolderDrive final : public DriveVolume {
 
   DriveEntry CreateEntry(std::uint32_t key, const PaddedName& name, std::uint8_t attributes,
                          DosStamp stamp) override {
+    return CreateNamedEntry(key, name, HostNameOfDosName(name), attributes, stamp);
+  }
+
+  std::optional<std::string> LongName(std::uint32_t key, std::uint32_t slot) override {
+    ListedEntry(key, slot);
+    const FolderName& name = NameAt(key, slot);
+    if (name.HostName == HostNameOfDosName(name.DosName))
+      return std::nullopt;
+    return name.HostName;
+  }
+
+  std::optional<std::uint32_t> FindLongName(std::uint32_t key, std::string_view longName) override {
+    ReadDirectory(key);
+    const FolderDirectory& directory = DirectoryAt(key);
+    for (std::uint32_t slot = 0; slot < directory.Names.size(); ++slot) {
+      if (directory.Names[slot].Present && directory.Names[slot].HostName == longName)
+        return slot;
+    }
+    return std::nullopt;
+  }
+
+  DriveEntry CreateLongNamedEntry(std::uint32_t key, const PaddedName& name,
+                                  std::string_view longName, std::uint8_t attributes,
+                                  DosStamp stamp) override {
+    if (longName.empty() || longName.size() > NAME_MAX || longName == "." || longName == ".." ||
+        longName.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+      throw DosError{BadFileNameError, "", "a host folder cannot hold that name"};
+    }
+    return CreateNamedEntry(key, name, std::string(longName), attributes, stamp);
+  }
+
+  // A new entry under its DOS name and its host name.
+  DriveEntry CreateNamedEntry(std::uint32_t key, const PaddedName& name,
+                              const std::string& hostName, std::uint8_t attributes,
+                              DosStamp stamp) {
     CheckWritable();
     ReadDirectory(key);
     FolderDirectory& directory = DirectoryAt(key);
     const int parent = DescriptorOf(key);
-    const std::string hostName = HostNameOfDosName(name);
     FolderName record{hostName, name, 0, true, false};
     if ((attributes & DirectoryAttribute) != 0) {
       if (mkdirat(parent, hostName.c_str(), 0777) != 0)

@@ -1,0 +1,234 @@
+// Long names on FAT volumes and folder drives through the DOS services:
+// the pieces of a VFAT name laid out and read back, the names VFAT allows,
+// case flags; names mtools wrote read back; new files and directories
+// made under long names, which mtools lists, fsck.fat finds sound and
+// lookups find without case; deleting one takes its pieces too; and a
+// folder's host names, byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
+#include "platform/fat/fat_long_names.h"
+#include "tests/support/fat_test_images.h"
+#include "tests/support/fat_write_support.h"
+#include "tests/support/folder_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LongNamePieces, LaidOutAndReadBack) {
+  const std::vector<std::string> names = {
+      "a",
+      "exactly13char",
+      "fourteen chars",
+      "Annual Report 2026.txt",
+      "Ünïcödé naïve café.text",
+      "emoji \xF0\x9F\x93\x81 folder",
+      std::string(255, 'x'),
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::optional<std::u16string> units = Utf16OfUtf8(name);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(Utf8OfUtf16(*units), name);
+    const std::vector<RawEntry> pieces = LongNamePieces(*units, 0x5A);
+    EXPECT_EQ(pieces.size(), (units->size() + 12) / 13);
+    // The first on the disk is the last piece, marked so.
+    EXPECT_EQ(pieces.front()[0], 0x40 | pieces.size());
+    EXPECT_EQ(pieces.back()[0], pieces.size() == 1 ? 0x41 : 1);
+    for (const RawEntry& piece : pieces) {
+      EXPECT_EQ(piece[11], 0x0F);
+      EXPECT_EQ(piece[13], 0x5A);
+      EXPECT_EQ(piece[26] | piece[27], 0);
+    }
+    const std::vector<RawEntry> nearestFirst(pieces.rbegin(), pieces.rend());
+    EXPECT_EQ(LongNameOfPieces(nearestFirst, 0x5A), units);
+    EXPECT_EQ(LongNameOfPieces(nearestFirst, 0x5B), std::nullopt) << "another entry's checksum";
+    if (pieces.size() > 1) {
+      EXPECT_EQ(LongNameOfPieces({nearestFirst.begin(), nearestFirst.end() - 1}, 0x5A),
+                std::nullopt)
+          << "a run without its last piece";
+    }
+  }
+  EXPECT_EQ(Utf16OfUtf8(std::string("bad \xFF byte")), std::nullopt);
+  EXPECT_EQ(Utf16OfUtf8(std::string("overlong \xC0\xAF")), std::nullopt);
+  EXPECT_EQ(Utf16OfUtf8(std::string("surrogate \xED\xA0\x80")), std::nullopt);
+}
+
+TEST(LongNamePieces, NamesVfatAllowsAndCaseFlags) {
+  for (const char* good : {"a", "Annual Report.txt", ".profile", "a;b,c=d+e[f]", "x y"}) {
+    EXPECT_TRUE(IsValidLongName(*Utf16OfUtf8(good))) << good;
+  }
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "what?", "a:b", "a*", "\"q\"", "<x>", "a|b",
+                          "tab\there", "dot.", "blank "}) {
+    EXPECT_FALSE(IsValidLongName(*Utf16OfUtf8(bad))) << bad;
+  }
+  EXPECT_FALSE(IsValidLongName(std::u16string(256, u'x')));
+  EXPECT_TRUE(LongNamesEqual(u"Annual Report.TXT", u"annual report.txt"));
+  EXPECT_TRUE(LongNamesEqual(u"\u00c9t\u00e9", u"\u00e9T\u00c9"));
+  EXPECT_FALSE(LongNamesEqual(u"report.txt", u"report.txt "));
+
+  const struct {
+    const char* Stored;
+    const char* Shown;
+    int Flags;  // -1: none shows it
+  } cases[] = {
+      {"README  TXT", "readme.txt", 0x18}, {"README  TXT", "readme.TXT", 0x08},
+      {"README  TXT", "README.txt", 0x10}, {"README  TXT", "README.TXT", 0x00},
+      {"README  TXT", "ReadMe.txt", -1},   {"MAKEFILE   ", "makefile", 0x08},
+      {"12345   678", "12345.678", 0x00},
+  };
+  for (const auto& c : cases) {
+    PaddedName stored{};
+    std::copy_n(c.Stored, 11, stored.begin());
+    const std::optional<std::uint8_t> flags = CaseFlagsShowing(stored, c.Shown);
+    EXPECT_EQ(flags ? int{*flags} : -1, c.Flags) << c.Stored << " as " << c.Shown;
+    if (c.Flags > 0) {
+      EXPECT_EQ(CaseFlaggedName(stored, static_cast<std::uint8_t>(c.Flags)), c.Shown);
+    }
+  }
+}
+
+class LongNamesOnVolumes : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ResetDrives();
+    SetDateAndTime(6, 1, 2024, TimeOfDay{10, 20, 30, 0});
+  }
+  void TearDown() override {
+    ResetDrives();
+    ResetClock();
+  }
+};
+
+// The MtoolsEntry of a DOS path in a listing, or a failure.
+MtoolsEntry EntryOf(const std::map<std::string, std::vector<MtoolsEntry>>& listing,
+                    const std::string& directory, const std::string& shortName) {
+  for (const MtoolsEntry& entry : listing.at(directory)) {
+    if (entry.ShortName == shortName)
+      return entry;
+  }
+  ADD_FAILURE() << directory << " holds no " << shortName;
+  return {};
+}
+
+TEST_P(LongNamesOnVolumes, MadeReadFoundAndDeleted) {
+  const WriteTestVolume& volume = WriteTestVolumes()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(volume.Name);
+  const std::string scratch = ScratchFolder();
+  const std::string image = scratch + "/long.img";
+  MakeWriteTestVolume(volume, image, true);
+  ASSERT_EQ(RunCommand("echo x > " + scratch + "/lower && mcopy -i '" + image + "' " + scratch +
+                       "/lower ::/readme.txt"),
+            0);
+  EnableDriveWriting();
+  MapDrive('C', image);
+
+  // What mtools wrote: pieces, and case flags.
+  EXPECT_EQ(GetLongName("C:\\OLDDIR\\ALONGF~1.TEX"), "a long file name.text");
+  EXPECT_EQ(GetLongName("C:\\LONGDI~1"), "Long Directory Name");
+  EXPECT_EQ(GetLongName("C:\\README.TXT"), "readme.txt");
+  EXPECT_EQ(GetLongName("C:\\OLD.TXT"), std::nullopt);
+  EXPECT_EQ(FindLongNamedEntry("C:\\OLDDIR", "A Long File Name.TEXT"), "ALONGF~1.TEX");
+  EXPECT_EQ(FindLongNamedEntry("C:\\", "long directory name"), "LONGDI~1");
+  EXPECT_EQ(FindLongNamedEntry("C:\\", "old.txt"), "OLD.TXT") << "an 8.3 name names its entry";
+  EXPECT_EQ(FindLongNamedEntry("C:\\", "no such name"), std::nullopt);
+
+  // New ones: the name asked for when it is free, else an alias; a long
+  // directory name, a file in it, a name of 20 pieces, one of case only.
+  const std::string directory = MakeLongNamedDirectory("C:\\", "LONGDI~1", "Reports of 2026");
+  EXPECT_EQ(directory, "REPORT~1");
+  const LongNamedFile annual =
+      CreateLongNamedFile("C:\\REPORT~1", "ANNUAL~1.TXT", "Annual Report 2026.txt", 0x00);
+  EXPECT_EQ(annual.Name, "ANNUAL~1.TXT");
+  WriteFile(annual.Handle, BytesOf("annual\n"), 7);
+  CloseFile(annual.Handle);
+  const std::string longest(255, 'L');
+  const LongNamedFile longestFile = CreateLongNamedFile("C:\\REPORT~1", "LLLLLL~1", longest);
+  CloseFile(longestFile.Handle);
+  const LongNamedFile lower = CreateLongNamedFile("C:\\REPORT~1", "NOTES.TXT", "notes.txt");
+  CloseFile(lower.Handle);
+  EXPECT_EQ(GetLongName("C:\\REPORT~1\\NOTES.TXT"), "notes.txt");
+  EXPECT_EQ(GetLongName("C:\\REPORT~1\\ANNUAL~1.TXT"), "Annual Report 2026.txt");
+  EXPECT_EQ(FindLongNamedEntry("C:\\REPORT~1", "annual report 2026.TXT"), "ANNUAL~1.TXT");
+  EXPECT_EQ(
+      ErrorNumberOf([] { CreateLongNamedFile("C:\\REPORT~1", "X.TXT", "ANNUAL REPORT 2026.txt"); }),
+      FileExistsError);
+  EXPECT_EQ(ErrorNumberOf([] { CreateLongNamedFile("C:\\REPORT~1", "X.TXT", "what?"); }),
+            BadFileNameError);
+  EXPECT_EQ(ErrorNumberOf([] { CreateLongNamedFile("C:\\", "X.TXT", "not \xFF UTF-8"); }),
+            BadFileNameError);
+  ResetDrives();
+
+  const FsckReport fsck = RunFsck(image);
+  EXPECT_EQ(fsck.Status, 0) << fsck.Output;
+  EXPECT_TRUE(fsck.Findings.empty()) << fsck.Output;
+  const auto listing = MtoolsListingOf(image);
+  EXPECT_EQ(EntryOf(listing, "C:\\", "REPORT~1").LongName, "Reports of 2026");
+  EXPECT_EQ(EntryOf(listing, "C:\\REPORT~1", "ANNUAL~1.TXT").LongName, "Annual Report 2026.txt");
+  EXPECT_EQ(EntryOf(listing, "C:\\REPORT~1", "LLLLLL~1").LongName, longest);
+  EXPECT_EQ(EntryOf(listing, "C:\\REPORT~1", "notes.txt").LongName, "") << "case flags only";
+  ASSERT_EQ(RunCommand("mcopy -n -i '" + image + "' '::/Reports of 2026/Annual Report 2026.txt' " +
+                       scratch + "/back"),
+            0);
+  EXPECT_EQ(FileBytes(scratch + "/back"), "annual\n");
+
+  // Deleted: the pieces go with the entry.
+  EnableDriveWriting();
+  MapDrive('C', image);
+  DeleteFile("C:\\REPORT~1\\ANNUAL~1.TXT");
+  DeleteFile("C:\\REPORT~1\\LLLLLL~1");
+  EXPECT_EQ(FindLongNamedEntry("C:\\REPORT~1", "Annual Report 2026.txt"), std::nullopt);
+  ResetDrives();
+  const FsckReport after = RunFsck(image);
+  EXPECT_EQ(after.Status, 0) << after.Output;
+  EXPECT_TRUE(after.Findings.empty()) << after.Output;
+  const auto left = MtoolsListingOf(image);
+  ASSERT_EQ(left.at("C:\\REPORT~1").size(), 1u);
+  EXPECT_EQ(left.at("C:\\REPORT~1").front().ShortName, "notes.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFatType, LongNamesOnVolumes, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& type) {
+                           return WriteTestVolumes()[static_cast<std::size_t>(type.param)].Name;
+                         });
+
+// A folder's long names are its host names, byte for byte: found only by
+// their own bytes, made under any bytes the host allows.
+TEST(LongNamesOnFolders, HostNamesByteForByte) {
+  ResetDrives();
+  const std::string folder = ScratchFolder() + "/drive";
+  PutHostFile(folder + "/Annual Report.txt", "a");
+  PutHostFile(folder + "/readme.txt", "r");
+  PutHostFile(folder + "/PLAIN.TXT", "p");
+  EnableDriveWriting();
+  MapDrive('C', folder);
+  EXPECT_EQ(GetLongName("C:\\ANNUAL~1.TXT"), "Annual Report.txt");
+  EXPECT_EQ(GetLongName("C:\\README.TXT"), "readme.txt");
+  EXPECT_EQ(GetLongName("C:\\PLAIN.TXT"), std::nullopt);
+  EXPECT_EQ(FindLongNamedEntry("C:\\", "Annual Report.txt"), "ANNUAL~1.TXT");
+  EXPECT_EQ(FindLongNamedEntry("C:\\", "annual report.txt"), std::nullopt);
+  const std::string odd = "caf\xE9 (latin-1).txt";
+  const LongNamedFile made = CreateLongNamedFile("C:\\", "ANNUAL~1.TXT", odd);
+  EXPECT_EQ(made.Name, "CAF_(L~1.TXT") << "the name asked for is taken: an alias";
+  WriteFile(made.Handle, BytesOf("odd"), 3);
+  CloseFile(made.Handle);
+  EXPECT_EQ(FileBytes(folder + "/" + odd), "odd");
+  EXPECT_EQ(MakeLongNamedDirectory("C:\\", "NEWDIR", "New Folder"), "NEWDIR");
+  EXPECT_TRUE(fs::is_directory(folder + "/New Folder"));
+  EXPECT_EQ(ErrorNumberOf([] { MakeLongNamedDirectory("C:\\", "X", "a/b"); }), BadFileNameError);
+  EXPECT_EQ(ErrorNumberOf([] { MakeLongNamedDirectory("C:\\", "X", "New Folder"); }),
+            FileExistsError);
+  ResetDrives();
+}
+
+}  // namespace

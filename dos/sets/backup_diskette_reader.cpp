@@ -19,6 +19,8 @@ constexpr std::uint8_t RestorableAttributes = ReadOnlyAttribute | HiddenAttribut
 // A CONTROL file larger than this is no set's: a diskette's holds a few
 // kilobytes, and even a set on a large disk stays far below it.
 constexpr std::uint32_t MaxControlBytes = 16U << 20U;
+// Nor a LONGNAME file larger than this (a line is a few hundred bytes at most).
+constexpr std::uint32_t MaxLongNameBytes = 64U << 20U;
 
 std::string RootPath(char letter, std::string_view name) {
   return std::string(1, letter) + ":\\" + std::string(name);
@@ -75,6 +77,25 @@ bool FileExists(const std::string& path) {
   }
 }
 
+// The long names of LONGNAME.nnn when the diskette has one; a file that
+// cannot be read leaves the names empty and says why.
+void ReadLongNames(char letter, const std::string& name, BackupDiskette& diskette) {
+  const std::string path = RootPath(letter, name);
+  if (!FileExists(path))
+    return;
+  const EntryDetails entry = GetEntryDetails(path);
+  if (entry.Size > MaxLongNameBytes) {
+    diskette.LongNamesProblem = name + ": the file is too large";
+    return;
+  }
+  std::string problem;
+  std::optional<BackupLongNames> names = ReadLongNameFile(ReadFileStart(path, entry.Size), problem);
+  if (names)
+    diskette.LongNames = std::move(*names);
+  else
+    diskette.LongNamesProblem = name + ": " + problem;
+}
+
 int SequenceOfName(const std::string& controlName) {
   return std::stoi(controlName.substr(8));
 }
@@ -99,6 +120,7 @@ void ReadControlForm(char letter, const std::string& controlName, BackupDiskette
     RaiseDamaged(dataName, "the data file is missing");
   const std::uint32_t dataSize = GetEntryDetails(dataPath).Size;
 
+  ReadLongNames(letter, "LONGNAME." + controlName.substr(8), diskette);
   diskette.Form = BackupForm::Control;
   diskette.Sequence = control.Sequence;
   diskette.LastDiskette = control.LastDiskette;

@@ -7,14 +7,22 @@
 // written, dated and given its attributes in one DOS operation: its entry,
 // made or replaced, reaches its data only when it is closed, with the one
 // flush of the close.
+//
+// A set whose diskettes hold LONGNAME.nnn brings back the long names: each
+// directory and file it names is found on the target by that long name
+// (never by its 8.3 name, which another file may hold there now) and made
+// under it when missing; a target that cannot hold the name gets the 8.3
+// name alone. A set without the file is restored by its 8.3 names.
 #include "dos/sets/restore_command.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/sets/backup_diskette_reader.h"
 #include "dos/sets/backup_exit_codes.h"
+#include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/restore_options.h"
 #include "platform/core/ascii_text.h"
@@ -89,6 +97,11 @@ struct RestoreRun {
   bool Failed = false;
   std::string DataPath;  // the source file open for reading, and its handle
   int DataHandle = 0;
+  // The long names of the diskette being read, and the target's directory
+  // of each of the set's directories ("UTIL\NEW" to "D:\UTIL\NEWSTU~2")
+  // found or made so far.
+  BackupLongNames LongNames;
+  std::map<std::string, std::string> TargetDirectories;
 };
 
 std::string TwoDigits(int number) {
@@ -269,22 +282,78 @@ std::optional<EntryDetails> ExistingEntry(const std::string& path) {
   }
 }
 
-// Makes the directories of path ("UTIL\NEW") on the target that are missing.
-void MakeDirectories(char letter, const std::string& path) {
-  std::string made = Drive(letter);
+// The long name the diskette gives a path of the set ("UTIL\NEW\A.TXT"),
+// or nullptr.
+const std::string* LongNameOf(const RestoreRun& run, const std::string& path) {
+  const auto found = run.LongNames.find(path);
+  return found == run.LongNames.end() ? nullptr : &found->second;
+}
+
+// A directory path as the DOS services take it: "D:" is "D:\".
+std::string DirectoryText(const std::string& directory) {
+  return directory.size() == 2 ? directory + "\\" : directory;
+}
+
+// True for an error that says the target cannot hold a long name, or has
+// no room for its pieces: the 8.3 name alone may still go there.
+bool RefusesLongName(const DosError& error) {
+  return error.Number == BadFileNameError || error.Number == TooManyFilesError;
+}
+
+// The directory of the target that a file of the set's directory path
+// ("UTIL\NEW", "" for the root) goes into ("D:\UTIL\NEWSTU~2", "D:"): each
+// directory on the way that has a long name in the set is the target's
+// directory of that long name, any other the directory of its own 8.3 name.
+// With make, the missing ones are made (under their long names; with the
+// 8.3 name alone where the target cannot hold a long name); without, it is
+// nothing when one is missing.
+std::optional<std::string> TargetDirectory(RestoreRun& run, const std::string& path, bool make) {
+  std::string directory = Drive(run.Request.Target);
   std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == std::string::npos)
       end = path.size();
-    made += "\\" + path.substr(start, end - start);
-    const std::optional<EntryDetails> entry = ExistingEntry(made);
-    if (!entry)
-      MakeDirectory(made);
-    else if ((entry->Attributes & DirectoryAttribute) == 0)
-      throw DosError{PermissionDeniedError, made, "a file stands where its directory goes"};
+    const std::string setPath = path.substr(0, end);
+    const std::string name = path.substr(start, end - start);
     start = end + 1;
+    if (const auto known = run.TargetDirectories.find(setPath);
+        known != run.TargetDirectories.end()) {
+      directory = known->second;
+      continue;
+    }
+    std::string next = directory + "\\" + name;
+    if (const std::string* longName = LongNameOf(run, setPath)) {
+      const std::optional<std::string> found =
+          FindLongNamedEntry(DirectoryText(directory), *longName);
+      if (found) {
+        next = directory + "\\" + *found;
+      } else if (!make) {
+        return std::nullopt;
+      } else {
+        try {
+          next =
+              directory + "\\" + MakeLongNamedDirectory(DirectoryText(directory), name, *longName);
+          run.TargetDirectories[setPath] = next;
+          directory = next;
+          continue;
+        } catch (const DosError& error) {
+          if (!RefusesLongName(error))
+            throw;
+        }
+      }
+    }
+    const std::optional<EntryDetails> entry = ExistingEntry(next);
+    if (!entry && !make)
+      return std::nullopt;
+    if (!entry)
+      MakeDirectory(next);
+    else if ((entry->Attributes & DirectoryAttribute) == 0)
+      throw DosError{PermissionDeniedError, next, "a file stands where its directory goes"};
+    run.TargetDirectories[setPath] = next;
+    directory = next;
   }
+  return directory;
 }
 
 bool IsTargetFull(const DosError& error) {
@@ -348,6 +417,37 @@ void FinishFile(RestoreRun& run) {
   CloseFile(file.Handle);
 }
 
+// Makes the file in restore, which the target does not hold, under its long
+// name in directory; where the target cannot hold that name, under its 8.3
+// name alone, unless another file has that name there. False when it is
+// not made (and why is said).
+bool StartLongNamedFile(RestoreRun& run, const std::string& directory,
+                        const std::string& longName) {
+  FileInRestore& file = *run.File;
+  const std::string& name = file.Part.Name;
+  try {
+    const LongNamedFile made = CreateLongNamedFile(DirectoryText(directory), name, longName);
+    file.TargetPath = directory + "\\" + made.Name;
+    file.Handle = made.Handle;
+    return true;
+  } catch (const DosError& error) {
+    if (!RefusesLongName(error))
+      throw;
+  }
+  file.TargetPath = directory + "\\" + name;
+  if (ExistingEntry(file.TargetPath)) {
+    run.BackupNotAllDoneExit = true;
+    SayNotRestored(file.Part,
+                   "drive " + Drive(run.Request.Target) +
+                       " cannot hold its long name, and another file has its DOS name there");
+    return false;
+  }
+  WriteConsoleLine("*** File " + BackedUpPathOf(file.Part) + " keeps its DOS name: drive " +
+                   Drive(run.Request.Target) + " cannot hold its long name ***");
+  file.Handle = CreateNewFile(file.TargetPath);
+  return true;
+}
+
 // The first part of a file: whether it is restored, and then its writing.
 void StartFile(RestoreRun& run, const BackedUpPart& part) {
   const RestoreRequest& request = run.Request;
@@ -357,7 +457,22 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   file.TargetPath = Drive(request.Target) + BackedUpPathOf(part);
   if (!RequestNamesFile(request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
     return;
-  const std::optional<EntryDetails> existing = ExistingEntry(file.TargetPath);
+  // The file as the target holds it now: by its long name when the set
+  // gives one, else by its 8.3 name; none while its directory is missing.
+  const std::string* longName = LongNameOf(run, LongNamePathOf(part.Directory, part.Name));
+  const std::optional<std::string> directory = TargetDirectory(run, part.Directory, false);
+  std::optional<EntryDetails> existing;
+  if (directory && longName) {
+    const std::optional<std::string> found =
+        FindLongNamedEntry(DirectoryText(*directory), *longName);
+    if (found) {
+      file.TargetPath = *directory + "\\" + *found;
+      existing = ExistingEntry(file.TargetPath);
+    }
+  } else if (directory) {
+    file.TargetPath = *directory + "\\" + part.Name;
+    existing = ExistingEntry(file.TargetPath);
+  }
   if (!TargetLetsFileBeRestored(request, existing))
     return;
   ++run.FilesFound;
@@ -386,14 +501,20 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
       return;
   }
   WriteConsoleLine(shown);
-  MakeDirectories(request.Target, part.Directory);
+  const std::string made = *TargetDirectory(run, part.Directory, true);
   if (readOnly) {
     // A read-only file is replaced as DOS's RESTORE replaces it; its byte
     // comes back if the new content is given up.
     file.OldAttributes = existing->Attributes;
     SetAttributes(file.TargetPath, existing->Attributes & ~ReadOnlyAttribute);
   }
-  file.Handle = CreateFile(file.TargetPath);
+  if (existing || longName == nullptr) {
+    if (!existing)
+      file.TargetPath = made + "\\" + part.Name;
+    file.Handle = CreateFile(file.TargetPath);
+  } else if (!StartLongNamedFile(run, made, *longName)) {
+    return;
+  }
   file.Fate = FileFate::Writing;
   CopyPart(run, part);
 }
@@ -562,6 +683,12 @@ bool RestoreNextDiskette(RestoreRun& run) {
                      Drive(source) + " ***");
   }
   WriteConsoleLine("Diskette: " + TwoDigits(diskette.Sequence));
+  run.LongNames = diskette.LongNames;
+  if (!diskette.LongNamesProblem.empty()) {
+    WriteConsoleLine("The long names of backup diskette " + TwoDigits(diskette.Sequence) +
+                     " cannot be read (" + diskette.LongNamesProblem +
+                     "): its files are restored under their DOS names");
+  }
   if (from == 1)
     PassOverLaterPart(run, *first);
   try {

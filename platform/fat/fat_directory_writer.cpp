@@ -23,9 +23,11 @@ void ReadSlots(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t 
                   bytes.data());
 }
 
-// A directory at its largest for a run of slots: a long name's run is at
-// most 21 slots, which a cluster of 512 bytes does not hold, so that a run
-// may need a few clusters more.
+// A run of slots for a long name is first looked for in one block, the
+// directory grown by two clusters at most for it; then anywhere, grown by a
+// few clusters more at most: a run is at most 21 slots, which a cluster of
+// 512 bytes does not hold.
+constexpr int GrowthsForOneBlock = 2;
 constexpr int MaxLongRunGrowths = 3;
 
 // Adds a cluster to the directory, zeroed before it joins the chain: every
@@ -205,8 +207,6 @@ std::uint32_t FindFreeRun(FatWriter& writer, FatDirectoryPlace& place, std::uint
   CheckWriting(writer);
   if (count <= 1)
     return FindFreeSlot(writer, place);
-  // Two clusters more at most in search of a run in one block, then any run.
-  constexpr int GrowthsForOneBlock = 2;
   for (int growths = 0;; ++growths) {
     const std::vector<std::uint8_t> marks = FirstBytes(writer, place);
     const std::uint32_t endMark = EndMarkOf(marks);

@@ -4,10 +4,11 @@
 // goal is a run no longer than the two together. The peak memory is that of
 // the benchmark's process, which made the tree when it was not there.
 //
-//   bench_folder_run [--descriptors] [FOLDER]
+//   bench_folder_run [--descriptors] [--emulator-view] [FOLDER]
 //
 // --descriptors reads the attributes through a descriptor of each entry, as
-// on a kernel without getxattrat (before Linux 6.13).
+// on a kernel without getxattrat (before Linux 6.13). --emulator-view runs
+// the program so, reading user.DOSATTRIB alone and no backup record.
 //
 // Without FOLDER the tree is made as folder_bench/ in the current folder,
 // unless it is there already (folder_bench.made beside it says so): 400 first-level directories
@@ -135,6 +136,9 @@ int main(int argc, char** argv) {
     UseGetXattrAt(false);
     arguments.erase(arguments.begin());
   }
+  const bool emulatorView = !arguments.empty() && arguments.front() == "--emulator-view";
+  if (emulatorView)
+    arguments.erase(arguments.begin());
   const bool madeHere = arguments.empty();
   const fs::path folder = madeHere ? fs::path("folder_bench") : fs::path(arguments.front());
   if (madeHere && !fs::exists(folder.string() + ".made"))
@@ -163,8 +167,11 @@ int main(int argc, char** argv) {
     ResetDrives();
     ResetKeyboard();
     const auto start = Clock::now();
-    const int status = RunStashfix(
-        {"--headless", "--sound", "off", "--drive", "C=" + folder.string(), "--keys", "\\exq"});
+    std::vector<std::string> options = {"--headless",           "--sound", "off",  "--drive",
+                                        "C=" + folder.string(), "--keys",  "\\exq"};
+    if (emulatorView)
+      options.emplace_back("--emulator-view");
+    const int status = RunStashfix(options);
     const double seconds = SecondsSince(start);
     if (status != 0) {
       std::cerr << "bench_folder_run: the run ended with status " << status << "\n";
@@ -180,6 +187,8 @@ int main(int argc, char** argv) {
   std::printf("folder                     %s\n", folder.string().c_str());
   std::printf("attributes read by        %s\n",
               descriptors ? "a descriptor per entry" : "getxattrat where the kernel has it");
+  std::printf("backup records             %s\n",
+              emulatorView ? "not read (--emulator-view)" : "read for files marked backed up");
   std::printf("directories mapped         %d (root included)\n", MappedCount);
   std::printf(
       "directories to back up     %d (%s)\n", BackupCount,

@@ -51,10 +51,12 @@ struct BackupOptions {
   std::string LogPath;  // "C:\BACKUP.LOG" with /L, else ""
 };
 
-// A file whose last part is on the diskette since the last commit.
+// A file whose last part is on the diskette since the last commit, kept
+// open until then, so that the commit can tell whether it changed since.
 struct WrittenFile {
   SourceFile File;
   int FirstDiskette = 0;  // the sequence number of the diskette of its first part
+  int Handle = -1;
 };
 
 struct BackupRun {
@@ -401,14 +403,50 @@ void AppendToLog(BackupRun& run) {
   }
 }
 
+void SayChanged(BackupRun& run, const SourceFile& file) {
+  WriteConsoleLine("Not able to back up " + ShownPathOf(file) + ": file changed during backup");
+  ++run.NotBackedUp;
+}
+
+// A source file only read: closing it writes nothing.
+void CloseSource(int handle) {
+  try {
+    CloseFile(handle);
+  } catch (const DosError&) {
+  }
+}
+
+void CloseWrittenFiles(BackupRun& run) {
+  for (const WrittenFile& written : run.Written)
+    CloseSource(written.Handle);
+  run.Written.clear();
+  run.WrittenBytes = 0;
+}
+
 // Everything written is put on the diskette; then the files whose last part
-// it held are logged and lose their archive bit.
+// it held are logged and lose their archive bit, unless they changed since
+// they were read: those keep it, for the next backup to take them as they
+// are now (the set holds them as they were read, whole).
 void Commit(BackupRun& run) {
-  CommitSetDiskette(run.Diskette);
+  try {
+    CommitSetDiskette(run.Diskette);
+  } catch (const DosError&) {
+    CloseWrittenFiles(run);
+    throw;
+  }
   AppendToLog(run);
   const char letter = run.Options.Source.Letter;
   for (const WrittenFile& written : run.Written) {
     const SourceFile& file = written.File;
+    bool changed = true;
+    try {
+      changed = FileChangedOnDisk(written.Handle);
+    } catch (const DosError&) {
+    }
+    if (changed) {
+      SayChanged(run, file);
+      continue;
+    }
     if ((file.Attributes & ArchiveAttribute) == 0)
       continue;
     try {
@@ -420,8 +458,7 @@ void Commit(BackupRun& run) {
       ++run.NotBackedUp;
     }
   }
-  run.Written.clear();
-  run.WrittenBytes = 0;
+  CloseWrittenFiles(run);
 }
 
 // The diskette in the drive is closed as the set's last; then the mark is
@@ -497,6 +534,7 @@ CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError&
       return CopyOutcome::SourceFailed;
     }
     if (got == 0) {
+      // Only what the disk holds is read: a file cut short meanwhile ends early.
       readError = DosError{InputPastEndError, "", "the file is shorter than its size"};
       return CopyOutcome::SourceFailed;
     }
@@ -525,10 +563,26 @@ BackupFileRecord RecordOf(const SourceFile& file, std::uint32_t size, std::uint1
   return record;
 }
 
-// Copies one file in as many parts as the diskettes need.
-Step CopyFile(BackupRun& run, const SourceFile& file, int source) {
+// True, having said so, when the source file is no longer as it was
+// listed: what was read of it may be of two versions, or cut short.
+bool SourceChanged(BackupRun& run, const SourceFile& file, int source) {
+  bool changed = true;
+  try {
+    changed = FileChangedOnDisk(source);
+  } catch (const DosError&) {
+  }
+  if (changed)
+    SayChanged(run, file);
+  return changed;
+}
+
+// Copies one file in as many parts as the diskettes need. Each part is
+// recorded only when the file is still as it was listed once its bytes are
+// read; a file that changed gets no more records, so that the parts it has
+// on diskettes closed before, if any, end without a last one. whole: its
+// last part was recorded.
+Step CopyFile(BackupRun& run, const SourceFile& file, int source, bool& whole) {
   const std::uint32_t size = FileSize(source);
-  const int firstDiskette = run.Diskette.Sequence;
   std::uint32_t done = 0;
   std::uint16_t part = 1;
   DosError readError;
@@ -559,10 +613,15 @@ Step CopyFile(BackupRun& run, const SourceFile& file, int source) {
           return Step::Stopped;
         case CopyOutcome::SourceFailed:
           DropUnrecordedData(run.Diskette);
-          SayNotBackedUp(run, readError);
+          if (!SourceChanged(run, file, source))
+            SayNotBackedUp(run, readError);
           return Step::Go;
         case CopyOutcome::Copied:
           break;
+      }
+      if (SourceChanged(run, file, source)) {
+        DropUnrecordedData(run.Diskette);
+        return Step::Go;
       }
       RecordPart(run.Diskette, file.Directory, RecordOf(file, size, part, fits));
       done += partLength;
@@ -572,10 +631,7 @@ Step CopyFile(BackupRun& run, const SourceFile& file, int source) {
       break;
     MoveToNextDiskette(run);
   }
-  run.Written.push_back(WrittenFile{file, firstDiskette});
-  run.WrittenBytes += size;
-  if (run.Written.size() >= CommitFiles || run.WrittenBytes >= CommitBytes)
-    Commit(run);
+  whole = true;
   return Step::Go;
 }
 
@@ -590,15 +646,28 @@ Step BackUpFile(BackupRun& run, const SourceFile& file) {
     SayNotBackedUp(run, error);
     return Step::Go;
   }
+  if (SourceChanged(run, file, source)) {
+    CloseSource(source);
+    return Step::Go;
+  }
+  const int firstDiskette = run.Diskette.Sequence;
+  bool whole = false;
   Step step = Step::Go;
   try {
-    step = CopyFile(run, file, source);
+    step = CopyFile(run, file, source, whole);
   } catch (const DosError&) {
-    CloseFile(source);
+    CloseSource(source);
     throw;
   }
-  CloseFile(source);
-  return step;
+  if (step != Step::Go || !whole) {
+    CloseSource(source);
+    return step;
+  }
+  run.Written.push_back(WrittenFile{file, firstDiskette, source});
+  run.WrittenBytes += file.Size;
+  if (run.Written.size() >= CommitFiles || run.WrittenBytes >= CommitBytes)
+    Commit(run);
+  return Step::Go;
 }
 
 // The end, whatever ended it: what is written committed, the diskette in
@@ -643,6 +712,8 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
     } catch (const DosError&) {
     }
   }
+  // Files not committed keep their archive bits.
+  CloseWrittenFiles(run);
   return ExitCodeOf(run);
 }
 

@@ -405,6 +405,12 @@ void TakePart(RestoreRun& run, const BackedUpPart& part, int diskette) {
   try {
     if (run.File && ContinuesFile(*run.File, part)) {
       run.File->Part = part;
+      // A later part the writer did not back up whole (never checked
+      // against its data, so never read) ends the file.
+      if (!part.BackedUp && run.File->Fate == FileFate::Writing) {
+        AbandonWriting(run);
+        SayNotRestored(part, "it was not backed up whole");
+      }
       if (run.File->Fate == FileFate::Writing) {
         WriteConsoleLine(BackedUpPathOf(part));
         CopyPart(run, part);

@@ -273,6 +273,11 @@ std::uint32_t FileSize(int handle) {
   return Named(HandlePlace("FileSize", handle), [&] { return FileOf(handle).File->Size(); });
 }
 
+bool FileChangedOnDisk(int handle) {
+  return Named(HandlePlace("FileChangedOnDisk", handle),
+               [&] { return FileOf(handle).File->ChangedOnDisk(); });
+}
+
 void SetFileStamp(int handle, DosStamp stamp) {
   Named(HandlePlace("SetFileStamp", handle), [&] {
     OpenDriveFile& file = FileOf(handle);

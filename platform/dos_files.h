@@ -62,6 +62,13 @@ void WriteFile(int handle, const std::uint8_t* data, std::size_t length);
 // Moves the position; returns it.
 std::uint32_t SeekFile(int handle, std::int64_t offset, SeekOrigin origin);
 std::uint32_t FileSize(int handle);
+// True when the file open at handle (to read) is no longer the one whose
+// entry was listed when it was opened: another program changed it since (on
+// a folder drive its size or modification time, to the nanosecond, or the
+// file its name stands for; on a FAT volume its directory entry as the disk
+// holds it now). Reads give only bytes the disk holds, so a file cut short
+// meanwhile reads short; this tells whether what was read is one file.
+bool FileChangedOnDisk(int handle);
 // The date and time the file's entry gets when it is closed.
 void SetFileStamp(int handle, DosStamp stamp);
 // The attribute byte (read-only, hidden, system, archive) the file's entry

@@ -542,7 +542,7 @@ TEST_F(DisketteChecks, DisketteOfAnotherSetWritesNothing) {
 
 // A set whose last part of BIG.DAT never comes: the set's last diskette
 // ends with a part that goes on (flags 0x02), or the next diskette starts
-// with another file. BIG.DAT is given up, the old one kept (and a BIG.DAT
+// with another file, or holds it marked not backed up successfully. BIG.DAT is given up, the old one kept (and a BIG.DAT
 // the target did not hold is not made); the rest is restored; exit code 2.
 TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
   HandDiskette alone;
@@ -555,6 +555,11 @@ TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
   HandDiskette second;
   second.Sequence = 2;
   second.Blocks = {HandBlock{"", {HandRecord{"Q.TXT", 0x03, 3, 1, "qqq", 0x20, MarchFirst}}}};
+  // BIG.DAT's last part there, but marked not backed up successfully.
+  HandDiskette notBackedUp = second;
+  notBackedUp.Blocks[0].Records.insert(
+      notBackedUp.Blocks[0].Records.begin(),
+      HandRecord{"BIG.DAT", 0x01, 1500, 2, PatternBytes(800, 13), 0x20, MarchFirst});
   const struct {
     const char* What;
     std::vector<HandDiskette> Set;
@@ -566,6 +571,10 @@ TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
        {firstOfTwo, second},
        {"\\A.TXT", "\\Q.TXT"},
        "its next part is not on backup diskette 02"},
+      {"its last part was not backed up",
+       {firstOfTwo, notBackedUp},
+       {"\\A.TXT", "\\Q.TXT"},
+       "it was not backed up whole"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.What);

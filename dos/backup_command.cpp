@@ -162,8 +162,6 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
     return std::string(InvalidDriveMessage);
   if (options.Target == options.Source.Letter)
     return "Source and target drives are the same";
-  if (options.Target != 'A' && options.Target != 'B')
-    return "The target must be a diskette drive, A: or B:";
 
   options.Filter.Subdirectories = HasSwitch(words, "/S");
   options.Filter.ArchiveOnly = HasSwitch(words, "/M");
@@ -223,10 +221,18 @@ bool KeyWhenReady() {
   return !key.empty() && key != "\x03" && !ConsoleBreakArrived();
 }
 
-// The prompt for a new diskette of the set, whose root is erased.
+// The prompt for a new diskette of the set, whose root is erased; on a
+// fixed disk, whose \BACKUP is erased, there is nothing to insert.
 bool NewDiskettePrompt(const BackupRun& run, int sequence) {
   const std::string drive = DriveText(run.Options.Target);
   WriteConsoleLine();
+  if (run.Target.FixedDisk) {
+    // "B:\BACKUP": the folder without its last backslash.
+    const std::string& folder = run.Target.Folder;
+    WriteConsoleLine("WARNING! Files in the target drive");
+    WriteConsoleLine(folder.substr(0, folder.size() - 1) + " directory will be erased");
+    return KeyWhenReady();
+  }
   WriteConsoleLine("Insert backup diskette " + TwoDigits(sequence) + " in drive " + drive +
                    DisketteImageNote(run.Target, NextNewDiskette(run.Target)));
   WriteConsoleLine();
@@ -252,39 +258,37 @@ void ShowDisketteBanner(const BackupRun& run) {
 // --- Diskettes ------------------------------------------------------------
 
 // A master backup's diskette: every file of its root erased (the read-only
-// ones too), then labelled; an unformatted one formatted with the label.
+// ones too), then labelled; an unformatted one formatted with the label. A
+// fixed disk: its \BACKUP made when missing and every file in it erased;
+// nothing else of the drive is touched, its label neither.
 void PrepareNewDiskette(const BackupRun& run, int sequence) {
   const char letter = run.Options.Target;
   const std::string label = BackupLabelText(sequence);
   if (FormatWhenUnformatted(run.Target, run.Options.FormatKb, label))
     return;
-  const std::string root = DriveText(letter) + "\\";
+  MakeSetFolder(run.Target);
+  const std::string& folder = run.Target.Folder;
   std::vector<std::string> names;
-  for (std::string name = FindFirstEntry(root + "*.*", HiddenAttribute | SystemAttribute);
+  for (std::string name = FindFirstEntry(folder + "*.*", HiddenAttribute | SystemAttribute);
        !name.empty(); name = FindNextEntry()) {
     names.push_back(name);
   }
   for (const std::string& name : names) {
-    const std::string path = root + name;
+    const std::string path = folder + name;
     const std::uint8_t attributes = GetAttributes(path);
     if ((attributes & ReadOnlyAttribute) != 0)
       SetAttributes(path, attributes & static_cast<std::uint8_t>(~ReadOnlyAttribute));
     DeleteFile(path);
   }
-  try {
+  if (!run.Target.FixedDisk)
     SetVolumeLabel(letter, label);
-  } catch (const DosError& error) {
-    // A folder mapped as the drive has no label to set.
-    if (error.Number != PermissionDeniedError)
-      throw;
-  }
 }
 
 // A new set on the diskette in the drive, sequence number 1 or the next.
 void StartOnNewDiskette(BackupRun& run, int sequence) {
   TakeNewDiskette(run.Target);
   PrepareNewDiskette(run, sequence);
-  run.Diskette = StartSetDiskette(run.Options.Target, sequence);
+  run.Diskette = StartSetDiskette(run.Target.Folder, sequence);
   run.DisketteOpen = true;
 }
 
@@ -320,9 +324,10 @@ Step StartAddOn(BackupRun& run) {
     if (!LastDiskettePrompt(run, image))
       return Step::Stopped;
   } else {
-    if (!LastDiskettePrompt(run, 0))
+    // A fixed disk has nothing to insert.
+    if (!run.Target.FixedDisk && !LastDiskettePrompt(run, 0))
       return Step::Stopped;
-    contents = ReadDisketteContents(letter);
+    contents = ReadDisketteContents(run.Target);
     switch (contents.Holding) {
       case DisketteHolding::OlderFormSet:
         WriteConsoleLine("The diskette holds a backup set of an older DOS: /A cannot add to it");
@@ -338,16 +343,19 @@ Step StartAddOn(BackupRun& run) {
         // Nothing is erased: the set is started beside what the diskette holds.
         SayNewSet(run);
         TakeNewDiskette(run.Target);
-        if (!FormatWhenUnformatted(run.Target, run.Options.FormatKb, BackupLabelText(1)))
+        if (run.Target.FixedDisk)
+          MakeSetFolder(run.Target);
+        else if (!FormatWhenUnformatted(run.Target, run.Options.FormatKb, BackupLabelText(1)))
           SetVolumeLabel(letter, BackupLabelText(1));
-        run.Diskette = StartSetDiskette(letter, 1);
+        run.Diskette = StartSetDiskette(run.Target.Folder, 1);
         run.DisketteOpen = true;
         ShowDisketteBanner(run);
         return Step::Go;
     }
     run.Target.ImageUsed = true;
   }
-  run.Diskette = ResumeSetDiskette(letter, contents.Sequence, std::move(contents.Control));
+  run.Diskette =
+      ResumeSetDiskette(run.Target.Folder, contents.Sequence, std::move(contents.Control));
   run.DisketteOpen = true;
   ShowDisketteBanner(run);
   return Step::Go;
@@ -474,7 +482,7 @@ void MoveToNextDiskette(BackupRun& run) {
     const int image = run.Target.Image;
     try {
       PutDisketteBack(run.Target, previousImage);
-      TakeOffLastMark(run.Options.Target, previousSequence);
+      TakeOffLastMark(run.Target.Folder, previousSequence);
     } catch (const DosError&) {
       // The new diskette goes back in the drive, to be closed as the last.
       PutDisketteBack(run.Target, image);
@@ -489,6 +497,12 @@ void SayNoNextDiskette(const BackupRun& run) {
   const std::string drive = DriveText(run.Options.Target);
   const std::string next = TwoDigits(run.Diskette.Sequence + 1);
   WriteConsoleLine();
+  if (run.Target.FixedDisk) {
+    const std::string& folder = run.Target.Folder;
+    WriteConsoleLine("Drive " + drive + " is full: the backup set in " +
+                     folder.substr(0, folder.size() - 1) + " cannot go on");
+    return;
+  }
   if (run.Diskette.Sequence >= MaxBackupSequence) {
     WriteConsoleLine("A backup set holds at most 255 diskettes");
   } else if (run.Target.Box) {
@@ -704,7 +718,7 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
       WriteConsoleBreak();
     CloseSet(run);
   } catch (const DosError& error) {
-    WriteConsoleLine(DosMessageOf(error));
+    WriteConsoleLine(DosMessageWithReason(error));
     run.Failed = true;
     // What was committed stays; the diskette is closed as far as it can be.
     try {

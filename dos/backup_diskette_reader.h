@@ -1,23 +1,35 @@
-// What one diskette of a backup set holds, read from the root of a drive
-// through the DOS file services: which diskette of its set it is, and the
-// parts of the files backed up on it, each checked against the data it
-// points at. Both forms are read: CONTROL.nnn with BACKUP.nnn, and the
-// older BACKUPID.@@@ with one file a piece, each behind a header of its own.
+// What one diskette of a backup set holds, read from the drive through the
+// DOS file services: which diskette of its set it is, and the parts of the
+// files backed up on it, each checked against the data it points at. Both
+// forms are read: CONTROL.nnn with BACKUP.nnn, and the older BACKUPID.@@@
+// with one file a piece, each behind a header of its own. A diskette keeps
+// its set in its root; a fixed disk (a folder, a partition, a hard-disk
+// image: any drive that is no diskette) in its directory \BACKUP, as DOS 3.3
+// and later keep one there, and a set an earlier BACKUP left in the root of
+// a fixed disk whose \BACKUP holds none is read there.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_date_time.h"
 
+// The directory of a fixed disk that holds its backup set.
+constexpr std::string_view FixedDiskSetDirectory = "BACKUP";
+
+// Where the drive keeps a backup set, with its backslash: "A:\\" for a
+// diskette, "C:\\BACKUP\\" for a fixed disk (DriveIsDiskette).
+std::string BackupSetFolder(char letter);
+
 enum class BackupForm {
-  None,       // no set's files in the root (or no formatted diskette)
+  None,       // no set's files where the drive keeps one (or no formatted diskette)
   Control,    // CONTROL.nnn and BACKUP.nnn
   OlderForm,  // BACKUPID.@@@
 };
 
-// Which diskette of a set the drive holds, as far as its root and the first
+// Which diskette of a set the drive holds, as far as its place for a set and the first
 // bytes of its CONTROL or BACKUPID file say.
 struct BackupDisketteIdentity {
   BackupForm Form = BackupForm::None;

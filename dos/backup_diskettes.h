@@ -1,8 +1,11 @@
 // Which diskette BACKUP has in its target drive. On a drive of a diskette
 // box (--diskettes A=FOLDER) each new diskette of a set is the box's next
 // unused image, and the set to add to (/A) is the one whose last diskette is
-// the box's last image; a drive mapped to one image (--drive A=FILE.IMG) is a
-// single diskette that no other can follow. Also what a diskette holds: a
+// the box's last image; a drive mapped to one diskette image (--drive
+// A=FILE.IMG) is a single diskette that no other can follow. A target that
+// is no diskette (a fixed disk: a folder, a partition, a hard-disk image)
+// holds the set in its directory \BACKUP, as one diskette that no other
+// follows, and nothing else of it is touched. Also what a diskette holds: a
 // diskette of a set (its CONTROL.nnn), a set of the older form, or neither.
 #pragma once
 
@@ -12,6 +15,8 @@
 struct BackupTarget {
   char Letter = 0;
   bool Box = false;        // a drive of a diskette box
+  bool FixedDisk = false;  // no diskette (DriveIsDiskette): the set goes in \BACKUP
+  std::string Folder;      // where the set's files go: "A:\\", "C:\\BACKUP\\"
   int Image = 0;           // the box's image in the drive, 0 for none or a one-image drive
   bool ImageUsed = false;  // a one-image drive: its one diskette is taken for the set
 };
@@ -37,8 +42,12 @@ void TakeNewDiskette(BackupTarget& target);
 void PutDisketteBack(BackupTarget& target, int image);
 
 // Formats the diskette in the drive as sizeKb when it is not formatted, as
-// DOS 4 and 5 do, with the label. True when it did.
+// DOS 4 and 5 do, with the label. True when it did. A fixed disk is never
+// formatted.
 bool FormatWhenUnformatted(const BackupTarget& target, int sizeKb, std::string_view label);
+// Makes the fixed disk's \BACKUP when it is missing; DosError 70 whose
+// Message says so when a file stands in its place.
+void MakeSetFolder(const BackupTarget& target);
 
 enum class DisketteHolding {
   Unformatted,
@@ -54,11 +63,12 @@ struct BackupDisketteContents {
   std::string Control;  // the bytes of its CONTROL.nnn
 };
 
-// What the diskette in the drive holds. Throws DosError 57 whose Message
-// says what is wrong with a set's diskette whose CONTROL.nnn is damaged, does
-// not match its name or has no BACKUP.nnn beside it; the drive's own errors
-// as they come.
-BackupDisketteContents ReadDisketteContents(char letter);
+// What the diskette in the drive holds where the target keeps a set (a
+// fixed disk whose \BACKUP is missing holds none). Throws DosError 57 whose
+// Message says what is wrong with a set's diskette whose CONTROL.nnn is
+// damaged, does not match its name or has no BACKUP.nnn beside it; the
+// drive's own errors as they come.
+BackupDisketteContents ReadDisketteContents(const BackupTarget& target);
 
 // For /A on a box: when the box's last image holds a set's last diskette,
 // puts it in the drive, fills contents and returns its number; else 0.

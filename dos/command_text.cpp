@@ -125,3 +125,12 @@ std::string DosMessageOf(const DosError& error) {
       return error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
   }
 }
+
+std::string DosMessageWithReason(const DosError& error) {
+  const std::string message = DosMessageOf(error);
+  if (error.Message.empty() || error.Message == message ||
+      error.Message == DosErrorMessage(error.Number)) {
+    return message;
+  }
+  return message + " (" + error.Message + ")";
+}

@@ -71,8 +71,9 @@ struct FileInRestore {
 struct RestoreRun {
   RestoreRequest Request;
   bool Box = false;
-  int NextImage = 0;  // in a box, the image that stands for the next diskette
-  int Expected = 1;   // the number of the diskette asked for
+  bool FixedDisk = false;  // the source is no diskette: its set is in \BACKUP
+  int NextImage = 0;       // in a box, the image that stands for the next diskette
+  int Expected = 1;        // the number of the diskette asked for
   bool FirstDiskette = true;
   // True when the diskette before was read whole, so that a file going on
   // from it is known (and a diskette starting in the middle of another
@@ -185,12 +186,7 @@ void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, 
 
 // An error's DOS message, with what the drive said of it when that says more.
 std::string ErrorText(const DosError& error) {
-  const std::string message = DosMessageOf(error);
-  if (error.Message.empty() || error.Message == message ||
-      error.Message == DosErrorMessage(error.Number)) {
-    return message;
-  }
-  return message + " (" + error.Message + ")";
+  return DosMessageWithReason(error);
 }
 
 // A drive's failure as DOS says it: "Not ready reading drive A", or the
@@ -496,9 +492,12 @@ bool RestoreNextDiskette(RestoreRun& run) {
         "The set goes on on " + asked + ", but drive " + Drive(source) + " holds one diskette only",
         goesOn);
   }
-  WriteConsoleLine();
-  WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
-  WaitForKey();
+  // A fixed disk keeps its set in \BACKUP: there is nothing to insert.
+  if (!run.FixedDisk) {
+    WriteConsoleLine();
+    WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
+    WaitForKey();
+  }
   if (run.Box)
     InsertDiskette(source, image);
 
@@ -627,6 +626,7 @@ int RunRestore(const CommandWords& words) {
     return BackupErrorExit;
   }
   run.Box = IsDisketteDrive(run.Request.Source);
+  run.FixedDisk = !DriveIsDiskette(run.Request.Source);
   try {
     if (!FindSetToRestore(run))
       return BackupErrorExit;

@@ -99,6 +99,26 @@ bool IsDisketteDrive(char letter) {
   return DriveIsMapped(letter) && DriveOf(letter).IsDisketteBox;
 }
 
+bool DriveIsDiskette(char letter) {
+  if (!DriveIsMapped(letter))
+    return false;
+  const MappedDrive& drive = DriveOf(letter);
+  if (drive.IsDisketteBox)
+    return true;
+  if (!IsDisketteLetter(letter) || drive.Origin.Kind == DriveKind::Folder ||
+      drive.Origin.Partition != 0) {
+    return false;
+  }
+  const auto* volume = dynamic_cast<const FatDrive*>(drive.Volume.get());
+  if (volume == nullptr || volume->Volume.File.BaseOffset != 0)
+    return false;
+  for (const DisketteGeometry& geometry : DisketteGeometries()) {
+    if (volume->Volume.File.Size == std::uint64_t{geometry.Sectors} * 512)
+      return true;
+  }
+  return false;
+}
+
 int DisketteCount(char letter) {
   return Named(LetterPlace("DisketteCount", letter),
                [&] { return DisketteDrive(letter).Box.Count; });

@@ -13,7 +13,15 @@
 // Throws DosError whose Message says why the folder cannot be used: it
 // cannot be made, or written, or an image is missing from its numbers.
 void MapDisketteBox(char letter, const std::string& folder);
+// True for a drive of a diskette box.
 bool IsDisketteDrive(char letter);
+// True when the drive is a diskette, as DOS's BACKUP and RESTORE tell a
+// diskette from a fixed disk: a drive of a diskette box, or drive A: or B:
+// mapped to a whole volume (an image file, a block device, a test's image in
+// memory; no partition of a disk) exactly as large as one of the DOS diskette
+// geometries, 160 KB to 2.88 MB. Anything else is a fixed disk: a folder, a
+// partition, a larger (or odd-sized) volume, and any drive from C: on.
+bool DriveIsDiskette(char letter);
 
 // The images in the drive's box, numbered 1 to DisketteCount.
 int DisketteCount(char letter);

@@ -273,11 +273,8 @@ TEST_F(BackupCommand, SourceFormsNameTheirFiles) {
 }
 
 TEST_F(BackupCommand, CommandLinesThatAreRefused) {
-  const std::string other = Scratch + "/other.img";
-  ASSERT_EQ(RunCommand("mkfs.fat -C -n OTHER '" + other + "' 1440"), 0);
   const std::string before = FileBytes(Source);
   MapSourceAndBox();
-  MapDrive('D', other);
   const struct {
     std::string Line;
     std::string Message;
@@ -290,7 +287,6 @@ TEST_F(BackupCommand, CommandLinesThatAreRefused) {
       {"BACKUP C:\\*.* Q:", "Invalid drive specified"},
       {"BACKUP C:\\*.* C:", "Source and target drives are the same"},
       {"BACKUP A:\\*.* A:", "Source and target drives are the same"},
-      {"BACKUP C:\\*.* D:", "The target must be a diskette drive, A: or B:"},
       {"BACKUP C:\\*.* A:\\SETS", "Invalid parameter - A:\\SETS"},
       {"BACKUP C:\\NOWHERE\\*.* A:", "Invalid path"},
       {"BACKUP C:\\A.TXT\\*.* A:", "Invalid path"},

@@ -542,8 +542,8 @@ TEST_F(DisketteChecks, DisketteOfAnotherSetWritesNothing) {
 
 // A set whose last part of BIG.DAT never comes: the set's last diskette
 // ends with a part that goes on (flags 0x02), or the next diskette starts
-// with another file, or holds it marked not backed up successfully. BIG.DAT is given up, the old one kept (and a BIG.DAT
-// the target did not hold is not made); the rest is restored; exit code 2.
+// with another file, or holds it marked not backed up successfully. BIG.DAT is given up, the old
+// one kept (and a BIG.DAT the target did not hold is not made); the rest is restored; exit code 2.
 TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
   HandDiskette alone;
   alone.Blocks = {

@@ -133,10 +133,16 @@ void WaitForKey() {
 }
 
 // "Replace the file (Y/N)?": true for Y, false for N; other keys wait on.
-bool AnswerIsYes() {
+// The end of input is N when endOfInputIsNo, else it ends the command as
+// Ctrl+C does.
+bool AnswerIsYes(bool endOfInputIsNo = false) {
   WriteConsoleText("Replace the file (Y/N)?");
   for (;;) {
     const std::string key = WaitConsoleKey();
+    if (endOfInputIsNo && key.empty() && !ConsoleBreakArrived()) {
+      WriteConsoleLine("N");
+      return false;
+    }
     if (IsBreak(key)) {
       WriteConsoleLine();
       EndByBreak();
@@ -375,7 +381,22 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
     return;
   }
   const bool readOnly = existing && (existing->Attributes & ReadOnlyAttribute) != 0;
-  if (request.Prompt && existing && (readOnly || (existing->Attributes & ArchiveAttribute) != 0)) {
+  const bool changed = existing && (existing->Attributes & ArchiveAttribute) != 0;
+  // On a folder drive an alias follows the order of the host's names: after
+  // the host gained a name it may stand for another file than the one backed
+  // up. One changed or new since the backup is replaced only when the user
+  // says so, knowing which host file it is.
+  const std::optional<std::string> aliased =
+      changed ? HostFileBehindAlias(file.TargetPath) : std::nullopt;
+  if (aliased) {
+    WriteConsoleLine("WARNING! File " + shown);
+    WriteConsoleLine("is the host file \"" + *aliased + "\", changed or new since the backup");
+    if (!AnswerIsYes(true)) {
+      run.BackupNotAllDoneExit = true;
+      SayNotRestored(part, "the host file \"" + *aliased + "\" is kept");
+      return;
+    }
+  } else if (request.Prompt && existing && (readOnly || changed)) {
     WriteConsoleLine("WARNING! File " + shown);
     WriteConsoleLine(readOnly ? "is a read-only file" : "was changed after it was backed up");
     if (!AnswerIsYes())

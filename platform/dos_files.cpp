@@ -2,10 +2,12 @@
 
 #include <limits>
 
+#include "platform/codepage.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_drives_internal.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
+#include "platform/host_folder.h"
 
 namespace {
 
@@ -374,6 +376,18 @@ EntryDetails GetEntryDetails(std::string_view text) {
   return Named(PlaceOf("GetEntryDetails", text), [&] {
     EntryPath path = ResolveEntryPath(text);
     return DetailsOf(ExistingEntry(path));
+  });
+}
+
+std::optional<std::string> HostFileBehindAlias(std::string_view text) {
+  return Named(PlaceOf("HostFileBehindAlias", text), [&]() -> std::optional<std::string> {
+    EntryPath path = ResolveEntryPath(text);
+    const DriveEntry& entry = ExistingEntry(path);
+    const std::optional<std::string> host =
+        FolderAliasedHostName(VolumeOf(*path.Path.Drive), path.Parent.Key, entry.Slot);
+    if (!host)
+      return std::nullopt;
+    return Utf8ToCp437(*host);
   });
 }
 

@@ -109,6 +109,14 @@ EntryDetails GetEntryDetails(std::string_view path);
 // none, or it was deleted since).
 EntryDetails FoundEntryDetails();
 
+// On a folder drive, the host name of the file at path when DOS reaches it
+// through an alias made for it ("Long File Name.document" for
+// C:\LONGFI~1.DOC), in code page 437 (a character it lacks as '?'); nothing
+// for a file DOS sees under its own name, and on other drives. An alias
+// follows the order of a directory's host names, so the file it stands for
+// may be another after the host gains a name.
+std::optional<std::string> HostFileBehindAlias(std::string_view path);
+
 // Sets the attribute byte of a file or directory: read-only, hidden, system
 // and archive; the directory and label bits cannot be changed (70). Writes
 // that one entry and nothing else.

@@ -1029,6 +1029,17 @@ void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
   }
 }
 
+std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
+                                                 std::uint32_t slot) {
+  HostFolderDrive* folder = FolderDriveOf(&volume);
+  if (folder == nullptr)
+    return std::nullopt;
+  const FolderName& name = folder->NameAt(key, slot);
+  if (!IsAliasOf(name.DosName, name.HostName))
+    return std::nullopt;
+  return name.HostName;
+}
+
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {
   if (HostFolderDrive* folder = FolderDriveOf(&volume))
     folder->ForgetListing(key);

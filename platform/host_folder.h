@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/drive_volume.h"
@@ -43,6 +44,12 @@ void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder);
 // outputs of a run are checked against it, since Stashfix never writes to a
 // drive it maps.
 std::string MappedFolderHolding(const std::string& path);
+
+// The host name (UTF-8) of the entry at slot of the directory at key of a
+// folder drive when its DOS name is an alias made for it (IsAliasOf);
+// nothing when DOS sees it under its own name, and for a drive of another kind.
+std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
+                                                 std::uint32_t slot);
 
 // Test hook: the directory at key is read again from the host the next time
 // it is asked for, as when listings are not kept. Host names already seen

@@ -842,6 +842,69 @@ TEST_F(RestoreTest, FullTargetIsSaidAndHarmsNothing) {
   EXPECT_FALSE(tree.count("\\DATA\\AFTER.TXT"));
 }
 
+// On a folder drive an alias follows the order of the host's names: the
+// file backed up as LONGFI~1.DOC ("Long File Namf.document") is LONGFI~2.DOC
+// once "Long File Name.document" is added, which takes LONGFI~1.DOC. That
+// file, new since the backup, is replaced only when the user says so, asked
+// by the host file's name; answered No, or at the end of input, both host
+// files stay as they are and the exit code is 2. A name that is no alias,
+// and an alias whose file has not changed since, are restored unasked.
+TEST_F(RestoreTest, AliasThatNowStandsForANewHostFileIsNotReplacedUnasked) {
+  const std::string folder = ScratchFolder() + "/drive";
+  const std::string backedUp = folder + "/Long File Namf.document";
+  const std::string added = folder + "/Long File Name.document";
+  PutHostFile(backedUp, "the bytes backed up");
+  PutHostFile(folder + "/readme.txt", "readme backed up");
+  const auto mapDrives = [&] {
+    ResetDrives();
+    EnableDriveWriting();
+    MapDrive('C', folder);
+    MapDisketteBox('A', Box);
+    SelectDrive('C');
+  };
+  mapDrives();
+  const DosRun backup = RunDosLine("BACKUP C:\\*.* A: /S", "k");
+  ASSERT_EQ(backup.ExitCode, 0) << backup.Output;
+  PutHostFile(added, "never backed up");
+  PutHostFile(folder + "/readme.txt", "readme changed");
+  const std::string question =
+      "WARNING! File \\LONGFI~1.DOC\n"
+      "is the host file \"Long File Name.document\", changed or new since the backup\n"
+      "Replace the file (Y/N)?";
+  const struct {
+    const char* Input;
+    const char* Answer;
+    int ExitCode;
+    const char* AddedAfter;
+  } answers[] = {
+      {"k", "N", 2, "never backed up"},  // the end of input
+      {"kn", "N", 2, "never backed up"},
+      {"ky", "Y", 0, "the bytes backed up"},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.Input);
+    PutHostFile(added, "never backed up");
+    mapDrives();
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", answer.Input);
+    EXPECT_EQ(run.ExitCode, answer.ExitCode) << run.Output;
+    EXPECT_NE(run.Output.find(question + std::string(answer.Answer) + "\n"), std::string::npos)
+        << run.Output;
+    EXPECT_EQ(run.Output.find("LONGFI~2.DOC\nis the host file"), std::string::npos)
+        << "asked of a file that had not changed";
+    if (answer.ExitCode == 2) {
+      EXPECT_TRUE(HasLine(run.Output,
+                          "*** Not able to restore file \\LONGFI~1.DOC: the host file "
+                          "\"Long File Name.document\" is kept ***"))
+          << run.Output;
+    }
+    ResetDrives();
+    EXPECT_EQ(FileBytes(added), answer.AddedAfter);
+    EXPECT_EQ(FileBytes(backedUp), "the bytes backed up");
+    EXPECT_EQ(FileBytes(folder + "/readme.txt"), "readme backed up") << "README.TXT is no alias";
+    PutHostFile(folder + "/readme.txt", "readme changed");
+  }
+}
+
 // RESTORE onto a folder drive: directories made, each file's bytes, its
 // date and time as the host's modification time, its attribute byte
 // without the archive bit in user.DOSATTRIB and read-only as the write

@@ -287,7 +287,13 @@ void PrepareNewDiskette(const BackupRun& run, int sequence) {
 // A new set on the diskette in the drive, sequence number 1 or the next.
 void StartOnNewDiskette(BackupRun& run, int sequence) {
   TakeNewDiskette(run.Target);
-  PrepareNewDiskette(run, sequence);
+  try {
+    PrepareNewDiskette(run, sequence);
+  } catch (const DosError&) {
+    // A box's new image that could not be formatted holds nothing: it goes.
+    GiveBackNewDiskette(run.Target);
+    throw;
+  }
   run.Diskette = StartSetDiskette(run.Target.Folder, sequence);
   run.DisketteOpen = true;
 }

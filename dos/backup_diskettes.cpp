@@ -67,12 +67,12 @@ std::string DisketteImageNote(const BackupTarget& target, int image) {
 }
 
 int NextNewDiskette(const BackupTarget& target) {
-  return target.Box ? DisketteCount(target.Letter) + 1 : 0;
+  return target.Box ? NewDisketteNumber(target.Letter) : 0;
 }
 
 bool NewDisketteAvailable(const BackupTarget& target) {
   if (target.Box)
-    return DisketteCount(target.Letter) < MaxDisketteCount;
+    return NewDisketteNumber(target.Letter) <= MaxDisketteCount;
   return !target.ImageUsed;
 }
 
@@ -84,6 +84,17 @@ void TakeNewDiskette(BackupTarget& target) {
   if (target.ImageUsed)
     throw DosError{IllegalFunctionCallError, "", "the drive holds one diskette only"};
   target.ImageUsed = true;
+}
+
+void GiveBackNewDiskette(BackupTarget& target) {
+  if (!target.Box)
+    return;
+  try {
+    TakeBackNewDiskette(target.Letter);
+  } catch (const DosError&) {
+    return;  // the image stays, unformatted: the next backup takes it as blank or passes it by
+  }
+  target.Image = DisketteInDrive(target.Letter);
 }
 
 void PutDisketteBack(BackupTarget& target, int image) {

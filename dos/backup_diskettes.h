@@ -28,8 +28,8 @@ BackupTarget BackupTargetOf(char letter);
 // "" on a one-image drive.
 std::string DisketteImageNote(const BackupTarget& target, int image);
 
-// The box's image that the next new diskette will be (its count + 1); 0 on
-// a one-image drive.
+// The box's image that the next new diskette will be (its count + 1, or its
+// last image when that is blank); 0 on a one-image drive.
 int NextNewDiskette(const BackupTarget& target);
 // True when a new diskette can go in: on a box until it holds the most
 // images it can; on a one-image drive once, while its diskette is not yet
@@ -38,6 +38,10 @@ bool NewDisketteAvailable(const BackupTarget& target);
 // Puts the next new diskette in the drive: a blank image taken from the box,
 // or the one image of the drive.
 void TakeNewDiskette(BackupTarget& target);
+// Gives a box's new diskette back when it could not be formatted: its image,
+// which holds nothing, is removed. Nothing on other drives, nor for a
+// formatted diskette.
+void GiveBackNewDiskette(BackupTarget& target);
 // Puts a box's image (a diskette of this set written before) back in the drive.
 void PutDisketteBack(BackupTarget& target, int image);
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/dos_error.h"
+#include "platform/host_errors.h"
 
 namespace {
 
@@ -96,6 +97,17 @@ int ImageNumberOf(const char* name) {
   return number;
 }
 
+// A new image that the host would not make: a full disk and a file size
+// limit are a full disk (61), and say so; anything else 70.
+[[noreturn]] void RaiseImageNotMade(const DisketteBox& box, int number, int error) {
+  const std::string full =
+      HostSpaceMessage(error, FolderOfHostPath(DisketteImagePath(box, number)));
+  if (!full.empty())
+    RaiseBoxError(DiskFullError, DisketteImageFileName(number) + " cannot be made: " + full);
+  RaiseBoxError(PermissionDeniedError,
+                DisketteImageFileName(number) + " cannot be made (" + std::strerror(error) + ")");
+}
+
 bool PathIsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -152,16 +164,44 @@ int AddBlankDiskette(DisketteBox& box) {
   const std::string path = DisketteImagePath(box, number);
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0)
-    RaiseBoxError(errno == ENOSPC || errno == EDQUOT ? DiskFullError : PermissionDeniedError,
-                  DisketteImageFileName(number) + " cannot be made (" + std::strerror(errno) + ")");
+    RaiseImageNotMade(box, number, errno);
   const bool sized = ftruncate(descriptor, static_cast<off_t>(BlankDisketteBytes)) == 0;
   const int error = errno;
   close(descriptor);
   if (!sized) {
+    // Nothing was written to it: the box is left as it was.
     unlink(path.c_str());
-    RaiseBoxError(error == ENOSPC ? DiskFullError : PermissionDeniedError,
-                  DisketteImageFileName(number) + " cannot be made (" + std::strerror(error) + ")");
+    RaiseImageNotMade(box, number, error);
   }
   box.Count = number;
   return number;
+}
+
+bool DisketteIsBlank(const DisketteBox& box, int number) {
+  const int descriptor = open(DisketteImagePath(box, number).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
+    return false;
+  struct stat status {};
+  bool blank = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+               static_cast<unsigned long long>(status.st_size) <= BlankDisketteBytes;
+  char buffer[65536];
+  for (ssize_t got = 0; blank && (got = read(descriptor, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      blank = errno == EINTR;
+      continue;
+    }
+    for (ssize_t i = 0; i < got && blank; ++i)
+      blank = buffer[i] == 0;
+  }
+  close(descriptor);
+  return blank;
+}
+
+void RemoveLastDiskette(DisketteBox& box) {
+  if (box.Count < 1)
+    return;
+  if (unlink(DisketteImagePath(box, box.Count).c_str()) != 0 && errno != ENOENT)
+    RaiseBoxError(PermissionDeniedError, DisketteImageFileName(box.Count) + " cannot be removed (" +
+                                             std::strerror(errno) + ")");
+  --box.Count;
 }

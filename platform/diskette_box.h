@@ -29,6 +29,13 @@ std::string DisketteImageFileName(int number);
 std::string DisketteImagePath(const DisketteBox& box, int number);
 
 // Adds a blank diskette (an image of zeros) as number Count + 1 and returns
-// its number. Throws DosError 67 when the box holds 9999 already, 61 or 70
-// when the image cannot be made.
+// its number. Throws DosError 67 when the box holds 9999 already, 61 (the
+// host's disk full, or its file size limit, as the Message says) or 70 when
+// the image cannot be made; then no image is left behind.
 int AddBlankDiskette(DisketteBox& box);
+// True when image number of the box holds nothing but zeros (or nothing at
+// all): a blank diskette, which no formatting wrote to, or one that a stop
+// during its formatting left as it was.
+bool DisketteIsBlank(const DisketteBox& box, int number);
+// Removes the box's last image (DosError 70 when the host refuses).
+void RemoveLastDiskette(DisketteBox& box);

@@ -158,9 +158,32 @@ int InsertNewDiskette(char letter) {
     if (!DriveWritingEnabled())
       throw DosError{PermissionDeniedError, "", "the drives are read-only"};
     CheckNoOpenFiles(drive);
-    const int number = AddBlankDiskette(drive.Box);
+    // A blank last image (one whose formatting was stopped before it wrote
+    // anything) is the new diskette; it stays last, so a set on it starts
+    // after every other.
+    const int last = drive.Box.Count;
+    const int number =
+        last > 0 && DisketteIsBlank(drive.Box, last) ? last : AddBlankDiskette(drive.Box);
     LoadDiskette(letter, drive, number);
     return number;
+  });
+}
+
+int NewDisketteNumber(char letter) {
+  return Named(LetterPlace("NewDisketteNumber", letter), [&] {
+    const DisketteBox& box = DisketteDrive(letter).Box;
+    return box.Count > 0 && DisketteIsBlank(box, box.Count) ? box.Count : box.Count + 1;
+  });
+}
+
+void TakeBackNewDiskette(char letter) {
+  Named(LetterPlace("TakeBackNewDiskette", letter), [&] {
+    MappedDrive& drive = DisketteDrive(letter);
+    if (drive.DisketteInDrive == 0 || drive.DisketteInDrive != drive.Box.Count || drive.Volume)
+      return;
+    CheckNoOpenFiles(drive);
+    LoadDiskette(letter, drive, 0);
+    RemoveLastDiskette(drive.Box);
   });
 }
 

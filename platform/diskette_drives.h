@@ -35,9 +35,20 @@ int DisketteInDrive(char letter);
 // for another number, 55 while files are open on the drive.
 void InsertDiskette(char letter, int number);
 // Takes a new diskette from the box: an image of zeros numbered
-// DisketteCount + 1, put in the drive (unformatted). Returns its number.
-// Needs drive writing (70 otherwise).
+// DisketteCount + 1, put in the drive (unformatted), or the box's last image
+// when it is blank (DisketteIsBlank: a diskette never formatted, or whose
+// formatting was stopped before it wrote anything). Returns its number.
+// Needs drive writing (70 otherwise); 61 when the host cannot make the image
+// (its disk full, its file size limit), which is then not left behind.
 int InsertNewDiskette(char letter);
+// The number of the image InsertNewDiskette would take now: the box's
+// last when it is blank, else DisketteCount + 1.
+int NewDisketteNumber(char letter);
+// Gives the new diskette in the drive back: when it is the box's last image
+// and holds no FAT volume (its formatting failed, so nothing of a set was
+// written to it) its image is removed and the drive is left empty; anything
+// else stays as it is.
+void TakeBackNewDiskette(char letter);
 // Takes the diskette out: the drive is empty (55 while files are open).
 void EjectDiskette(char letter);
 

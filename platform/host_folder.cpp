@@ -865,7 +865,7 @@ void FolderFile::Write(std::uint32_t position, const std::uint8_t* data, std::si
       const int error = put < 0 ? errno : ENOSPC;
       bytes_ = std::max<std::uint32_t>(bytes_, position + static_cast<std::uint32_t>(done));
       if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
+        throw DosError{DiskFullError, "", HostSpaceMessage(error, drive_.RootPath())};
       RaiseHostError(error, "the file cannot be written");
     }
     done += static_cast<std::size_t>(put);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/host_errors.h"
 
 namespace {
 
@@ -207,7 +208,12 @@ int DosErrorOfWrite(int error) {
   }
 }
 
-[[noreturn]] void RaiseWriteError(int error) {
+// A host that lets the image grow no more says so, and of which folder.
+[[noreturn]] void RaiseWriteError(int error, const VolumeFile& file) {
+  const std::string full =
+      HostSpaceMessage(error, file.Path.empty() ? "" : FolderOfHostPath(file.Path));
+  if (!full.empty())
+    throw DosError{DiskFullError, "", full};
   throw DosError{DosErrorOfWrite(error), "",
                  DosErrorMessage(DosErrorOfWrite(error)) + " (" + std::strerror(error) + ")"};
 }
@@ -225,7 +231,7 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
   if (offset > file.Size || length > file.Size - offset)
     RaiseDosError(DeviceIoError, "");
   if (WritesLeft == 0)
-    RaiseWriteError(ENOSPC);
+    RaiseWriteError(ENOSPC, file);
   if (WritesLeft != UINT64_MAX)
     --WritesLeft;
   const std::uint64_t at = file.BaseOffset + offset;
@@ -242,9 +248,9 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
     if (put < 0 && errno == EINTR)
       continue;
     if (put < 0)
-      RaiseWriteError(errno);
+      RaiseWriteError(errno, file);
     if (put == 0)
-      RaiseWriteError(ENOSPC);
+      RaiseWriteError(ENOSPC, file);
     done += static_cast<std::size_t>(put);
   }
 }
@@ -260,7 +266,7 @@ void FlushVolume(VolumeFile& file) {
     // A device or file system that keeps nothing to flush (a pipe, /dev/zero).
     if (errno == EINVAL || errno == EROFS)
       return;
-    RaiseWriteError(errno);
+    RaiseWriteError(errno, file);
   }
 }
 
@@ -273,7 +279,7 @@ void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
   } else {
     while (ftruncate(file.Descriptor, static_cast<off_t>(size)) != 0) {
       if (errno != EINTR)
-        RaiseWriteError(errno);
+        RaiseWriteError(errno, file);
     }
   }
   file.ImageSize = size;

@@ -147,7 +147,7 @@ void ReadOlderForm(const std::string& folder, BackupDiskette& diskette) {
   const OlderFormDisketteId id =
       ReadOlderFormDisketteId(ReadFileStart(PathIn(folder, idName), OlderFormRecordLength));
   if (id.Diskette < 1)
-    RaiseDamaged(idName, "diskette number 0");
+    RaiseDamaged(idName, "it says it is diskette 0");
   diskette.Form = BackupForm::OlderForm;
   diskette.Sequence = id.Diskette;
   diskette.LastDiskette = id.LastDiskette;
@@ -234,8 +234,10 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
   try {
     controlName = FindControlName(folder);
     olderForm = controlName.empty() && FileExists(PathIn(folder, OlderFormIdFileName));
-  } catch (const DosError&) {
-    return identity;  // no diskette, an unformatted or unreadable one
+  } catch (const DosError& error) {
+    // No diskette, an unformatted or unreadable one.
+    identity.Problem = error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
+    return identity;
   }
   try {
     if (!controlName.empty()) {
@@ -244,6 +246,8 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
           ReadBackupDiskHeader(ReadFileStart(PathIn(folder, controlName), DiskHeaderLength));
       if (header.Sequence != SequenceOfName(controlName)) {
         identity.HeaderDamaged = true;
+        identity.Problem =
+            controlName + ": it says it is diskette " + std::to_string(header.Sequence);
         return identity;
       }
       identity.Sequence = header.Sequence;
@@ -254,13 +258,20 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
           ReadFileStart(PathIn(folder, OlderFormIdFileName), OlderFormRecordLength));
       if (id.Diskette < 1) {
         identity.HeaderDamaged = true;
+        identity.Problem = std::string(OlderFormIdFileName) + ": it says it is diskette 0";
         return identity;
       }
       identity.Sequence = id.Diskette;
       identity.LastDiskette = id.LastDiskette;
     }
-  } catch (const DosError&) {
+  } catch (const DosError& error) {
     identity.HeaderDamaged = true;
+    std::string why = error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
+    constexpr std::string_view damaged = "damaged backup set: ";
+    if (why.rfind(damaged, 0) == 0)
+      why.erase(0, damaged.size());
+    identity.Problem =
+        (controlName.empty() ? std::string(OlderFormIdFileName) : controlName) + ": " + why;
   }
   return identity;
 }

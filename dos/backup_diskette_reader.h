@@ -36,6 +36,10 @@ struct BackupDisketteIdentity {
   int Sequence = 0;  // from 1; 0 when the header cannot be read
   bool LastDiskette = false;
   bool HeaderDamaged = false;  // a set's file is there, but its header cannot be read
+  // What is wrong, when the drive cannot be read ("the diskette is not
+  // formatted (not a FAT volume: too short)") or the header is damaged
+  // ("CONTROL.001 says it is diskette 2"); "" for a diskette read as it is.
+  std::string Problem;
 };
 // Never throws for what the diskette holds: no diskette, an unformatted or
 // unreadable one, or one without a set is Form None.

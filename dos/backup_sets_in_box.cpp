@@ -10,7 +10,7 @@ int ChosenSet = 1;
 
 }  // namespace
 
-std::vector<BackupSetInBox> FindBackupSetsInBox(char letter) {
+std::vector<BackupSetInBox> FindBackupSetsInBox(char letter, std::vector<ImageInNoSet>* unplaced) {
   const int inDrive = DisketteInDrive(letter);
   std::vector<BackupSetInBox> sets;
   std::size_t open = 0;  // 1 + the index of the set whose run the next image may go on
@@ -34,6 +34,14 @@ std::vector<BackupSetInBox> FindBackupSetsInBox(char letter) {
       if (identity.LastDiskette)
         open = 0;
       continue;
+    }
+    if (unplaced != nullptr) {
+      // Where it lies: the next diskette of a set left open, or a first one.
+      const int where = open != 0 ? lastSequence + 1 : 1;
+      if (known)
+        unplaced->push_back({image, identity.Sequence, true, ""});
+      else if (!identity.Problem.empty())
+        unplaced->push_back({image, where, false, identity.Problem});
     }
     open = 0;
   }

@@ -460,6 +460,15 @@ bool EndSet(RestoreRun& run, const std::string& message, const std::string& why)
   return false;
 }
 
+// A diskette with no set's files: what is wrong with it when it cannot be
+// read, else DOS's message.
+std::string NoSetMessage(const RestoreRun& run, int image, const BackupDisketteIdentity& identity) {
+  if (identity.Problem.empty())
+    return std::string(NoBackupFilesMessage);
+  return "Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) + " is damaged (" +
+         identity.Problem + "): nothing was restored from it";
+}
+
 std::string WrongSetMessage(const RestoreRun& run, int image) {
   return "Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) +
          " is of another backup set: nothing was restored from it";
@@ -479,7 +488,7 @@ bool TakeOutOfSequence(RestoreRun& run, int image, BackupDisketteIdentity& ident
     InsertDiskette(source, image);
   identity = IdentifyBackupDiskette(source);
   if (identity.Form == BackupForm::None)
-    return EndSet(run, std::string(NoBackupFilesMessage), "");
+    return EndSet(run, NoSetMessage(run, image, identity), "");
   if (identity.HeaderDamaged || identity.Sequence == run.Expected)
     return true;
   if (run.Expected > 1 && identity.Sequence == 1)
@@ -524,7 +533,7 @@ bool RestoreNextDiskette(RestoreRun& run) {
 
   BackupDisketteIdentity identity = IdentifyBackupDiskette(source);
   if (identity.Form == BackupForm::None)
-    return EndSet(run, std::string(NoBackupFilesMessage), goesOn);
+    return EndSet(run, NoSetMessage(run, image, identity), goesOn);
   if (!identity.HeaderDamaged && identity.Sequence != run.Expected &&
       !TakeOutOfSequence(run, image, identity)) {
     return false;
@@ -623,8 +632,20 @@ bool FindSetToRestore(RestoreRun& run) {
                      std::to_string(chosen));
     return false;
   }
-  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source);
+  std::vector<ImageInNoSet> unplaced;
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source, &unplaced);
   if (sets.empty()) {
+    // Why no image could start a set.
+    for (const ImageInNoSet& image : unplaced) {
+      const std::string diskette =
+          "Backup diskette " + TwoDigits(image.Diskette) + ImageText(run, image.Image);
+      if (image.Misplaced) {
+        WriteConsoleLine(diskette + " does not follow its set's " +
+                         DisketteText(image.Diskette - 1) + " in the box");
+      } else {
+        WriteConsoleLine(diskette + " is damaged (" + image.Problem + ")");
+      }
+    }
     WriteConsoleLine(NoBackupFilesMessage);
     return false;
   }

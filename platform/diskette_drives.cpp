@@ -44,8 +44,15 @@ void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   }
   try {
     OpenFatDrive(*volume);
-  } catch (const DosError&) {
-    drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
+  } catch (const DosError& error) {
+    // Why, as far as the image tells: nothing in it, only zeros, or what
+    // is wrong with its boot sector.
+    const std::string why =
+        volume->Volume.File.Size == 0 ? "the image is empty"
+        : drive.IsDisketteBox && DisketteIsBlank(drive.Box, drive.DisketteInDrive)
+            ? "it holds only zeros"
+            : error.Message;
+    drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted: " + why};
     return;
   }
   CheckNotMappedElsewhere(letter, volume->Volume.File);

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -1240,6 +1241,92 @@ TEST_F(RestoreTest, BoxWithoutASet) {
   fs::remove(BoxImage(Box, 1));
   MapDisketteBox('A', Box);
   EXPECT_EQ(RunDosLine("RESTORE A: C:\\*.*", "k").Output, "Source does not contain backup files\n");
+}
+
+// A box whose images cannot start a set says of each which diskette it is
+// and what is wrong with it: an image that is no FAT volume, one that is
+// empty or all zeros, a broken boot sector, a CONTROL.001 that says it is
+// diskette 0 or 2, a sound diskette 02 with no 01 before it. So does a
+// diskette of a set that cannot be read where the set goes on.
+TEST_F(RestoreTest, ImagesThatCannotBeReadSayWhy) {
+  HandDiskette first;
+  first.Blocks = {HandBlock{"", {HandRecord{"A.TXT", 0x03, 2, 1, "aa", 0x20, MarchFirst}}}};
+  const std::string control = HandControlBytes(first);
+  const auto sayingDiskette = [&control](char number) {
+    std::string bytes = control;
+    bytes[9] = number;
+    return bytes;
+  };
+  const std::string image = BoxImage(Box, 1);
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    std::string Line;
+  } cases[] = {
+      {"no FAT volume", [&] { PutHostFile(image, std::string(1474560, '\x5A')); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: not a FAT "
+       "volume (bad boot sector signature))"},
+      {"empty", [&] { PutHostFile(image, ""); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: the image is "
+       "empty)"},
+      {"all zeros", [&] { PutHostFile(image, std::string(1474560, '\0')); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: it holds only "
+       "zeros)"},
+      {"a broken boot sector",
+       [&] {
+         MakeSetDisketteImage(image, first);
+         std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(11);
+         file.write("\0\0", 2);  // no bytes per sector
+       },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: not a FAT "
+       "volume (bytes per sector 0))"},
+      {"CONTROL.001 says diskette 0",
+       [&] { MakeSetDisketteImage(image, 1, sayingDiskette('\0'), "aa", first.Written); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (CONTROL.001: it says it is diskette 0)"},
+      {"CONTROL.001 says diskette 2",
+       [&] { MakeSetDisketteImage(image, 1, sayingDiskette('\2'), "aa", first.Written); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (CONTROL.001: it says it is diskette 2)"},
+      {"diskette 02 alone",
+       [&] {
+         HandDiskette second = first;
+         second.Sequence = 2;
+         MakeSetDisketteImage(image, second);
+       },
+       "Backup diskette 02 (DISK0001.IMG) does not follow its set's backup diskette 01 in the "
+       "box"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    ResetDrives();
+    EnableDriveWriting();
+    fs::remove_all(Box);
+    fs::create_directories(Box);
+    test.Make();
+    MapTarget(0);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "k");
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Output, test.Line + "\nSource does not contain backup files\n");
+  }
+
+  // The set's diskette 02 is no FAT volume.
+  ResetDrives();
+  EnableDriveWriting();
+  fs::remove_all(Box);
+  HandDiskette notLast = first;
+  notLast.Last = false;
+  PutInBox({notLast});
+  PutHostFile(BoxImage(Box, 2), std::string(1474560, '\x5A'));
+  MapTarget(0);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_TRUE(HasLine(run.Output,
+                      "Backup diskette 02 (DISK0002.IMG) is damaged (the diskette is not "
+                      "formatted: not a FAT volume (bad boot sector signature)): nothing was "
+                      "restored from it"))
+      << run.Output;
 }
 
 // Command lines RESTORE cannot use: DOS's message, exit code 4, and no

@@ -45,6 +45,8 @@ constexpr std::string_view UsageText =
     "\n"
     "Commands: BACKUP, RESTORE, DIR [/S] [/W] [/A[:attributes]],\n"
     "ATTRIB [+R|-R] [+A|-A] [+S|-S] [+H|-H] [/S], CD, VER, EXIT and a drive letter.\n"
+    "BACKUP and RESTORE use the root of a diskette (a box's drive, or A: or B:\n"
+    "mapped to a diskette-sized image) and the directory \\BACKUP of any other drive.\n"
     "Exit status: the command's exit code with /C; 2 refused at start.\n";
 
 struct DosCommandLine {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "run/screen_pieces.h"
 #include "run/title_screen.h"
 

@@ -2,7 +2,7 @@
 // disk-error box.
 #pragma once
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 // True from InstallDiskErrorHandler to RemoveErrorHandler: a DosError that
 // reaches the start-up stretch's catch goes to DiskErrorHandler.

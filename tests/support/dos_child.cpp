@@ -39,7 +39,9 @@ DosChildRun RunDosChild(const std::string& folder, const std::vector<std::string
   const std::string keys = folder + "/child-keys";
   const std::string out = folder + "/child-out";
   const std::string err = folder + "/child-err";
-  std::remove(keys.c_str());
+  // What an earlier run wrote must not be taken for this one's.
+  for (const std::string& path : {keys, out, err})
+    std::remove(path.c_str());
   if (mkfifo(keys.c_str(), 0600) != 0) {
     ADD_FAILURE() << "mkfifo " << keys;
     return run;

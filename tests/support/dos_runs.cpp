@@ -1,7 +1,7 @@
 #include "tests/support/dos_runs.h"
 
-#include "dos/interpreter.h"
-#include "platform/console.h"
+#include "dos/shell/interpreter.h"
+#include "platform/pc/console.h"
 
 DosRun RunDosLine(std::string_view line, std::string_view input) {
   CaptureConsole(input);

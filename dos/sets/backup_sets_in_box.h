@@ -1,0 +1,41 @@
+// The backup sets in a diskette box, and the one RESTORE takes. A set is a
+// run of consecutive images whose diskettes are numbered 1, 2, ... in
+// order (CONTROL.nnn's sequence numbers, or BACKUPID.@@@'s diskette
+// numbers): a new backup takes the box's next unused images and an add-on
+// goes on from the last one, so a set starts at an image holding diskette
+// 1 and the newest set is the one that starts last.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/sets/backup_diskette_reader.h"
+
+struct BackupSetInBox {
+  int FirstImage = 0;     // of diskette 1
+  int ImageCount = 0;     // the images of the run, diskettes 1 to ImageCount
+  bool Complete = false;  // the run ends with a diskette marked as the set's last
+  BackupForm Form = BackupForm::None;
+};
+
+// An image of the box that is in no set: one that cannot be read as a set's
+// diskette (not formatted, not FAT, empty, a damaged header), or a set's
+// diskette after which its set's diskette before it is not. A formatted
+// diskette that holds no set's files is none of these.
+struct ImageInNoSet {
+  int Image = 0;
+  int Diskette = 0;        // the number it says it has, or would have where it lies
+  bool Misplaced = false;  // a sound diskette whose set's diskette before it is not before it
+  std::string Problem;     // what is wrong with one that is not sound
+};
+
+// The sets in the box of diskette drive letter, the oldest first; the images
+// in no set in unplaced when given. Each image is put in the drive to be
+// read; afterwards the drive holds the diskette it held before.
+std::vector<BackupSetInBox> FindBackupSetsInBox(char letter,
+                                                std::vector<ImageInNoSet>* unplaced = nullptr);
+
+// The set RESTORE takes from a box: 1 the newest, 2 the one before, ...
+// (stashfix-dos --backup-set N). 1 until chosen.
+void ChooseBackupSet(int newestFirst);
+int ChosenBackupSet();

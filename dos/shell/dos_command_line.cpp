@@ -1,0 +1,254 @@
+// The command line of stashfix-dos: its drives, then "/C" and the line a
+// program hands it (COMSPEC's way), or nothing for the prompt.
+#include "dos/shell/dos_command_line.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "dos/sets/backup_sets_in_box.h"
+#include "dos/shell/interpreter.h"
+#include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/diskette_drives.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/drive_option.h"
+#include "platform/drives/drive_table.h"
+#include "platform/pc/console.h"
+
+namespace {
+
+constexpr std::string_view UsageText =
+    "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]...\n"
+    "                    [--backup-set N] [/C LINE]\n"
+    "       stashfix-dos --help | --version\n"
+    "\n"
+    "A DOS command interpreter with BACKUP and RESTORE built in, over FAT images,\n"
+    "partitioned disk images, block devices, folders and diskette boxes.\n"
+    "\n"
+    "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk\n"
+    "                     image, a block device or a folder; PATH:N takes MBR\n"
+    "                     partition N (1-4)\n"
+    "  --diskettes L=FOLDER\n"
+    "                     make A: or B: a diskette drive whose diskettes are the\n"
+    "                     images DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made\n"
+    "                     when missing)\n"
+    "  --backup-set N     RESTORE from a diskette box takes its Nth newest backup\n"
+    "                     set: 1 (the default) the newest, 2 the one before, ...\n"
+    "  /C LINE            run the command line LINE and end with its exit code\n"
+    "  -h, --help         show this text and end\n"
+    "  -V, --version      show the version and end\n"
+    "\n"
+    "Drives: those of the program that starts it (Stashfix hands them over in\n"
+    "STASHFIX_DRIVES, with its current drive and directories), then those of\n"
+    "--drive and --diskettes, which replace a drive of the same letter.\n"
+    "\n"
+    "Commands: BACKUP, RESTORE, DIR [/S] [/W] [/A[:attributes]],\n"
+    "ATTRIB [+R|-R] [+A|-A] [+S|-S] [+H|-H] [/S], CD, VER, EXIT and a drive letter.\n"
+    "BACKUP and RESTORE use the root of a diskette (a box's drive, or A: or B:\n"
+    "mapped to a diskette-sized image) and the directory \\BACKUP of any other drive.\n"
+    "Exit status: the command's exit code with /C; 2 refused at start.\n";
+
+// --version: the program, its version, who holds the copyright and the
+// licence, as GNU programs say them.
+constexpr std::string_view VersionText = "stashfix-dos " STASHFIX_VERSION "\n" STASHFIX_COPYRIGHT
+                                         "\n"
+                                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                         "This is free software: you are free to change and "
+                                         "redistribute it.\n"
+                                         "There is NO WARRANTY, to the extent permitted by law.\n";
+
+struct DosCommandLine {
+  std::vector<DriveOption> Drives;
+  std::vector<DriveOption> DisketteBoxes;
+  int BackupSet = 1;        // --backup-set
+  bool RunOneLine = false;  // /C
+  std::string Line;
+  bool Help = false;
+  bool Version = false;
+};
+
+struct BadOption {
+  std::string Message;
+};
+
+// "--NAME VALUE" or "--NAME=VALUE".
+std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& index,
+                        std::string& name) {
+  const std::string& argument = arguments[index];
+  if (const auto equals = argument.find('='); equals != std::string::npos) {
+    name = argument.substr(0, equals);
+    return argument.substr(equals + 1);
+  }
+  name = argument;
+  if (index + 1 >= arguments.size())
+    throw BadOption{name + " needs a value"};
+  return arguments[++index];
+}
+
+// The number of --backup-set: 1 to 9999 (a box holds no more images), or 0.
+int BackupSetNumberOf(const std::string& text) {
+  if (text.empty() || text.size() > 4)
+    return 0;
+  int number = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9')
+      return 0;
+    number = number * 10 + (digit - '0');
+  }
+  return number;
+}
+
+// Options first; "/C" takes the rest of the arguments, joined by blanks, as
+// the line (a program hands it over as one argument).
+DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
+  DosCommandLine line;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (ToUpper(argument) == "/C") {
+      line.RunOneLine = true;
+      for (std::size_t rest = index + 1; rest < arguments.size(); ++rest) {
+        if (rest > index + 1)
+          line.Line += ' ';
+        line.Line += arguments[rest];
+      }
+      break;
+    }
+    if (argument == "--help" || argument == "-h") {
+      line.Help = true;
+    } else if (argument == "--version" || argument == "-V") {
+      line.Version = true;
+    } else if (argument == "--backup-set" || argument.rfind("--backup-set=", 0) == 0) {
+      std::string name;
+      const std::string value = OptionValue(arguments, index, name);
+      line.BackupSet = BackupSetNumberOf(value);
+      if (line.BackupSet == 0)
+        throw BadOption{"--backup-set " + value + ": give a number from 1 (the newest set) up"};
+    } else if (argument.rfind("--drive", 0) == 0 || argument.rfind("--diskettes", 0) == 0) {
+      std::string name;
+      const std::string value = OptionValue(arguments, index, name);
+      DriveOption option;
+      std::string problem = "unknown option '" + name + "' (see --help)";
+      if (name == "--drive") {
+        problem = ParseDriveOption(value, option);
+        line.Drives.push_back(option);
+      } else if (name == "--diskettes") {
+        problem = ParseDisketteOption(value, option);
+        line.DisketteBoxes.push_back(option);
+      }
+      if (!problem.empty())
+        throw BadOption{problem};
+    } else {
+      throw BadOption{"unknown option '" + argument + "' (see --help)"};
+    }
+  }
+  return line;
+}
+
+std::string DriveText(const DriveOption& drive) {
+  return std::string(1, drive.Letter) + "=" + drive.Path;
+}
+
+// The drive table in the environment (none: a table without drives).
+DriveTable TableFromEnvironment() {
+  DriveTable table;
+  const char* text = std::getenv(DriveTableVariable);
+  if (text == nullptr)
+    return table;
+  if (const std::string problem = ReadDriveTable(text, table); !problem.empty()) {
+    throw BadOption{std::string(DriveTableVariable) + " is damaged: " + problem +
+                    " (it is the drive table that Stashfix hands the programs it starts)"};
+  }
+  return table;
+}
+
+// The drives of the table, then those of the options, each of which
+// replaces the table's drive of its letter; a letter once in the options.
+// Returns the letters the options mapped.
+std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
+  std::string letters;
+  const auto take = [&letters](const DriveOption& drive, std::string_view option) {
+    if (letters.find(drive.Letter) != std::string::npos) {
+      throw BadOption{std::string(option) + " " + DriveText(drive) + ": drive " + drive.Letter +
+                      ": is mapped already"};
+    }
+    letters += drive.Letter;
+  };
+  for (const DriveOption& drive : line.Drives)
+    take(drive, "--drive");
+  for (const DriveOption& box : line.DisketteBoxes)
+    take(box, "--diskettes");
+  try {
+    MapTableDrives(table, letters);
+  } catch (const DosError& error) {
+    throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
+  }
+  for (const DriveOption& drive : line.Drives) {
+    try {
+      MapDrive(drive.Letter, drive.Path, drive.Partition);
+    } catch (const DosError& error) {
+      throw BadOption{"--drive " + DriveText(drive) + ": " + error.Message};
+    }
+  }
+  for (const DriveOption& box : line.DisketteBoxes) {
+    try {
+      MapDisketteBox(box.Letter, box.Path);
+    } catch (const DosError& error) {
+      throw BadOption{"--diskettes " + DriveText(box) + ": " + error.Message};
+    }
+  }
+  if (letters.empty() && table.Drives.empty()) {
+    throw BadOption{
+        "no drive is mapped: give one with --drive L=PATH, for example "
+        "--drive C=disk.img (see --help)"};
+  }
+  return letters;
+}
+
+// The table's current drive and directories; without a table, C: when it
+// is mapped, else the lowest mapped letter.
+void SelectStartDrive(const DriveTable& table, const std::string& replacedLetters) {
+  if (table.CurrentDrive != 0) {
+    try {
+      EnterTableDirectories(table, replacedLetters);
+    } catch (const DosError& error) {
+      throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
+    }
+    return;
+  }
+  for (const char letter : std::string_view("CDEFGHIJKLMNOPQRSTUVWXYZAB")) {
+    if (DriveIsMapped(letter)) {
+      SelectDrive(letter);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int RunStashfixDos(const std::vector<std::string>& arguments) {
+  DosCommandLine line;
+  try {
+    line = ParseArguments(arguments);
+    if (line.Help) {
+      std::cout << UsageText;
+      return 0;
+    }
+    if (line.Version) {
+      std::cout << VersionText;
+      return 0;
+    }
+    const DriveTable table = TableFromEnvironment();
+    ChooseBackupSet(line.BackupSet);
+    EnableDriveWriting();
+    const std::string replacedLetters = MapDrives(line, table);
+    SelectStartDrive(table, replacedLetters);
+  } catch (const BadOption& bad) {
+    std::cerr << "stashfix-dos: " << bad.Message << "\n";
+    return 2;
+  }
+  StartConsole();
+  const int exitCode = line.RunOneLine ? RunDosCommand(line.Line) : RunCommandPrompt();
+  EndConsole();
+  return exitCode;
+}

@@ -1,0 +1,207 @@
+#include "platform/drives/diskette_box.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/host_errors.h"
+
+namespace {
+
+[[noreturn]] void RaiseBoxError(int number, const std::string& message) {
+  throw DosError{number, "", message};
+}
+
+// Makes folder and the folders above it that are missing.
+void MakeFolder(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/')
+      continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      RaiseBoxError(PathNotFoundError,
+                    std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+  }
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0)
+    RaiseBoxError(PathNotFoundError,
+                  std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+  if (!S_ISDIR(status.st_mode))
+    RaiseBoxError(PathNotFoundError, "is a file, not a folder");
+}
+
+// A folder can be written when a file can be made in it: the permission
+// bits alone do not tell (root passes them, a read-only mount does not).
+void CheckWritable(const std::string& folder) {
+  const std::string probe = folder + "/.stashfix-write-test";
+  const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor < 0 && errno != EEXIST)
+    RaiseBoxError(PermissionDeniedError,
+                  std::string("the folder cannot be written (") + std::strerror(errno) + ")");
+  if (descriptor >= 0) {
+    close(descriptor);
+    unlink(probe.c_str());
+  }
+}
+
+// The same asked without writing: the permissions, and a read-only mount,
+// as access(2) reports them. A folder that is missing could be made when
+// the nearest folder above it that exists could take it.
+void CheckCouldBeWritten(const std::string& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) == 0) {
+    if (!S_ISDIR(status.st_mode))
+      RaiseBoxError(PathNotFoundError, "is a file, not a folder");
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      RaiseBoxError(PermissionDeniedError,
+                    std::string("the folder cannot be written (") + std::strerror(errno) + ")");
+    return;
+  }
+  std::string above = folder;
+  for (;;) {
+    const std::size_t slash = above.find_last_of('/');
+    above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+    if (stat(above.c_str(), &status) == 0)
+      break;
+    if (above == "." || above == "/")
+      RaiseBoxError(PathNotFoundError,
+                    std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+  }
+  if (!S_ISDIR(status.st_mode))
+    RaiseBoxError(PathNotFoundError,
+                  std::string("the folder cannot be made (") + std::strerror(ENOTDIR) + ")");
+  if (access(above.c_str(), W_OK | X_OK) != 0)
+    RaiseBoxError(PathNotFoundError,
+                  std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+}
+
+// The number of a DISKnnnn.IMG name, or 0.
+int ImageNumberOf(const char* name) {
+  if (std::strlen(name) != 12 || std::strncmp(name, "DISK", 4) != 0 ||
+      std::strcmp(name + 8, ".IMG") != 0) {
+    return 0;
+  }
+  int number = 0;
+  for (int i = 4; i < 8; ++i) {
+    if (name[i] < '0' || name[i] > '9')
+      return 0;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
+// A new image that the host would not make: a full disk and a file size
+// limit are a full disk (61), and say so; anything else 70.
+[[noreturn]] void RaiseImageNotMade(const DisketteBox& box, int number, int error) {
+  const std::string full =
+      HostSpaceMessage(error, FolderOfHostPath(DisketteImagePath(box, number)));
+  if (!full.empty())
+    RaiseBoxError(DiskFullError, DisketteImageFileName(number) + " cannot be made: " + full);
+  RaiseBoxError(PermissionDeniedError,
+                DisketteImageFileName(number) + " cannot be made (" + std::strerror(error) + ")");
+}
+
+bool PathIsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+DisketteBox OpenDisketteBox(const std::string& folder, bool forWriting) {
+  if (folder.empty())
+    RaiseBoxError(PathNotFoundError, "the folder name is empty");
+  if (forWriting) {
+    MakeFolder(folder);
+    CheckWritable(folder);
+  } else {
+    CheckCouldBeWritten(folder);
+    if (!PathIsFolder(folder))
+      return DisketteBox{folder, 0};
+  }
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr)
+    RaiseBoxError(PathNotFoundError,
+                  std::string("the folder cannot be read (") + std::strerror(errno) + ")");
+  std::set<int> numbers;
+  while (const dirent* entry = readdir(listing)) {
+    if (const int number = ImageNumberOf(entry->d_name); number > 0)
+      numbers.insert(number);
+  }
+  closedir(listing);
+  DisketteBox box{folder, 0};
+  for (int number : numbers) {
+    if (number != box.Count + 1)
+      RaiseBoxError(DeviceIoError, DisketteImageFileName(box.Count + 1) +
+                                       " is missing (the images are numbered from " +
+                                       DisketteImageFileName(1) + " on, without a gap)");
+    box.Count = number;
+  }
+  return box;
+}
+
+std::string DisketteImageFileName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "DISK%04d.IMG", number % 10000);
+  return name;
+}
+
+std::string DisketteImagePath(const DisketteBox& box, int number) {
+  return box.Folder + "/" + DisketteImageFileName(number);
+}
+
+int AddBlankDiskette(DisketteBox& box) {
+  if (box.Count >= MaxDisketteCount)
+    RaiseBoxError(TooManyFilesError, "the box holds as many diskettes as it can");
+  const int number = box.Count + 1;
+  const std::string path = DisketteImagePath(box, number);
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0)
+    RaiseImageNotMade(box, number, errno);
+  const bool sized = ftruncate(descriptor, static_cast<off_t>(BlankDisketteBytes)) == 0;
+  const int error = errno;
+  close(descriptor);
+  if (!sized) {
+    // Nothing was written to it: the box is left as it was.
+    unlink(path.c_str());
+    RaiseImageNotMade(box, number, error);
+  }
+  box.Count = number;
+  return number;
+}
+
+bool DisketteIsBlank(const DisketteBox& box, int number) {
+  const int descriptor = open(DisketteImagePath(box, number).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
+    return false;
+  struct stat status {};
+  bool blank = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+               static_cast<unsigned long long>(status.st_size) <= BlankDisketteBytes;
+  char buffer[65536];
+  for (ssize_t got = 0; blank && (got = read(descriptor, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      blank = errno == EINTR;
+      continue;
+    }
+    for (ssize_t i = 0; i < got && blank; ++i)
+      blank = buffer[i] == 0;
+  }
+  close(descriptor);
+  return blank;
+}
+
+void RemoveLastDiskette(DisketteBox& box) {
+  if (box.Count < 1)
+    return;
+  if (unlink(DisketteImagePath(box, box.Count).c_str()) != 0 && errno != ENOENT)
+    RaiseBoxError(PermissionDeniedError, DisketteImageFileName(box.Count) + " cannot be removed (" +
+                                             std::strerror(errno) + ")");
+  --box.Count;
+}

@@ -753,7 +753,7 @@ int RunBackup(const CommandWords& words) {
     found = FindSourceFiles(run.Options.Source, run.Options.Filter);
     run.Target = BackupTargetOf(run.Options.Target);
   } catch (const DosError& error) {
-    WriteConsoleLine(DosMessageOf(error));
+    WriteConsoleLine(DosMessageWithReason(error));
     return BackupErrorExit;
   }
   for (const UnreadDirectory& unread : found.Unread) {

@@ -56,6 +56,8 @@ BackupTarget BackupTargetOf(char letter) {
   target.Box = IsDisketteDrive(letter);
   target.FixedDisk = !DriveIsDiskette(letter);
   target.Folder = BackupSetFolder(letter);
+  if (target.Box)
+    CheckDisketteBoxWritable(letter);
   target.Image = target.Box ? DisketteInDrive(letter) : 0;
   return target;
 }

@@ -22,6 +22,7 @@ struct BackupTarget {
 };
 
 // The target drive letter as BACKUP writes to it (mapped, A: or B:).
+// Throws DosError 70 for a write-protected box, which BACKUP cannot write.
 BackupTarget BackupTargetOf(char letter);
 
 // What a prompt adds after the drive to name a box's image: " (DISK0007.IMG)";

@@ -192,7 +192,12 @@ void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, 
 
 // An error's DOS message, with what the drive said of it when that says more.
 std::string ErrorText(const DosError& error) {
-  return DosMessageWithReason(error);
+  const std::string message = DosMessageOf(error);
+  if (error.Message.empty() || error.Message == message ||
+      error.Message == DosErrorMessage(error.Number)) {
+    return message;
+  }
+  return message + " (" + error.Message + ")";
 }
 
 // A drive's failure as DOS says it: "Not ready reading drive A", or the

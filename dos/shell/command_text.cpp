@@ -127,10 +127,12 @@ std::string DosMessageOf(const DosError& error) {
 }
 
 std::string DosMessageWithReason(const DosError& error) {
-  const std::string message = DosMessageOf(error);
+  std::string message = DosMessageOf(error);
   if (error.Message.empty() || error.Message == message ||
       error.Message == DosErrorMessage(error.Number)) {
     return message;
   }
-  return message + " (" + error.Message + ")";
+  const bool accessDenied =
+      error.Number == PermissionDeniedError || error.Number == PathFileAccessError;
+  return accessDenied ? message + " - " + error.Message : message + " (" + error.Message + ")";
 }

@@ -32,7 +32,7 @@ constexpr std::string_view UsageText =
     "  --diskettes L=FOLDER\n"
     "                     make A: or B: a diskette drive whose diskettes are the\n"
     "                     images DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made\n"
-    "                     when missing)\n"
+    "                     when missing; one that cannot be written is only read)\n"
     "  --backup-set N     RESTORE from a diskette box takes its Nth newest backup\n"
     "                     set: 1 (the default) the newest, 2 the one before, ...\n"
     "  /C LINE            run the command line LINE and end with its exit code\n"
@@ -41,7 +41,9 @@ constexpr std::string_view UsageText =
     "\n"
     "Drives: those of the program that starts it (Stashfix hands them over in\n"
     "STASHFIX_DRIVES, with its current drive and directories), then those of\n"
-    "--drive and --diskettes, which replace a drive of the same letter.\n"
+    "--drive and --diskettes, which replace a drive of the same letter. Each\n"
+    "image, device and diskette box is locked while it is mapped: one that another\n"
+    "program uses is refused. A diskette box shares its folder with no other drive.\n"
     "\n"
     "Commands: BACKUP, RESTORE, DIR [/S] [/W] [/A[:attributes]],\n"
     "ATTRIB [+R|-R] [+A|-A] [+S|-S] [+H|-H] [/S], CD, VER, EXIT and a drive letter.\n"
@@ -178,11 +180,16 @@ std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
     take(drive, "--drive");
   for (const DriveOption& box : line.DisketteBoxes)
     take(box, "--diskettes");
-  try {
-    MapTableDrives(table, letters);
-  } catch (const DosError& error) {
-    throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
-  }
+  // The diskette boxes last, so that a box is made only once no drive
+  // refuses it its place.
+  const auto mapTable = [&](TableDrivesToMap which) {
+    try {
+      MapTableDrives(table, letters, which);
+    } catch (const DosError& error) {
+      throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
+    }
+  };
+  mapTable(TableDrivesToMap::AllButBoxes);
   for (const DriveOption& drive : line.Drives) {
     try {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
@@ -190,6 +197,7 @@ std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
       throw BadOption{"--drive " + DriveText(drive) + ": " + error.Message};
     }
   }
+  mapTable(TableDrivesToMap::DisketteBoxes);
   for (const DriveOption& box : line.DisketteBoxes) {
     try {
       MapDisketteBox(box.Letter, box.Path);

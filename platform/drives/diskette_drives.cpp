@@ -5,6 +5,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dos_names.h"
+#include "platform/core/host_paths.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/diskette_format.h"
@@ -30,14 +31,15 @@ void CheckNoOpenFiles(const MappedDrive& drive) {
 }
 
 // Opens the image at path as the drive's volume; an image that is no FAT
-// volume is an unformatted diskette. Throws DosError 68 when the image is
-// mapped as another drive.
+// volume is an unformatted diskette. A write-protected box's images are
+// only read. Throws DosError 68 when the image is mapped as another drive.
 void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   drive.Volume.reset();
   drive.WholeImagePath = path;
+  const bool writable = DriveWritingEnabled() && (!drive.IsDisketteBox || drive.Box.Writable);
   auto volume = std::make_unique<FatDrive>();
   try {
-    OpenVolumeFile(volume->Volume.File, path, DriveWritingEnabled());
+    OpenVolumeFile(volume->Volume.File, path, writable);
   } catch (const DosError& error) {
     drive.NotReady = DosError{DiskNotReadyError, "", path + ": " + error.Message};
     return;
@@ -93,9 +95,12 @@ void MapDisketteBox(char letter, const std::string& folder) {
   Named(LetterPlace("MapDisketteBox", letter), [&] {
     if (!IsDisketteLetter(letter))
       throw DosError{DeviceUnavailableError, "", "a diskette drive is A: or B:"};
+    // Checked before the box is opened, which may make its folder.
+    CheckBoxNotMappedElsewhere(letter, ResolvedHostPath(folder));
     auto drive = std::make_unique<MappedDrive>();
     drive->IsDisketteBox = true;
     drive->Box = OpenDisketteBox(folder, DriveWritingEnabled());
+    CheckNoMappedVolumeInBox(letter, drive->Box);
     drive->Origin = DriveOrigin{DriveKind::DisketteBox, AbsoluteHostPath(folder), 0};
     LoadDiskette(letter, *drive, drive->Box.Count);
     InstallDrive(UpperAscii(letter), std::move(drive));
@@ -124,6 +129,14 @@ bool DriveIsDiskette(char letter) {
       return true;
   }
   return false;
+}
+
+void CheckDisketteBoxWritable(char letter) {
+  Named(LetterPlace("CheckDisketteBoxWritable", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (!drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
+  });
 }
 
 int DisketteCount(char letter) {
@@ -165,6 +178,8 @@ int InsertNewDiskette(char letter) {
     if (!DriveWritingEnabled())
       throw DosError{PermissionDeniedError, "", "the drives are read-only"};
     CheckNoOpenFiles(drive);
+    if (!drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
     // A blank last image (one whose formatting was stopped before it wrote
     // anything) is the new diskette; it stays last, so a set on it starts
     // after every other.
@@ -186,8 +201,10 @@ int NewDisketteNumber(char letter) {
 void TakeBackNewDiskette(char letter) {
   Named(LetterPlace("TakeBackNewDiskette", letter), [&] {
     MappedDrive& drive = DisketteDrive(letter);
-    if (drive.DisketteInDrive == 0 || drive.DisketteInDrive != drive.Box.Count || drive.Volume)
+    if (!drive.Box.Writable || drive.DisketteInDrive == 0 ||
+        drive.DisketteInDrive != drive.Box.Count || drive.Volume) {
       return;
+    }
     CheckNoOpenFiles(drive);
     LoadDiskette(letter, drive, 0);
     RemoveLastDiskette(drive.Box);
@@ -236,23 +253,26 @@ void FormatDrive(char letter, int sizeKb, std::string_view labelText) {
     const std::string path = drive.WholeImagePath;
     if (path.empty())
       throw DosError{PermissionDeniedError, "", "only a diskette image can be formatted"};
+    if (drive.IsDisketteBox && !drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
 
+    // The image is opened for formatting while the drive still has it open,
+    // and kept open until the drive has it again, so that its lock is never
+    // let go meanwhile.
+    VolumeFile file;
+    OpenVolumeFile(file, path, true);
+    if (!file.Writable)
+      throw DosError{PermissionDeniedError, "", "the diskette is write-protected"};
     ForgetDriveState(letter);
     drive.CurrentPath.clear();
     drive.Volume.reset();
     drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
-    {
-      VolumeFile file;
-      OpenVolumeFile(file, path, true);
-      if (!file.Writable)
-        throw DosError{PermissionDeniedError, "", "the diskette is write-protected"};
-      int month = 1, day = 1, year = 1980;
-      std::sscanf(ReadDosDateText().c_str(), "%d-%d-%d", &month, &day, &year);
-      const TimeOfDay time = ReadTimeOfDay();
-      const std::uint32_t serial = DisketteSerialNumber(year, month, day, time.Hours, time.Minutes,
-                                                        time.Seconds, time.Hundredths);
-      FormatDisketteImage(file, *geometry, label, serial, CurrentDosStamp());
-    }
+    int month = 1, day = 1, year = 1980;
+    std::sscanf(ReadDosDateText().c_str(), "%d-%d-%d", &month, &day, &year);
+    const TimeOfDay time = ReadTimeOfDay();
+    const std::uint32_t serial = DisketteSerialNumber(year, month, day, time.Hours, time.Minutes,
+                                                      time.Seconds, time.Hundredths);
+    FormatDisketteImage(file, *geometry, label, serial, CurrentDosStamp());
     LoadImage(letter, drive, path);
   });
 }

@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
-// Maps letter (A or B) to the box in folder, made when it is missing.
-// Throws DosError whose Message says why the folder cannot be used: it
-// cannot be made, or written, or an image is missing from its numbers.
+// Maps letter (A or B) to the box in folder, made when it is missing; a box
+// whose folder cannot be written is write-protected: its images are only
+// read. Throws DosError whose Message says why the folder cannot be used: it
+// cannot be made (or, for a program that only reads, written), it is in use
+// by another program, an image is missing from its numbers, or it is, holds
+// or lies in the folder of another drive or box, or holds a drive's image.
 void MapDisketteBox(char letter, const std::string& folder);
 // True for a drive of a diskette box.
 bool IsDisketteDrive(char letter);
@@ -22,6 +25,11 @@ bool IsDisketteDrive(char letter);
 // geometries, 160 KB to 2.88 MB. Anything else is a fixed disk: a folder, a
 // partition, a larger (or odd-sized) volume, and any drive from C: on.
 bool DriveIsDiskette(char letter);
+
+// Throws DosError 70, saying so, when the drive's box is write-protected (its
+// folder cannot be written): its diskettes are read, but none is added,
+// written or formatted.
+void CheckDisketteBoxWritable(char letter);
 
 // The images in the drive's box, numbered 1 to DisketteCount.
 int DisketteCount(char letter);

@@ -1,6 +1,6 @@
-// The volume files of the mapped drives: opened read-only after a check of
-// their type that cannot block, and kept in a list so that no output of the
-// run can be one of them.
+// The volume files of the mapped drives: opened after a check of their type
+// that cannot block, locked against other programs, and kept in a list so
+// that no output of the run can be one of them.
 #include "platform/fat/volume_file.h"
 
 #include <fcntl.h>
@@ -84,6 +84,18 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
     RaiseOpenError(DiskNotReadyError, "is " + FileTypeText(facts.Type) + ", not a volume image");
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  // A volume that may be written is locked exclusively, one only read shared:
+  // no two programs write it at once, nor does one write it while another
+  // reads it. A host that cannot lock the file at all lets it be read, but
+  // not written unguarded.
+  const int lockError = LockHostFile(file.Lock, descriptor,
+                                     writable ? HostLockMode::Exclusive : HostLockMode::Shared);
+  if (lockError == EWOULDBLOCK)
+    RaiseOpenError(PermissionDeniedError, "is in use by another program");
+  if (lockError != 0 && writable) {
+    RaiseOpenError(PermissionDeniedError, std::string("cannot be locked against other programs (") +
+                                              std::strerror(lockError) + ")");
+  }
   std::uint64_t size = 0;
   if (facts.Type == FileType::RegularFile) {
     struct stat status {};

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -20,6 +19,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
+#include "platform/core/host_paths.h"
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
@@ -102,30 +102,6 @@ struct timespec TimeOfDosStamp(DosStamp stamp) {
   time.tv_sec = std::mktime(&local);
   return time;
 }
-
-// The real path of an open descriptor, as the host resolves it.
-std::string PathOfDescriptor(int descriptor) {
-  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-  std::string path(PATH_MAX, '\0');
-  const ssize_t length = readlink(link.c_str(), path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-    return "";
-  path.resize(static_cast<std::size_t>(length));
-  return path;
-}
-
-}  // namespace
-
-bool PathIsInside(const std::string& path, const std::string& root) {
-  if (path.empty())
-    return false;
-  if (root == "/" || path == root)
-    return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         path[root.size()] == '/';
-}
-
-namespace {
 
 class HostFolderDrive;
 
@@ -918,6 +894,8 @@ void FolderFile::Close() {
     // The new content keeps the old one's owner where the process may give it.
     [[maybe_unused]] const int owned = fchown(work_.Get(), old.st_uid, old.st_gid);
   }
+  // And its other extended attributes; user.DOSATTRIB is written below.
+  CopyOtherExtendedAttributes(original_.Get(), work_.Get());
   drive_.PrepareFile(work_.Get(), directory_, attributes, stamp_.value_or(CurrentDosStamp()),
                      StoredAttributeText(original_.Get()), old.st_mode);
   if (workName_.empty()) {

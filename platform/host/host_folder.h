@@ -33,10 +33,6 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 // in it ("/home/ann/dos"); "" for a drive of another kind.
 std::string FolderDrivePath(const DriveVolume& volume);
 
-// True when path (as the host resolves it, with no link in it) is root or
-// lies below it.
-bool PathIsInside(const std::string& path, const std::string& root);
-
 // The host name (UTF-8) of the entry at slot of the directory at key of a
 // folder drive when its DOS name is an alias made for it (IsAliasOf);
 // nothing when DOS sees it under its own name, and for a drive of another kind.

@@ -20,6 +20,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/host_locks.h"
 #include "platform/core/interrupt.h"
 #include "platform/drives/drive_table.h"
 #include "platform/pc/console.h"
@@ -199,6 +200,9 @@ void RunCommandLine(std::string_view commandLine) {
   sigset_t waitMask = previousMask;
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGHUP);
+  // The interpreter is our DOS at work on the same drives, which locks what
+  // it may write: the shared locks of this reader are given up while it runs.
+  SuspendHostLocks();
   const pid_t child = fork();
   if (child == 0) {
     RestoreInterruptKeys(savedActions);
@@ -218,6 +222,7 @@ void RunCommandLine(std::string_view commandLine) {
     startError = ReadStartError(startPipe[0]);
     AwaitInterpreter(child, waitMask);
   }
+  ResumeHostLocks();
   close(startPipe[0]);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   RestoreInterruptKeys(savedActions);

@@ -11,6 +11,8 @@
 // current colour (console.h: ConsoleColourVariable). Ctrl+C and Ctrl+\ are
 // the interpreter's while it runs; SIGTERM and SIGHUP are passed on to it,
 // it has three seconds to end before it is killed, and then the run ends
-// (ProgramEnd{130}). Throws DosError when COMSPEC is not set or cannot be
-// started.
+// (ProgramEnd{130}). The locks this program holds on its drives' files are
+// given up while the interpreter runs (host_locks.h), so that our DOS can
+// take its own, and taken back afterwards. Throws DosError when COMSPEC is
+// not set or cannot be started.
 void RunCommandLine(std::string_view commandLine);

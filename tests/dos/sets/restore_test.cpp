@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -915,10 +916,24 @@ TEST_F(RestoreTest, OntoAFolderDrive) {
   PutInBox(LayOutSet(files, SampleCapacity));
   const std::string folder = ScratchFolder() + "/drive";
   fs::create_directories(folder);
+  // Files that are there already keep the extended attributes the user gave
+  // them (one of them over three diskettes).
+  const std::string comment = "kept by the user";
+  for (const std::string name : {"/AUTOEXEC.BAT", "/WORK/REPORT.DOC"}) {
+    PutHostFile(folder + name, "old");
+    if (setxattr((folder + name).c_str(), "user.comment", comment.data(), comment.size(), 0) != 0)
+      GTEST_SKIP() << "the scratch folder's file system keeps no user extended attributes";
+  }
   MapDrive('D', folder);
   MapDisketteBox('A', Box);
   const DosRun run = RunDosLine("RESTORE A: D:\\*.* /S", "kkkk");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const std::string name : {"/AUTOEXEC.BAT", "/WORK/REPORT.DOC"}) {
+    char value[32] = {};
+    const ssize_t got = getxattr((folder + name).c_str(), "user.comment", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), comment)
+        << name;
+  }
   for (const HandFile& file : files) {
     SCOPED_TRACE(PathOf(file));
     std::string host = PathOf(file).substr(1);

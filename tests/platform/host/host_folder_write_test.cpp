@@ -5,12 +5,14 @@
 // success; and a drive mapped without writing is never changed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,6 +55,16 @@ std::string ModifiedAt(const std::string& path) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
+}
+
+// The value of the extended attribute name of path, or nothing.
+std::optional<std::string> ExtendedAttributeOf(const std::string& path, const std::string& name) {
+  std::string value(4096, '\0');
+  const ssize_t got = lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+  if (got < 0)
+    return std::nullopt;
+  value.resize(static_cast<std::size_t>(got));
+  return value;
 }
 
 // The names in a folder, sorted, to see that nothing was left behind.
@@ -325,6 +337,37 @@ TEST_F(FolderWrites, NewContentTakesTheOldOnesPlaceAtClose) {
   ResetDrives();  // the handle dropped without Close
   EXPECT_EQ(FileBytes(Host("OLD.TXT")), "new");
   EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"EDIT.TXT", "OLD.TXT", "readme.txt"}));
+}
+
+// The new content of a file gets every extended attribute the old one had
+// (a comment, a binary value, and for root one of trusted.*), then its own
+// user.DOSATTRIB, Samba's record after the NUL kept; those of security.*
+// are the host's to give a new file, and are not copied.
+TEST_F(FolderWrites, NewContentKeepsTheOtherExtendedAttributes) {
+  const std::string path = Host("NOTES.TXT");
+  PutHostFile(path, "old");
+  std::vector<std::pair<std::string, std::string>> kept = {
+      {"user.comment", "the March figures"},
+      {"user.checksum", std::string("\0\x01\xff", 3)},
+  };
+  if (RunningAsRoot())
+    kept.emplace_back("trusted.origin", "scanner");
+  for (const auto& [name, value] : kept) {
+    if (setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) != 0)
+      GTEST_SKIP() << "the scratch folder's file system keeps no " << name;
+  }
+  SetDosAttributeValue(path, std::string("0x00\0samba", 10));
+  const bool labelled =
+      RunningAsRoot() && setxattr(path.c_str(), "security.stashfix-test", "x", 1, 0) == 0;
+  MapForWriting();
+  PutDosFile("C:\\NOTES.TXT", "the new content");
+  EXPECT_EQ(FileBytes(path), "the new content");
+  for (const auto& [name, value] : kept)
+    EXPECT_EQ(ExtendedAttributeOf(path, name), value) << name;
+  EXPECT_EQ(DosAttributeValueOf(path), std::string("0x20\0samba", 10));
+  if (labelled) {
+    EXPECT_EQ(ExtendedAttributeOf(path, "security.stashfix-test"), std::nullopt);
+  }
 }
 
 // Files given up instead of closed change nothing on the host: a replaced

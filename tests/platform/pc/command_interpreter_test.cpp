@@ -206,4 +206,28 @@ TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {
   }
 }
 
+// A program that only reads its drives gives its shared locks up while the
+// interpreter runs, so that our DOS started there may write them, and takes
+// them back afterwards: another writer is refused again.
+TEST(CommandInterpreter, TheLocksOnTheDrivesAreGivenUpWhileItRuns) {
+  ResetDrives();
+  const std::string folder = ScratchFolder();
+  const std::string image = folder + "/disk.img";
+  std::filesystem::copy_file(FixtureImage("fat_16"), image);
+  MapDrive('C', image);
+  const std::string writer =
+      ShellQuoted(STASHFIX_DOS_BINARY) + " --drive C=" + ShellQuoted(image) + " /C DIR";
+  const std::string status = folder + "/status";
+  ComspecSetting comspec(
+      WriteScript(folder, writer + " >/dev/null 2>&1 </dev/null\necho $? >" + status + "\n"));
+  EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S"));
+  EXPECT_EQ(FileBytes(status), "0\n") << "the writer the interpreter started was refused";
+  const std::string errors = folder + "/errors";
+  const int after = std::system((writer + " >/dev/null 2>" + errors + " </dev/null").c_str());
+  EXPECT_EQ(WIFEXITED(after) ? WEXITSTATUS(after) : -1, 2);
+  EXPECT_EQ(FileBytes(errors),
+            "stashfix-dos: --drive C=" + image + ": is in use by another program\n");
+  ResetDrives();
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "app/error_handlers.h"
 #include "app/program_flow.h"
+#include "backup/backup_jobs.h"
 #include "platform/ascii_text.h"
+#include "platform/command_interpreter.h"
 #include "platform/command_tail.h"
 #include "platform/diskette_drives.h"
 #include "platform/dos_drives.h"
@@ -74,6 +76,10 @@ struct CommandLine {
   std::string ScreenLog;
   std::string Report;  // --report: a file, "-" for standard output, "" for none
   bool FailIfChanged = false;
+  RunMode Mode;
+  bool TargetGiven = false;
+  bool SoundGiven = false;
+  bool KeysGiven = false;
   std::string Keys;
   std::vector<std::string> Tail;
   bool Help = false;
@@ -116,6 +122,9 @@ enum class Option {
   ScreenLog,
   Report,
   FailIfChanged,
+  Check,
+  Backup,
+  Target,
   Help,
   Version
 };
@@ -132,11 +141,10 @@ constexpr KnownOption KnownOptions[] = {
     {"--sound", Option::Sound, true},       {"--headless", Option::Headless, false},
     {"--keys", Option::Keys, true},         {"--screen-log", Option::ScreenLog, true},
     {"--report", Option::Report, true},     {"--fail-if-changed", Option::FailIfChanged, false},
-    {"--help", Option::Help, false},        {"--version", Option::Version, false},
+    {"--check", Option::Check, false},      {"--backup", Option::Backup, true},
+    {"--target", Option::Target, true},     {"--help", Option::Help, false},
+    {"--version", Option::Version, false},
 };
-
-// The end of a --fail-if-changed run that found a directory requiring backup.
-constexpr int ChangedExitStatus = 3;
 
 // Writes the report kept for standard output; "" or why it could not be.
 std::string WriteStandardOutputReport(const std::string& text) {
@@ -146,6 +154,72 @@ std::string WriteStandardOutputReport(const std::string& text) {
   if (!std::cout)
     return "--report -: the report could not be written to standard output";
   return "";
+}
+
+// --backup's option: 2 to 5, as the backup options window numbers them.
+BackupOption UnattendedBackupOptionOf(const std::string& value) {
+  if (value == "1") {
+    throw BadOption{
+        "--backup 1: option 1 asks for each directory's type on the screen, so it cannot run "
+        "without one; give 2 or 3 (every directory requiring backup, added to its set or on "
+        "new masters) or 4 or 5 (the whole drive, the same)"};
+  }
+  if (value.size() != 1 || value[0] < '2' || value[0] > '5')
+    throw BadOption{"--backup wants an option of the backup options window, 2 to 5, not '" + value +
+                    "'"};
+  return static_cast<BackupOption>(value[0] - '0');
+}
+
+// --target: the diskette drive A or B ("A", "b:").
+std::string TargetDriveOf(const std::string& value) {
+  const bool drive = (value.size() == 1 || (value.size() == 2 && value[1] == ':')) &&
+                     (UpperAscii(value[0]) == 'A' || UpperAscii(value[0]) == 'B');
+  if (!drive)
+    throw BadOption{"--target wants the diskette drive A or B, not '" + value + "'"};
+  return std::string(1, UpperAscii(value[0])) + ":";
+}
+
+// What a check or an automated backup from the command line cannot go
+// with: they run without a terminal, a screen or a key.
+void RefuseWhatAnUnattendedRunCannotUse(const CommandLine& line) {
+  if (line.TargetGiven && line.Mode.Kind != RunKind::Backup)
+    throw BadOption{"--target goes with --backup"};
+  if (line.Mode.Kind == RunKind::Screens)
+    return;
+  const std::string mode = line.Mode.Kind == RunKind::Check ? "--check" : "--backup";
+  if (line.KeysGiven)
+    throw BadOption{mode + " runs no screen and reads no key: --keys goes with the screens"};
+  if (line.SoundGiven && line.SoundMode == "speaker")
+    throw BadOption{mode + " runs without a terminal: --sound speaker cannot go with it"};
+  if (line.Mode.Kind == RunKind::Backup && line.Report == "-")
+    throw BadOption{
+        "--backup: standard output carries BACKUP's own messages and the summary, not the report "
+        "(give --report FILE)"};
+}
+
+// An automated backup needs the command interpreter COMSPEC names; it is
+// looked at before anything else is done.
+void RefuseMissingInterpreter(const CommandLine& line) {
+  if (line.Mode.Kind != RunKind::Backup)
+    return;
+  if (const std::string problem = CommandInterpreterProblem(); !problem.empty())
+    throw BadOption{"--backup needs the command interpreter that runs BACKUP: " + problem +
+                    " (for example COMSPEC=$(command -v stashfix-dos))"};
+}
+
+// The lines for standard output at the end: a check's summary (on standard
+// error when the report is standard output's), and what became of the
+// automated backups. A backup run with nothing to back up says so with the
+// check's line.
+void WriteRunSummaries(const CommandLine& line) {
+  const std::string backup = BackupSummaryText();
+  const bool check = line.Mode.Kind == RunKind::Check ||
+                     (line.Mode.Kind == RunKind::Backup && backup.empty());
+  if (const std::string summary = check ? CheckSummaryText() : ""; !summary.empty())
+    (line.Report == "-" ? std::cerr : std::cout) << summary << "\n";
+  if (!backup.empty())
+    std::cout << backup << "\n";
+  std::cout << std::flush;
 }
 
 const KnownOption& KnownOptionNamed(const std::string& name) {
@@ -177,12 +251,14 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       break;
     case Option::Sound:
       line.SoundMode = value;
+      line.SoundGiven = true;
       break;
     case Option::Headless:
       line.Session.Headless = true;
       break;
     case Option::Keys:
       line.Keys = value;
+      line.KeysGiven = true;
       break;
     case Option::ScreenLog:
       if (value.empty())
@@ -196,6 +272,21 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       break;
     case Option::FailIfChanged:
       line.FailIfChanged = true;
+      break;
+    case Option::Check:
+      if (line.Mode.Kind == RunKind::Backup)
+        throw BadOption{"--check and --backup are two kinds of run: give one"};
+      line.Mode.Kind = RunKind::Check;
+      break;
+    case Option::Backup:
+      if (line.Mode.Kind == RunKind::Check)
+        throw BadOption{"--check and --backup are two kinds of run: give one"};
+      line.Mode.Kind = RunKind::Backup;
+      line.Mode.Option = UnattendedBackupOptionOf(value);
+      break;
+    case Option::Target:
+      line.Mode.Target = TargetDriveOf(value);
+      line.TargetGiven = true;
       break;
     case Option::Help:
       line.Help = true;
@@ -354,6 +445,8 @@ void TypeKeysAhead(const std::string& notation) {
 // run. The output files come last: they are created (or emptied) only when
 // everything else is sound. Throws BadOption.
 void SetUpPc(const CommandLine& line) {
+  RefuseWhatAnUnattendedRunCannotUse(line);
+  RefuseMissingInterpreter(line);
   MapDrives(line.Drives, line.DisketteBoxes);
   SelectStartDrive();
   EnterStartDirectory(line.StartDirectory);
@@ -361,7 +454,8 @@ void SetUpPc(const CommandLine& line) {
   SetPrinterSink(line.PrinterSink);
   SetCommandTail(JoinedTail(line.Tail));
   TypeKeysAhead(line.Keys);
-  OpenSoundOutput(line.SoundMode);
+  // A check or a backup from the command line sounds nothing unless a WAV is asked for.
+  OpenSoundOutput(line.Mode.Kind != RunKind::Screens && !line.SoundGiven ? "off" : line.SoundMode);
   OpenScreenLogFile(line.ScreenLog);
   OpenReportFile(line.Report);
 }
@@ -388,10 +482,16 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     return 2;
   }
 
+  // A check or a backup from the command line runs with no terminal at all:
+  // the screen is kept in memory, as with --headless.
+  SessionOptions session = line.Session;
+  ChosenRunMode = line.Mode;
+  if (line.Mode.Kind != RunKind::Screens)
+    session.Headless = true;
   int exitStatus = 0;
   std::string message;
   try {
-    StartSession(line.Session);
+    StartSession(session);
     RunProgram();
   } catch (const ProgramEnd& end) {
     exitStatus = end.ExitStatus;
@@ -399,6 +499,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   } catch (const DosError& error) {
     // An error in a stretch of the run with no handler of the program's own.
     exitStatus = 1;
+    message = "the run ended with an error: " + ErrorReportText(error);
     try {
       ReportUnhandledError(error);
     } catch (const ProgramEnd& end) {
@@ -420,6 +521,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   // below the last screen, or down the pipe.
   const std::string reportFailure =
       CloseMachineReport() + WriteStandardOutputReport(MachineReportForStandardOutput());
+  WriteRunSummaries(line);
   if (!message.empty())
     std::cerr << "stashfix: " << message << "\n";
   // A printer command, a screen log or a report that failed fails the run.
@@ -427,6 +529,13 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     if (failure.empty())
       continue;
     std::cerr << "stashfix: " << failure << "\n";
+    if (exitStatus == 0)
+      exitStatus = 1;
+  }
+  // A BACKUP that failed, or could not be started, fails the run.
+  if (BackupRunFailed()) {
+    if (message.empty())
+      std::cerr << "stashfix: " << BackupFailureText() << "\n";
     if (exitStatus == 0)
       exitStatus = 1;
   }

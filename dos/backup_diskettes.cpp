@@ -12,6 +12,8 @@
 
 namespace {
 
+bool PromptsOnBoxes = false;
+
 constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
 
 std::string RootPath(char letter, std::string_view name) {
@@ -59,6 +61,14 @@ BackupTarget BackupTargetOf(char letter) {
   target.Box = IsDisketteDrive(letter);
   target.Image = target.Box ? DisketteInDrive(letter) : 0;
   return target;
+}
+
+bool DiskettePromptWaits(bool box) {
+  return !box || PromptsOnBoxes;
+}
+
+void ChoosePromptsOnBoxes(bool prompt) {
+  PromptsOnBoxes = prompt;
 }
 
 std::string DisketteImageNote(const BackupTarget& target, int image) {

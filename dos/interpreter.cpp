@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/backup_command.h"
+#include "dos/backup_diskettes.h"
 #include "dos/backup_sets_in_box.h"
 #include "dos/command_text.h"
 #include "dos/directory_commands.h"
@@ -123,4 +124,5 @@ bool ExitRequested() {
 void ResetInterpreter() {
   ExitWasRun = false;
   ChooseBackupSet(1);
+  ChoosePromptsOnBoxes(false);
 }

@@ -9,11 +9,14 @@
 // flush of the close.
 #include "dos/restore_command.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/backup_diskette_reader.h"
+#include "dos/backup_diskettes.h"
 #include "dos/backup_exit_codes.h"
 #include "dos/backup_sets_in_box.h"
 #include "dos/restore_options.h"
@@ -68,8 +71,17 @@ struct FileInRestore {
   std::optional<std::uint8_t> OldAttributes;
 };
 
+// Where each file's newest backup in a box is: the image and the place of
+// its first part among the parts of that diskette. Images are taken from a
+// box in the order they are written, so the greatest is the newest.
+using NewestBackups = std::map<std::string, std::pair<int, std::size_t>>;
+
 struct RestoreRun {
   RestoreRequest Request;
+  // With every set of a box: only each file's newest backup is restored.
+  std::optional<NewestBackups> Newest;
+  int Image = 0;              // the image read now, and the place of the part taken
+  std::size_t PartIndex = 0;
   bool Box = false;
   int NextImage = 0;  // in a box, the image that stands for the next diskette
   int Expected = 1;   // the number of the diskette asked for
@@ -117,6 +129,17 @@ bool IsBreak(const std::string& key) {
   throw RestoreEnd{BackupStoppedExit};
 }
 
+// True when a key prompt got no key because the input ended (not Ctrl+C
+// and not a stop): the command stops all the same, and says so.
+bool InputEnded(const std::string& key) {
+  return key.empty() && !ConsoleBreakArrived() && !ConsoleStopArrived();
+}
+
+[[noreturn]] void EndAtEndOfInput() {
+  WriteConsoleLine("The input ended at the prompt: RESTORE stopped");
+  throw RestoreEnd{BackupStoppedExit};
+}
+
 void CheckBreak() {
   if (ConsoleBreakArrived())
     EndByBreak();
@@ -126,7 +149,12 @@ void CheckBreak() {
 // stop) ending the command.
 void WaitForKey() {
   WriteConsoleText(KeyPrompt);
-  if (IsBreak(WaitConsoleKey()))
+  const std::string key = WaitConsoleKey();
+  if (InputEnded(key)) {
+    WriteConsoleLine();
+    EndAtEndOfInput();
+  }
+  if (IsBreak(key))
     EndByBreak();
   WriteConsoleLine();
 }
@@ -138,6 +166,8 @@ bool AnswerIsYes() {
     const std::string key = WaitConsoleKey();
     if (IsBreak(key)) {
       WriteConsoleLine();
+      if (InputEnded(key))
+        EndAtEndOfInput();
       EndByBreak();
     }
     const char answer = UpperAscii(key[0]);
@@ -357,6 +387,14 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   file.TargetPath = Drive(request.Target) + BackedUpPathOf(part);
   if (!RequestNamesFile(request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
     return;
+  if (run.Newest) {
+    // A later set (or a later add-on of this one) holds a newer backup of it.
+    const auto newest = run.Newest->find(BackedUpPathOf(part));
+    if (newest != run.Newest->end() &&
+        newest->second != std::make_pair(run.Image, run.PartIndex)) {
+      return;
+    }
+  }
   const std::optional<EntryDetails> existing = ExistingEntry(file.TargetPath);
   if (!TargetLetsFileBeRestored(request, existing))
     return;
@@ -450,6 +488,14 @@ bool TakeOutOfSequence(RestoreRun& run, int image, BackupDisketteIdentity& ident
   if (run.Expected > 1 && identity.Sequence == 1)
     return EndSet(run, WrongSetMessage(run, image), "");
   WriteConsoleLine("WARNING! Diskette is out of sequence");
+  // A box is not changed by hand: with no one to say it is OK, the set ends.
+  if (!DiskettePromptWaits(run.Box)) {
+    return EndSet(run,
+                  DisketteImageName(source, image) + " holds backup diskette " +
+                      TwoDigits(identity.Sequence) + ", not " + TwoDigits(run.Expected) +
+                      ": the set ends here",
+                  "");
+  }
   WriteConsoleLine("Replace diskette or continue if OK");
   WaitForKey();
   if (run.Box)
@@ -492,7 +538,10 @@ bool RestoreNextDiskette(RestoreRun& run) {
   }
   WriteConsoleLine();
   WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
-  WaitForKey();
+  if (DiskettePromptWaits(run.Box))
+    WaitForKey();
+  else
+    CheckBreak();
   if (run.Box)
     InsertDiskette(source, image);
 
@@ -565,8 +614,11 @@ bool RestoreNextDiskette(RestoreRun& run) {
   if (from == 1)
     PassOverLaterPart(run, *first);
   try {
-    for (std::size_t index = from; index < diskette.Parts.size(); ++index)
+    for (std::size_t index = from; index < diskette.Parts.size(); ++index) {
+      run.Image = image;
+      run.PartIndex = index;
       TakePart(run, diskette.Parts[index], diskette.Sequence);
+    }
   } catch (const SourceFailure& failure) {
     CloseDataFile(run);
     return EndSet(run, DriveFailureText(failure.Error, "reading", source),
@@ -590,7 +642,8 @@ bool FindSetToRestore(RestoreRun& run) {
   const char source = run.Request.Source;
   const int chosen = ChosenBackupSet();
   if (!run.Box) {
-    if (chosen == 1)
+    // A drive of one diskette holds one set at most: all of them is that one.
+    if (chosen == 1 || chosen == AllBackupSets)
       return true;
     WriteConsoleLine("Drive " + Drive(source) +
                      " is no diskette box: it holds one backup set at most, not set " +
@@ -612,6 +665,68 @@ bool FindSetToRestore(RestoreRun& run) {
   return true;
 }
 
+// Every file's newest backup in the sets of the box, read from each of
+// their diskettes (one that cannot be read offers none).
+NewestBackups FindNewestBackups(char letter, const std::vector<BackupSetInBox>& sets) {
+  NewestBackups newest;
+  const int inDrive = DisketteInDrive(letter);
+  for (const BackupSetInBox& set : sets) {
+    for (int image = set.FirstImage; image < set.FirstImage + set.ImageCount; ++image) {
+      BackupDiskette diskette;
+      try {
+        InsertDiskette(letter, image);
+        diskette = ReadBackupDiskette(letter);
+      } catch (const DosError&) {
+        continue;
+      }
+      for (std::size_t index = 0; index < diskette.Parts.size(); ++index) {
+        const BackedUpPart& part = diskette.Parts[index];
+        if (part.MayStartFile && part.Part == 1 && part.BackedUp)
+          newest[BackedUpPathOf(part)] = {image, index};
+      }
+    }
+  }
+  if (inDrive == 0)
+    EjectDiskette(letter);
+  else
+    InsertDiskette(letter, inDrive);
+  return newest;
+}
+
+// Restores every set of the box, the oldest first, each file from its
+// newest backup only, so that it ends as that backup has it whatever the
+// request compares it with. The run's counts and failures add up over the
+// sets.
+void RestoreEverySet(RestoreRun& run) {
+  const char source = run.Request.Source;
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source);
+  if (sets.empty()) {
+    WriteConsoleLine(NoBackupFilesMessage);
+    run.Failed = true;
+    return;
+  }
+  run.Newest = FindNewestBackups(source, sets);
+  for (std::size_t index = 0; index < sets.size(); ++index) {
+    const BackupSetInBox& set = sets[index];
+    std::string images = DisketteImageName(source, set.FirstImage);
+    if (set.ImageCount > 1)
+      images += "-" + DisketteImageName(source, set.FirstImage + set.ImageCount - 1);
+    WriteConsoleLine();
+    WriteConsoleLine("*** Backup set " + std::to_string(sets.size() - index) + " of drive " +
+                     Drive(source) + " (" + images + ") ***");
+    // Each set from its first diskette, as a set alone is restored.
+    run.NextImage = set.FirstImage;
+    run.Expected = 1;
+    run.FirstDiskette = true;
+    run.ContinuityKnown = true;
+    run.File.reset();
+    run.SetShown = false;
+    run.Form = BackupForm::None;
+    while (RestoreNextDiskette(run)) {
+    }
+  }
+}
+
 }  // namespace
 
 int RunRestore(const CommandWords& words) {
@@ -622,9 +737,13 @@ int RunRestore(const CommandWords& words) {
   }
   run.Box = IsDisketteDrive(run.Request.Source);
   try {
-    if (!FindSetToRestore(run))
-      return BackupErrorExit;
-    while (RestoreNextDiskette(run)) {
+    if (run.Box && ChosenBackupSet() == AllBackupSets) {
+      RestoreEverySet(run);
+    } else {
+      if (!FindSetToRestore(run))
+        return BackupErrorExit;
+      while (RestoreNextDiskette(run)) {
+      }
     }
   } catch (const RestoreEnd& end) {
     GiveUpFile(run, "");

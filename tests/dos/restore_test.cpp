@@ -211,28 +211,36 @@ TEST_F(RestoreTest, WhatItSaysAndAsks) {
       {"UTIL", "C.TXT", "third", 0x20, MarchFirst},
   };
   PutInBox(LayOutSet(files, 2000));
-  MapTarget();
-  MapDisketteBox('A', Box);
-  const DosRun run = RunDosLine("restore a: c:\\*.* /s", "  ");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output,
-            "\n"
-            "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n"
-            "Strike any key when ready \n"
-            "\n"
-            "*** Files were backed up 03-05-1993 ***\n"
-            "\n"
-            "*** Restoring files from drive A: ***\n"
-            "Diskette: 01\n"
-            "\\A.TXT\n"
-            "\\UTIL\\B.DAT\n"
-            "\n"
-            "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
-            "Strike any key when ready \n"
-            "Diskette: 02\n"
-            "\\UTIL\\B.DAT\n"
-            "\\UTIL\\C.TXT\n");
-  EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
+  // A box names each image it takes and goes on; with --prompt it waits
+  // for a key at each, as a diskette drive does.
+  for (const bool prompted : {false, true}) {
+    SCOPED_TRACE(prompted ? "with --prompt" : "a box alone");
+    ResetDrives();
+    EnableDriveWriting();
+    MapTarget();
+    MapDisketteBox('A', Box);
+    const std::string key = prompted ? "Strike any key when ready \n" : "";
+    const DosRun run = prompted ? RunDosLineWithPrompts("restore a: c:\\*.* /s", "  ")
+                                : RunDosLine("restore a: c:\\*.* /s");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Output, "\n"
+                          "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n" +
+                              key +
+                              "\n"
+                              "*** Files were backed up 03-05-1993 ***\n"
+                              "\n"
+                              "*** Restoring files from drive A: ***\n"
+                              "Diskette: 01\n"
+                              "\\A.TXT\n"
+                              "\\UTIL\\B.DAT\n"
+                              "\n"
+                              "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n" +
+                              key +
+                              "Diskette: 02\n"
+                              "\\UTIL\\B.DAT\n"
+                              "\\UTIL\\C.TXT\n");
+    EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
+  }
 }
 
 // Each restored file costs one flush of the target: it is written, dated
@@ -370,7 +378,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
-  const DosRun listed = RunDosLine("RESTORE A: C:\\*.* /S /D /P", "k");
+  const DosRun listed = RunDosLineWithPrompts("RESTORE A: C:\\*.* /S /D /P", "k");
   EXPECT_EQ(listed.ExitCode, 0);
   EXPECT_EQ(listed.Output,
             "\n"
@@ -389,7 +397,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
-  const DosRun asked = RunDosLine("RESTORE A: C:\\*.* /S /P", "kxNy");
+  const DosRun asked = RunDosLineWithPrompts("RESTORE A: C:\\*.* /S /P", "kxNy");
   EXPECT_EQ(asked.ExitCode, 0);
   const std::string expected =
       "Diskette: 01\n"
@@ -463,7 +471,7 @@ TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
   PutInBox({diskettes[0], diskettes[3]});
   const std::string image = MapTargetWithOldBig();
   MapDisketteBox('A', Box);
-  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kkk");
+  const DosRun run = RunDosLineWithPrompts("RESTORE A: C:\\*.*", "kkk");
   EXPECT_EQ(run.ExitCode, 2) << run.Output;
   const std::string expected =
       "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
@@ -477,6 +485,23 @@ TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
       "\\Z.TXT\n";
   EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
   ExpectTarget(image, {"\\A.TXT", "\\Z.TXT"});
+}
+
+// Without --prompt no one can say a box's diskette out of sequence is OK:
+// the set ends there, what was restored whole stays, BIG.DAT is given up.
+TEST_F(DisketteChecks, OutOfSequenceInABoxWithoutPromptsEndsTheSet) {
+  const std::vector<HandDiskette> diskettes = LayOutSet(ChainFiles(), 1000);
+  PutInBox({diskettes[0], diskettes[3]});
+  const std::string image = MapTargetWithOldBig();
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_NE(run.Output.find("Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
+                            "WARNING! Diskette is out of sequence\n"
+                            "DISK0002.IMG holds backup diskette 04, not 02: the set ends here\n"),
+            std::string::npos)
+      << run.Output;
+  ExpectTarget(image, {"\\A.TXT"});
 }
 
 // The box holds no image for diskette 02: what diskette 01 held whole is
@@ -1039,7 +1064,7 @@ TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
        "RESTORE A: C:\\*.*",
        "k",
        {"\\A.TXT"},
-       "Strike any key when ready ^C\n"},
+       "Strike any key when ready \nThe input ended at the prompt: RESTORE stopped\n"},
       {"Ctrl+C at diskette 01",
        "RESTORE A: C:\\*.*",
        "\x03",
@@ -1057,7 +1082,7 @@ TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
     EnableDriveWriting();
     const std::string image = MapTargetWithOldBig();
     MapDisketteBox('A', Box);
-    const DosRun run = RunDosLine(test.Line, test.Keys);
+    const DosRun run = RunDosLineWithPrompts(test.Line, test.Keys);
     EXPECT_EQ(run.ExitCode, 3) << run.Output;
     const std::string ending = test.Ending;
     ASSERT_GE(run.Output.size(), ending.size()) << run.Output;
@@ -1081,7 +1106,8 @@ TEST_F(DisketteChecks, StopEndsTheCommandWithNoMoreOutput) {
                         << "'\n"
                            "mkfifo keys\n"
                            "'"
-                        << STASHFIX_DOS_BINARY << "' --drive C='" << image << "' --diskettes A='"
+                        << STASHFIX_DOS_BINARY << "' --prompt --drive C='" << image
+                        << "' --diskettes A='"
                         << Box
                         << "' /C 'RESTORE A: C:\\*.*' < keys > out 2> err &\n"
                            "pid=$!\n"

@@ -8,6 +8,7 @@
 // backed up.
 #include "dos/backup_command.h"
 #include "dos/backup_set.h"
+#include "dos/backup_sets_in_box.h"
 
 #include <gtest/gtest.h>
 
@@ -631,6 +632,21 @@ TEST_F(BackupCommand, BoxGivesNewImagesAndFindsTheLastDiskette) {
   EXPECT_TRUE(FileBytes(Image(1)) == firstImage);
   EXPECT_TRUE(FileBytes(Image(2)) == secondImage);
   EXPECT_TRUE(FileBytes(Image(3)) == blank);
+
+  // What the box keeps beside each set's first image, for --list-sets: how
+  // the set was started and the add-ons written into it since.
+  const struct {
+    int Image;
+    bool ByAddOn;
+    int AddOns;
+  } histories[] = {{1, true, 0}, {2, false, 1}, {4, true, 0}};
+  for (const auto& expected : histories) {
+    const SetHistory history = ReadSetHistory('A', expected.Image);
+    EXPECT_TRUE(history.Known) << expected.Image;
+    EXPECT_EQ(history.StartedByAddOn, expected.ByAddOn) << expected.Image;
+    EXPECT_EQ(history.AddOns, expected.AddOns) << expected.Image;
+  }
+  EXPECT_FALSE(ReadSetHistory('A', 3).Known) << "a blank diskette starts no set";
 }
 
 // Unformatted images from the box are formatted, as 1.44 MB or as /F:size asks.

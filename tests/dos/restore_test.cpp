@@ -1043,6 +1043,110 @@ TEST_F(RestoreTest, BackupSetChoosesAnOlderSet) {
   }
 }
 
+// --backup-set all: every set of the box, the oldest first, and each file
+// from its newest backup only, so that it ends as that backup has it even
+// where the request would pass over a file restored from an older set (/N:
+// only missing files). A later block of the same set (an add-on) is newer
+// than an earlier one.
+TEST_F(RestoreTest, EverySetEachFileFromItsNewestBackup) {
+  PutInBox(LayOutSet({{"", "V.TXT", "one", 0x20, MarchFirst},
+                      {"", "ONLY1.TXT", "only in the first", 0x20, MarchFirst},
+                      {"", "W.TXT", "w one", 0x20, MarchFirst}},
+                     100000),
+           1);
+  // The second set over two diskettes, W.TXT across both.
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "W.TXT", PatternBytes(3000, 61), 0x20, NewYear}},
+                     2000),
+           2);
+  // The newest: V.TXT in the master, SUB\X.TXT, and V.TXT again added later.
+  PutInBox(LayOutSet({{"", "V.TXT", "three", 0x20, MarchFirst},
+                      {"SUB", "X.TXT", "x", 0x20, MarchFirst},
+                      {"", "V.TXT", "newest", 0x20, NewYear}},
+                     100000),
+           4);
+  for (const char* line : {"RESTORE A: C:\\*.* /S", "RESTORE A: C:\\*.* /S /N"}) {
+    SCOPED_TRACE(line);
+    ResetDrives();
+    EnableDriveWriting();
+    MapTarget(0);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunWithSet(AllBackupSets, line, "");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(GetDosFile("C:\\V.TXT"), "newest");
+    EXPECT_EQ(GetDosFile("C:\\W.TXT"), PatternBytes(3000, 61));
+    EXPECT_EQ(GetDosFile("C:\\ONLY1.TXT"), "only in the first");
+    EXPECT_EQ(GetDosFile("C:\\SUB\\X.TXT"), "x");
+    // Each file written once, from its newest backup; the sets in order.
+    // (W.TXT is shown for each of its two parts.)
+    const std::vector<std::string> lines = Lines(run.Output);
+    const std::pair<const char*, int> shown[] = {
+        {"\\V.TXT", 1}, {"\\W.TXT", 2}, {"\\ONLY1.TXT", 1}, {"\\SUB\\X.TXT", 1}};
+    for (const auto& [path, times] : shown)
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), path), times) << path << "\n" << run.Output;
+    const std::size_t third = run.Output.find("*** Backup set 3 of drive A: (DISK0001.IMG) ***");
+    const std::size_t second =
+        run.Output.find("*** Backup set 2 of drive A: (DISK0002.IMG-DISK0003.IMG) ***");
+    const std::size_t first = run.Output.find("*** Backup set 1 of drive A: (DISK0004.IMG) ***");
+    EXPECT_TRUE(third < second && second < first && first != std::string::npos) << run.Output;
+  }
+  // The program's own option.
+  ResetDrives();
+  const std::string image = ScratchFolder() + "/target.img";
+  MakeWriteTestVolume(WriteTestVolumes()[0], image, false);
+  const ProgramRun all = RunDosProgram(
+      "--drive C=" + image + " --diskettes A=" + Box + " --backup-set ALL /C 'RESTORE A: C:\\*.* /S'",
+      "");
+  EXPECT_EQ(all.Status, 0) << all.Output << all.Errors;
+  EXPECT_EQ(MtoolsTree(image).at("\\V.TXT").Bytes, "newest");
+  EXPECT_EQ(MtoolsTree(image).at("\\ONLY1.TXT").Bytes, "only in the first");
+}
+
+// --list-sets' facts of each set: the images it spans, the day and time
+// its last diskette was written, its files and bytes, and what BACKUP kept
+// of how it was started and what was added since.
+TEST_F(RestoreTest, SetsOfABoxDescribed) {
+  PutInBox(LayOutSet({{"", "V.TXT", "one", 0x20, MarchFirst}}, 100000), 1);
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "W.TXT", PatternBytes(3000, 61), 0x20, NewYear}},
+                     2000),
+           2);
+  MapDisketteBox('A', Box);
+  EXPECT_TRUE(SetDisketteNote('A', 2, "master +2"));
+  const std::vector<BackupSetDetails> sets = DescribeBackupSetsInBox('A');
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].Set.FirstImage, 1);
+  EXPECT_EQ(sets[0].Files, 1);
+  EXPECT_EQ(sets[0].Bytes, 3u);
+  EXPECT_FALSE(sets[0].History.Known) << "a set written elsewhere keeps no history";
+  EXPECT_EQ(sets[1].Set.FirstImage, 2);
+  EXPECT_EQ(sets[1].Set.ImageCount, 2);
+  EXPECT_EQ(sets[1].Files, 2) << "W.TXT's two parts are one file";
+  EXPECT_EQ(sets[1].Bytes, 3003u);
+  EXPECT_EQ(sets[1].Month * 100 + sets[1].Day + sets[1].Year * 10000, 19930305);
+  EXPECT_TRUE(sets[1].TimeKnown);
+  EXPECT_EQ(sets[1].Hours * 100 + sets[1].Minutes, 1830);
+  EXPECT_TRUE(sets[1].History.Known);
+  EXPECT_FALSE(sets[1].History.StartedByAddOn);
+  EXPECT_EQ(sets[1].History.AddOns, 2);
+  EXPECT_EQ(DisketteInDrive('A'), 3) << "the diskette in the drive is put back";
+
+  const struct {
+    std::string Note;
+    bool Known;
+    bool ByAddOn;
+    int AddOns;
+  } notes[] = {{"master", true, false, 0},  {"add-on", true, true, 0}, {"add-on +12", true, true, 12},
+               {"master +", false, false, 0}, {"backup", false, false, 0}, {"", false, false, 0}};
+  for (const auto& note : notes) {
+    ASSERT_TRUE(SetDisketteNote('A', 1, note.Note));
+    const SetHistory history = ReadSetHistory('A', 1);
+    EXPECT_EQ(history.Known, note.Known) << note.Note;
+    EXPECT_EQ(history.StartedByAddOn, note.ByAddOn) << note.Note;
+    EXPECT_EQ(history.AddOns, note.AddOns) << note.Note;
+  }
+}
+
 // Ctrl+C at a key prompt or at /P's question, and the end of input at a
 // key prompt, stop the command with exit code 3: what was restored stays,
 // the file in the middle of its parts is given up, the old one kept.

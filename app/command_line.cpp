@@ -31,6 +31,7 @@ constexpr std::string_view UsageText =
     "Usage: stashfix [--drive L=PATH]... [--diskettes L=FOLDER]... [--cd L:\\DIR]\n"
     "                [--printer SINK] [--sound MODE] [--headless] [--keys KEYS]\n"
     "                [--screen-log FILE] [--report FILE] [--fail-if-changed]\n"
+    "                [--check | --backup OPTION [--target A|B]]\n"
     "                [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
@@ -51,13 +52,21 @@ constexpr std::string_view UsageText =
     "                     JSON, or CSV when FILE ends in .csv; - is standard output\n"
     "                     (written there when the run ends)\n"
     "  --fail-if-changed  end with status 3 instead of 0 when a directory requires backup\n"
+    "  --check            map and search with no terminal, screen or key; print one line\n"
+    "                     (C: 19 of 41 directories require backup (46.3%)) and end\n"
+    "                     with 0, or 3 when a directory requires backup\n"
+    "  --backup OPTION    with no terminal, screen or key, run the automated backup of\n"
+    "                     option 2 to 5 of the backup options window through COMSPEC\n"
+    "                     and print how its BACKUP commands ended\n"
+    "  --target A|B       the diskette drive --backup backs up to (default A)\n"
     "  --help             show this text and end\n"
     "  --version          show the version and end\n"
     "  TAIL               what DOS would hand the program, e.g. /D to map drive D:\n"
     "\n"
-    "Exit status: 0 a normal end; 1 an error ended the run; 2 refused at start;\n"
-    "3 a normal end with --fail-if-changed when a directory requires backup;\n"
-    "130 interrupted. A check in a script: --headless --keys '\\e\\eq' ends every run.\n";
+    "Exit status: 0 a normal end; 1 an error ended the run, or a BACKUP ended with 2\n"
+    "or more or could not be started; 2 refused at start; 3 a normal end of --check\n"
+    "or --fail-if-changed when a directory requires backup; 130 interrupted.\n"
+    "The screens without a terminal: --headless --keys '\\e\\eq' ends every run.\n";
 
 struct DriveMapping {
   char Letter = 0;

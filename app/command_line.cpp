@@ -222,8 +222,8 @@ void RefuseMissingInterpreter(const CommandLine& line) {
 // check's line.
 void WriteRunSummaries(const CommandLine& line) {
   const std::string backup = BackupSummaryText();
-  const bool check = line.Mode.Kind == RunKind::Check ||
-                     (line.Mode.Kind == RunKind::Backup && backup.empty());
+  const bool check =
+      line.Mode.Kind == RunKind::Check || (line.Mode.Kind == RunKind::Backup && backup.empty());
   if (const std::string summary = check ? CheckSummaryText() : ""; !summary.empty())
     (line.Report == "-" ? std::cerr : std::cout) << summary << "\n";
   if (!backup.empty())

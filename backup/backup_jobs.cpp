@@ -289,8 +289,8 @@ std::string BackupSummaryText() {
       others += "; " + JobEndText(BackupJobList[static_cast<size_t>(j)], result);
     }
   }
-  std::string summary = "BACKUP: " + CommandsText(ran) + " ran, " + std::to_string(endedWithZero) +
-                        " ended with 0";
+  std::string summary =
+      "BACKUP: " + CommandsText(ran) + " ran, " + std::to_string(endedWithZero) + " ended with 0";
   if (skipped > 0)
     summary += ", " + std::to_string(skipped) + " skipped";
   if (notRun > 0)

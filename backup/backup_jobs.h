@@ -38,7 +38,7 @@ struct JobResult {
 extern std::vector<BackupJob> BackupJobList;  // jobs 1..JobCount (entry 0 unused)
 extern int JobCount;
 extern std::vector<JobResult> JobResults;  // what became of jobs 1..JobCount (entry 0 unused)
-extern std::string TargetDrive;  // "A:" or "B:"
+extern std::string TargetDrive;            // "A:" or "B:"
 extern BackupOption ChosenBackupOption;
 
 // The BACKUP command line of a job: directory jobs add "\*.* ", whole-drive

@@ -70,7 +70,7 @@ struct BackupRun {
   std::string LogHeader;                    // the log's first line, written with its first files
   bool LogStarted = false;
   bool LogFailed = false;
-  int NotBackedUp = 0;  // files not read, directories not read, archive bits not cleared
+  int NotBackedUp = 0;      // files not read, directories not read, archive bits not cleared
   bool InputEnded = false;  // the input ended at a key prompt: stopped, but by no Ctrl+C
   bool Stopped = false;
   bool Failed = false;

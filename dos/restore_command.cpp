@@ -80,7 +80,7 @@ struct RestoreRun {
   RestoreRequest Request;
   // With every set of a box: only each file's newest backup is restored.
   std::optional<NewestBackups> Newest;
-  int Image = 0;              // the image read now, and the place of the part taken
+  int Image = 0;  // the image read now, and the place of the part taken
   std::size_t PartIndex = 0;
   bool Box = false;
   int NextImage = 0;  // in a box, the image that stands for the next diskette
@@ -390,8 +390,7 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   if (run.Newest) {
     // A later set (or a later add-on of this one) holds a newer backup of it.
     const auto newest = run.Newest->find(BackedUpPathOf(part));
-    if (newest != run.Newest->end() &&
-        newest->second != std::make_pair(run.Image, run.PartIndex)) {
+    if (newest != run.Newest->end() && newest->second != std::make_pair(run.Image, run.PartIndex)) {
       return;
     }
   }

@@ -124,8 +124,7 @@ CommandEnd CommandEndOf(int status) {
 }
 
 bool WaitForChild(pid_t child, int pidDescriptor, const sigset_t& waitMask,
-                  std::optional<std::chrono::steady_clock::time_point> deadline,
-                  CommandEnd& end) {
+                  std::optional<std::chrono::steady_clock::time_point> deadline, CommandEnd& end) {
   for (;;) {
     int status = 0;
     const pid_t reaped = waitpid(child, &status, WNOHANG);

@@ -8,8 +8,8 @@
 // ended it; neither is known when the system reaped it for us.
 struct CommandEnd {
   int ExitCode = 0;
-  int Signal = 0;       // 1-64 when a signal ended it (ExitCode is then 0)
-  bool Known = true;    // false when its end could not be learnt
+  int Signal = 0;     // 1-64 when a signal ended it (ExitCode is then 0)
+  bool Known = true;  // false when its end could not be learnt
 };
 
 // Runs COMSPEC with the two arguments "/C" and commandLine (cp437, handed on

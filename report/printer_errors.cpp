@@ -37,7 +37,7 @@ void BlankStatusRow() {
   WriteText(" ");
   EndLine();
   throw ProgramEnd{1, "the printer failed (Error " + std::to_string(errorCode) + ": " +
-                        DosErrorMessage(errorCode) + "): printing stopped"};
+                          DosErrorMessage(errorCode) + "): printing stopped"};
 }
 
 }  // namespace

@@ -99,8 +99,10 @@ TEST(UnattendedRun, WhatItCannotUseIsRefusedAtTheStart) {
     std::vector<std::string> Options;
     std::string Said;
   } cases[] = {
-      {{"--backup", "1"}, "stashfix: --backup 1: option 1 asks for each directory's type on the screen"},
-      {{"--backup", "6"}, "stashfix: --backup wants an option of the backup options window, 2 to 5"},
+      {{"--backup", "1"},
+       "stashfix: --backup 1: option 1 asks for each directory's type on the screen"},
+      {{"--backup", "6"},
+       "stashfix: --backup wants an option of the backup options window, 2 to 5"},
       {{"--backup", "two"}, "stashfix: --backup wants an option"},
       {{"--backup", "2", "--target", "C"}, "stashfix: --target wants the diskette drive A or B"},
       {{"--target", "B"}, "stashfix: --target goes with --backup"},
@@ -112,9 +114,9 @@ TEST(UnattendedRun, WhatItCannotUseIsRefusedAtTheStart) {
   for (const auto& c : cases) {
     const bool reportGiven =
         std::find(c.Options.begin(), c.Options.end(), "--report") != c.Options.end();
-    const CapturedRun run = RunCaptured(
-        With(With(Sample(), c.Options), reportGiven ? std::vector<std::string>{}
-                                                    : std::vector<std::string>{"--report", report}));
+    const CapturedRun run = RunCaptured(With(
+        With(Sample(), c.Options),
+        reportGiven ? std::vector<std::string>{} : std::vector<std::string>{"--report", report}));
     EXPECT_EQ(run.Status, 2) << c.Said;
     EXPECT_EQ(run.Errors.rfind(c.Said, 0), 0u) << run.Errors;
     EXPECT_EQ(run.Output, "") << c.Said;
@@ -148,7 +150,8 @@ TEST(UnattendedRun, BackupOfAnOptionRunsItsJobsAndEndsWithTheirStatus) {
     EXPECT_EQ(run.Errors, "");
     const auto starts = interpreter.Starts();
     ASSERT_EQ(starts.size(), 19u);
-    EXPECT_EQ(starts.front(), (std::vector<std::string>{"/C", "BACKUP C:\\BATCH\\*.* B: /M /A /F"}));
+    EXPECT_EQ(starts.front(),
+              (std::vector<std::string>{"/C", "BACKUP C:\\BATCH\\*.* B: /M /A /F"}));
     EXPECT_EQ(starts.back(), (std::vector<std::string>{"/C", "BACKUP C:\\_TMP\\*.* B: /M /A /F"}));
   }
   {
@@ -165,7 +168,8 @@ TEST(UnattendedRun, BackupOfAnOptionRunsItsJobsAndEndsWithTheirStatus) {
     std::string Errors;
   } ends[] = {
       {1, 0, "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 1 (no files found)\n", ""},
-      {2, 1, "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 2 (some files not backed up)\n",
+      {2, 1,
+       "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 2 (some files not backed up)\n",
        "stashfix: 1 of 1 BACKUP command failed\n"},
       {4, 1, "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 4 (ended by an error)\n",
        "stashfix: 1 of 1 BACKUP command failed\n"},
@@ -192,7 +196,8 @@ TEST(UnattendedRun, KeyAAlsoEndsWithTheSummary) {
   const ComspecSetting comspec(InterpreterEndingWith(4));
   const CapturedRun run = RunCaptured(With(Sample(), {"--keys", "\\e\\ea5a\\r"}));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Output, "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 4 (ended by an error)\n");
+  EXPECT_EQ(run.Output,
+            "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 4 (ended by an error)\n");
   EXPECT_EQ(run.Errors, "stashfix: 1 of 1 BACKUP command failed\n");
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }

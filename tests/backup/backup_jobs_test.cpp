@@ -306,17 +306,16 @@ std::string ExitingInterpreter(const std::vector<std::pair<std::string, std::str
 // the run counts as failed once one ended with 2 or more, by a signal, or
 // could not be started; 1 (no files found) and a skipped job do not fail it.
 TEST(BackupOutcome, SummaryNamesEachCommandThatDidNotEndWithZero) {
-  const std::vector<std::pair<std::string, std::string>> ends = {
-      {"C:\\B", "1"}, {"C:\\C", "2"}, {"C:\\D", "3"},
-      {"C:\\E", "4"}, {"C:\\F", "7"}, {"C:\\G", "kill"}};
+  const std::vector<std::pair<std::string, std::string>> ends = {{"C:\\B", "1"}, {"C:\\C", "2"},
+                                                                 {"C:\\D", "3"}, {"C:\\E", "4"},
+                                                                 {"C:\\F", "7"}, {"C:\\G", "kill"}};
   const ComspecSetting comspec(ExitingInterpreter(ends));
   StartBackupTest({});
   std::vector<BackupJob> jobs;
   for (const char* path : {"C:\\A", "C:\\B", "C:\\C", "C:\\D", "C:\\E", "C:\\F", "C:\\G"})
     jobs.push_back(JobOf(path, BackupType::Master));
   SetJobs(jobs, "A:");
-  EXPECT_EQ(RunJobsWithKeys("\\r\\r\\r\\r\\r\\r\\r"),
-            std::nullopt);
+  EXPECT_EQ(RunJobsWithKeys("\\r\\r\\r\\r\\r\\r\\r"), std::nullopt);
   EXPECT_EQ(BackupSummaryText(),
             "BACKUP: 7 commands ran, 1 ended with 0; C:\\B ended with 1 (no files found); "
             "C:\\C ended with 2 (some files not backed up); C:\\D ended with 3 (stopped by the "
@@ -336,15 +335,15 @@ TEST(BackupOutcome, SummaryNamesEachCommandThatDidNotEndWithZero) {
        "\\r\\r",
        false,
        "BACKUP: 2 commands ran, 1 ended with 0; C:\\B ended with 1 (no files found)"},
-      {{"C:\\C", "C:\\A"},
-       "\\e\\r",
-       false,
-       "BACKUP: 1 command ran, 1 ended with 0, 1 skipped"},
+      {{"C:\\C", "C:\\A"}, "\\e\\r", false, "BACKUP: 1 command ran, 1 ended with 0, 1 skipped"},
       {{"C:\\A", "C:\\C"},
        "\\r\\r",
        true,
        "BACKUP: 2 commands ran, 1 ended with 0; C:\\C ended with 2 (some files not backed up)"},
-      {{"C:\\D"}, "\\r", true, "BACKUP: 1 command ran, 0 ended with 0; C:\\D ended with 3 (stopped by the user)"},
+      {{"C:\\D"},
+       "\\r",
+       true,
+       "BACKUP: 1 command ran, 0 ended with 0; C:\\D ended with 3 (stopped by the user)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Summary);
@@ -380,7 +379,8 @@ TEST(AutomatedBackup, WithoutPromptsRunsEveryJobOfTheOption) {
   } cases[] = {
       {BackupOption::AllAddOn,
        "A:",
-       {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* A: /M /A /F"}, {"/C", "BACKUP C:\\R&D\\*.* A: /M /A /F"}}},
+       {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* A: /M /A /F"},
+        {"/C", "BACKUP C:\\R&D\\*.* A: /M /A /F"}}},
       {BackupOption::AllNewMaster,
        "B:",
        {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* B: /F"}, {"/C", "BACKUP C:\\R&D\\*.* B: /F"}}},

@@ -477,11 +477,10 @@ TEST_F(BackupCommand, AddOnLinksNewBlocksFromTheLast) {
 
   const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S /M /A", "x");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_EQ(run.Output,
-            "\nInsert last backup diskette in drive A: (DISK0001.IMG)\n" +
-                std::string(FirstBanner) +
-                "\\A.TXT\n\\EMPTY.DAT\n\\HIDDEN.SYS\n\\RO.TXT\n\\UTIL\\F.TXT\n"
-                "\\UTIL\\NEW\\C.TXT\n\\UTIL\\NEW\\D.BIN\n\\DOCS\\E.DOC\n");
+  EXPECT_EQ(run.Output, "\nInsert last backup diskette in drive A: (DISK0001.IMG)\n" +
+                            std::string(FirstBanner) +
+                            "\\A.TXT\n\\EMPTY.DAT\n\\HIDDEN.SYS\n\\RO.TXT\n\\UTIL\\F.TXT\n"
+                            "\\UTIL\\NEW\\C.TXT\n\\UTIL\\NEW\\D.BIN\n\\DOCS\\E.DOC\n");
   EXPECT_EQ(DisketteCount('A'), 1);
   ResetDrives();
 
@@ -872,8 +871,7 @@ TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
   BreakBackupAfterBytes(100000);
   const DosRun between = RunDosLineWithPrompts("BACKUP C:\\BIG\\*.* A:", "x");
   EXPECT_EQ(between.ExitCode, 3);
-  EXPECT_EQ(between.Output,
-            std::string(KeyedMasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n^C\n");
+  EXPECT_EQ(between.Output, std::string(KeyedMasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n^C\n");
   ASSERT_EQ(DisketteCount('A'), 1);
   const std::string afterOne = FileBytes(Source);
   EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, afterOne, {"BIG\\ONE.BIN"}));

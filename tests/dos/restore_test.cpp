@@ -223,22 +223,23 @@ TEST_F(RestoreTest, WhatItSaysAndAsks) {
     const DosRun run = prompted ? RunDosLineWithPrompts("restore a: c:\\*.* /s", "  ")
                                 : RunDosLine("restore a: c:\\*.* /s");
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Output, "\n"
-                          "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n" +
-                              key +
-                              "\n"
-                              "*** Files were backed up 03-05-1993 ***\n"
-                              "\n"
-                              "*** Restoring files from drive A: ***\n"
-                              "Diskette: 01\n"
-                              "\\A.TXT\n"
-                              "\\UTIL\\B.DAT\n"
-                              "\n"
-                              "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n" +
-                              key +
-                              "Diskette: 02\n"
-                              "\\UTIL\\B.DAT\n"
-                              "\\UTIL\\C.TXT\n");
+    EXPECT_EQ(run.Output,
+              "\n"
+              "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n" +
+                  key +
+                  "\n"
+                  "*** Files were backed up 03-05-1993 ***\n"
+                  "\n"
+                  "*** Restoring files from drive A: ***\n"
+                  "Diskette: 01\n"
+                  "\\A.TXT\n"
+                  "\\UTIL\\B.DAT\n"
+                  "\n"
+                  "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n" +
+                  key +
+                  "Diskette: 02\n"
+                  "\\UTIL\\B.DAT\n"
+                  "\\UTIL\\C.TXT\n");
     EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
   }
 }
@@ -1094,9 +1095,9 @@ TEST_F(RestoreTest, EverySetEachFileFromItsNewestBackup) {
   ResetDrives();
   const std::string image = ScratchFolder() + "/target.img";
   MakeWriteTestVolume(WriteTestVolumes()[0], image, false);
-  const ProgramRun all = RunDosProgram(
-      "--drive C=" + image + " --diskettes A=" + Box + " --backup-set ALL /C 'RESTORE A: C:\\*.* /S'",
-      "");
+  const ProgramRun all = RunDosProgram("--drive C=" + image + " --diskettes A=" + Box +
+                                           " --backup-set ALL /C 'RESTORE A: C:\\*.* /S'",
+                                       "");
   EXPECT_EQ(all.Status, 0) << all.Output << all.Errors;
   EXPECT_EQ(MtoolsTree(image).at("\\V.TXT").Bytes, "newest");
   EXPECT_EQ(MtoolsTree(image).at("\\ONLY1.TXT").Bytes, "only in the first");
@@ -1136,8 +1137,9 @@ TEST_F(RestoreTest, SetsOfABoxDescribed) {
     bool Known;
     bool ByAddOn;
     int AddOns;
-  } notes[] = {{"master", true, false, 0},  {"add-on", true, true, 0}, {"add-on +12", true, true, 12},
-               {"master +", false, false, 0}, {"backup", false, false, 0}, {"", false, false, 0}};
+  } notes[] = {{"master", true, false, 0},     {"add-on", true, true, 0},
+               {"add-on +12", true, true, 12}, {"master +", false, false, 0},
+               {"backup", false, false, 0},    {"", false, false, 0}};
   for (const auto& note : notes) {
     ASSERT_TRUE(SetDisketteNote('A', 1, note.Note));
     const SetHistory history = ReadSetHistory('A', 1);
@@ -1211,8 +1213,7 @@ TEST_F(DisketteChecks, StopEndsTheCommandWithNoMoreOutput) {
                            "mkfifo keys\n"
                            "'"
                         << STASHFIX_DOS_BINARY << "' --prompt --drive C='" << image
-                        << "' --diskettes A='"
-                        << Box
+                        << "' --diskettes A='" << Box
                         << "' /C 'RESTORE A: C:\\*.*' < keys > out 2> err &\n"
                            "pid=$!\n"
                            "exec 3> keys\n"

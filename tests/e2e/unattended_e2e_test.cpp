@@ -38,8 +38,8 @@ struct JobRun {
 JobRun RunAsJob(const std::string& home, const std::string& command,
                 const std::vector<std::string>& environment = {}) {
   const std::string folder = ScratchFolder();
-  std::string variables = "HOME=" + ShellQuoted(home) + " PATH=" + ShellQuoted(Programs) +
-                          ":/usr/bin:/bin";
+  std::string variables =
+      "HOME=" + ShellQuoted(home) + " PATH=" + ShellQuoted(Programs) + ":/usr/bin:/bin";
   for (const std::string& variable : environment)
     variables += " " + ShellQuoted(variable);
   const std::string job =
@@ -122,8 +122,8 @@ TEST(UnattendedE2E, CheckWithNoTerminal) {
 TEST(UnattendedE2E, BackupOntoAnEmptyBoxThenTheCheckFindsAllCurrent) {
   const std::string home = ScratchFolder();
   std::filesystem::copy_file(FixtureImage("sample"), home + "/sample.img");
-  const JobRun backup = RunAsJob(
-      home, "stashfix --drive C=sample.img --diskettes A=box --backup 5", {Comspec()});
+  const JobRun backup =
+      RunAsJob(home, "stashfix --drive C=sample.img --diskettes A=box --backup 5", {Comspec()});
   EXPECT_EQ(backup.Status, 0) << backup.Output << backup.Errors;
   EXPECT_NE(backup.Output.find("Insert backup diskette 01 in drive A: (DISK0001.IMG)\n"),
             std::string::npos)
@@ -139,8 +139,8 @@ TEST(UnattendedE2E, BackupOntoAnEmptyBoxThenTheCheckFindsAllCurrent) {
   EXPECT_EQ(check.Output, "C: all 41 directories are current\n");
 
   // Nothing more to back up: nothing is run, and the line says why.
-  const JobRun again = RunAsJob(
-      home, "stashfix --drive C=sample.img --diskettes A=box --backup 4", {Comspec()});
+  const JobRun again =
+      RunAsJob(home, "stashfix --drive C=sample.img --diskettes A=box --backup 4", {Comspec()});
   EXPECT_EQ(again.Status, 0);
   EXPECT_EQ(again.Output, "C: all 41 directories are current\n");
 }
@@ -156,11 +156,12 @@ TEST(UnattendedE2E, ABackupThatEndsWithFourFailsTheRun) {
                                 "case \"$2\" in 'BACKUP C:\\MAIL\\*.* '*) exit 4 ;; esac\n"
                                 "exit 0\n";
   std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
-  const JobRun run = RunAsJob(home, "stashfix --drive C=sample.img --backup 3",
-                              {"COMSPEC=" + interpreter});
+  const JobRun run =
+      RunAsJob(home, "stashfix --drive C=sample.img --backup 3", {"COMSPEC=" + interpreter});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Output,
-            "BACKUP: 19 commands ran, 18 ended with 0; C:\\MAIL ended with 4 (ended by an error)\n");
+  EXPECT_EQ(
+      run.Output,
+      "BACKUP: 19 commands ran, 18 ended with 0; C:\\MAIL ended with 4 (ended by an error)\n");
   EXPECT_EQ(run.Errors, "stashfix: 1 of 19 BACKUP commands failed\n");
 
   // Key A in a terminal: the screens as ever, the same line once the screen
@@ -168,9 +169,9 @@ TEST(UnattendedE2E, ABackupThatEndsWithFourFailsTheRun) {
   const std::string failing = home + "/failing.sh";
   std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
   std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
-  TmuxSession second(ShellQuoted(STASHFIX_BINARY) + " --sound off --drive C=" +
-                         ShellQuoted(home + "/sample.img"),
-                     {"COMSPEC=" + failing});
+  TmuxSession second(
+      ShellQuoted(STASHFIX_BINARY) + " --sound off --drive C=" + ShellQuoted(home + "/sample.img"),
+      {"COMSPEC=" + failing});
   ASSERT_TRUE(OpenOptionsWindow(second));
   second.SendKeys({"5", "a"});
   ASSERT_TRUE(second.WaitForText("to Proceed..")) << second.Dump();
@@ -223,8 +224,9 @@ TEST(UnattendedE2E, SetsOfTheBoxListedAndEveryOneRestored) {
   const std::map<std::string, std::string> newest = FilesOf(MtoolsNameOf(image));
   ASSERT_EQ(newest.at("\\NOTES\\PHONE.TXT"), "the third phone list\r\n");
   ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 " + ShellQuoted(home + "/empty.img") + " 32768"), 0);
-  const JobRun restored = RunAsJob(
-      home, "stashfix-dos --drive C=empty.img --diskettes A=box --backup-set all /C 'RESTORE A: C:\\*.* /S /N'");
+  const JobRun restored = RunAsJob(home,
+                                   "stashfix-dos --drive C=empty.img --diskettes A=box "
+                                   "--backup-set all /C 'RESTORE A: C:\\*.* /S /N'");
   EXPECT_EQ(restored.Status, 0) << restored.Output << restored.Errors;
   EXPECT_TRUE(FilesOf(home + "/empty.img") == newest)
       << "not every file came back as its newest backup has it";
@@ -244,9 +246,9 @@ TEST(UnattendedE2E, ADamagedImageNamesTheDrive) {
   for (const std::string options : {"--check", "--headless --keys q"}) {
     const JobRun run = RunAsJob(home, "stashfix --drive C=damaged.img " + options);
     EXPECT_EQ(run.Status, 1) << options;
-    EXPECT_EQ(run.Errors.rfind("stashfix: drive C: could not be read: Error 57: Device I/O error in ",
-                               0),
-              0u)
+    EXPECT_EQ(
+        run.Errors.rfind("stashfix: drive C: could not be read: Error 57: Device I/O error in ", 0),
+        0u)
         << options << ": " << run.Errors;
     EXPECT_EQ(run.Output, "") << options;
   }

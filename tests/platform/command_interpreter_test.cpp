@@ -247,7 +247,8 @@ TEST(CommandInterpreter, ProblemOfComspecIsSaidBeforeAnyStart) {
   } cases[] = {
       {std::nullopt, "COMSPEC is not set"},
       {std::string(), "COMSPEC is not set"},
-      {folder + "/no-such-shell", "COMSPEC=" + folder + "/no-such-shell: No such file or directory"},
+      {folder + "/no-such-shell",
+       "COMSPEC=" + folder + "/no-such-shell: No such file or directory"},
       {notExecutable, "COMSPEC=" + notExecutable + ": Permission denied"},
       {folder, "COMSPEC=" + folder + ": not a program"},
       {script, ""},

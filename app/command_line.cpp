@@ -9,19 +9,20 @@
 
 #include "app/error_handlers.h"
 #include "app/program_flow.h"
-#include "backup/backup_jobs.h"
-#include "platform/ascii_text.h"
-#include "platform/command_interpreter.h"
-#include "platform/command_tail.h"
-#include "platform/diskette_drives.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/drive_option.h"
-#include "platform/key_notation.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/session.h"
-#include "platform/speaker.h"
+#include "jobs/backup_jobs.h"
+#include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/interrupt.h"
+#include "platform/drives/diskette_drives.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/drive_option.h"
+#include "platform/pc/command_interpreter.h"
+#include "platform/pc/command_tail.h"
+#include "platform/pc/key_notation.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/session.h"
+#include "platform/pc/speaker.h"
 #include "report/machine_report.h"
 #include "scan/directory_table.h"
 
@@ -40,7 +41,8 @@ constexpr std::string_view UsageText =
     "                     block device or a folder; PATH:N takes MBR partition N (1-4)\n"
     "  --diskettes L=FOLDER\n"
     "                     make A: or B: a diskette drive whose diskettes are the images\n"
-    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing)\n"
+    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing;\n"
+    "                     never in a folder mapped as a drive)\n"
     "  --cd L:\\DIR        start drive L in that directory instead of its root\n"
     "  --printer SINK     LPT1: a file (appended to), a character device, a named pipe,\n"
     "                     or |COMMAND (default: the file LPT1.PRN in the current folder)\n"
@@ -59,8 +61,8 @@ constexpr std::string_view UsageText =
     "                     option 2 to 5 of the backup options window through COMSPEC\n"
     "                     and print how its BACKUP commands ended\n"
     "  --target A|B       the diskette drive --backup backs up to (default A)\n"
-    "  --help             show this text and end\n"
-    "  --version          show the version and end\n"
+    "  -h, --help         show this text and end\n"
+    "  -V, --version      show the version and end\n"
     "  TAIL               what DOS would hand the program, e.g. /D to map drive D:\n"
     "\n"
     "Exit status: 0 a normal end; 1 an error ended the run, or a BACKUP ended with 2\n"
@@ -94,6 +96,15 @@ struct CommandLine {
   bool Help = false;
   bool Version = false;
 };
+
+// --version: the program, its version, who holds the copyright and the
+// licence, as GNU programs say them.
+constexpr std::string_view VersionText = "stashfix " STASHFIX_VERSION "\n" STASHFIX_COPYRIGHT
+                                         "\n"
+                                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                         "This is free software: you are free to change and "
+                                         "redistribute it.\n"
+                                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // A bad command line: the message names the option.
 struct BadOption {
@@ -313,6 +324,12 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
+    // The short forms of --help and --version; any other word that does not
+    // start with "--" is the tail's, as DOS would hand it over.
+    if (!optionsEnded && (argument == "-h" || argument == "-V")) {
+      ApplyOption(line, argument == "-h" ? Option::Help : Option::Version, "");
+      continue;
+    }
     if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
       line.Tail.push_back(argument);
       continue;
@@ -480,7 +497,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (line.Version) {
-      std::cout << "stashfix " << STASHFIX_VERSION << "\n";
+      std::cout << VersionText;
       return 0;
     }
     SetUpPc(line);

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/dos_drives.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "run/screen_pieces.h"
 #include "run/title_screen.h"
 

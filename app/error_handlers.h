@@ -3,8 +3,7 @@
 #pragma once
 
 #include <string>
-
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 // True from InstallDiskErrorHandler to RemoveErrorHandler: a DosError that
 // reaches the start-up stretch's catch goes to DiskErrorHandler.

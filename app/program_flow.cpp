@@ -8,12 +8,13 @@
 
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
-#include "platform/clock.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "jobs/backup_jobs.h"
+#include "platform/core/clock.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "report/date_text.h"
 #include "report/machine_report.h"
 #include "report/number_text.h"
@@ -194,6 +195,7 @@ void ResetProgramState() {
   DateText.clear();
   StartDosDateText.clear();
   StartTime = {};
+  StartUtcOffsetMinutes = 0;
   ResetMachineReport();
   ResetBackupJobs();
 }

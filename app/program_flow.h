@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "backup/backup_jobs.h"
+#include "jobs/job_list.h"
 
 // What the run does once the search has ended: the screens (statistics,
 // listing, main menu), or, with no screen and no key, a check that ends the

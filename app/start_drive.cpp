@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/error_handlers.h"
-#include "platform/ascii_text.h"
-#include "platform/command_tail.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
+#include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/command_tail.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
 #include "tests/support/shell_quoted.h"
 
 namespace {

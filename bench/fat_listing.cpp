@@ -13,8 +13,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 
 #include "app/command_line.h"
 #include "app/program_flow.h"
-#include "platform/dos_attributes_xattr.h"
-#include "platform/dos_drives.h"
-#include "platform/keyboard.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/host/dos_attributes_xattr.h"
+#include "platform/pc/keyboard.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/support/shell_quoted.h"

@@ -19,8 +19,8 @@
 
 #include "app/command_line.h"
 #include "app/program_flow.h"
-#include "platform/dos_drives.h"
-#include "platform/keyboard.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/keyboard.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/support/shell_quoted.h"

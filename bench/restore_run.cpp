@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/backup_set.h"
-#include "dos/interpreter.h"
-#include "platform/console.h"
-#include "platform/diskette_drives.h"
-#include "platform/dos_drives.h"
-#include "platform/volume_file.h"
+#include "dos/sets/backup_set.h"
+#include "dos/shell/interpreter.h"
+#include "platform/drives/diskette_drives.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/fat/volume_file.h"
+#include "platform/pc/console.h"
 #include "tests/support/shell_quoted.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/wav_writer.h"
+#include "platform/pc/wav_writer.h"
 
 namespace {
 

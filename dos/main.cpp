@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos_command_line.h"
+#include "dos/shell/dos_command_line.h"
 
 int main(int argc, char** argv) {
   return RunStashfixDos(std::vector<std::string>(argv + 1, argv + argc));

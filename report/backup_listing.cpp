@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "report/number_text.h"
 #include "run/key_choice.h"
 #include "run/screen_pieces.h"

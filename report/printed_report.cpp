@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/printer.h"
-#include "platform/speaker.h"
+#include "platform/core/clock.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/speaker.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "report/printer_errors.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "run/end_run.h"
 #include "run/key_choice.h"
 #include "run/run_values.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "report/backup_listing.h"
 #include "report/number_text.h"
 #include "run/run_values.h"

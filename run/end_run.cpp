@@ -1,9 +1,9 @@
 // The normal end of the run.
 #include "run/end_run.h"
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/screen.h"
 #include "run/run_values.h"
 #include "run/title_screen.h"
 

@@ -1,8 +1,8 @@
 // Keys as the program offers them and reads them.
 #include "run/key_choice.h"
 
-#include "platform/ascii_text.h"
-#include "platform/keyboard.h"
+#include "platform/core/ascii_text.h"
+#include "platform/pc/keyboard.h"
 
 void WriteKeyInBrackets(std::string_view key, Colour bracketColour, Colour keyColour,
                         Colour background) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 // "<", key, ">" at the cursor: the brackets in bracketColour, the key in
 // keyColour, on background.

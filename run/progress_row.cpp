@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 int ProgressColumn = 20;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 // The frame characters of code page 437.
 constexpr char BoxTopLeft = '\xD5';      // ╒

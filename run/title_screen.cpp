@@ -1,7 +1,7 @@
 // The title screen: a white bar on row 1 over a blue page.
 #include "run/title_screen.h"
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 using enum Colour;
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_drives.h"
-#include "platform/screen.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/screen.h"
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"

@@ -19,7 +19,7 @@ tidy_log=$top/build/asan-ubsan/clang-tidy.log
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 if ! run-clang-tidy -p "$top/build/asan-ubsan" -j "$jobs" -quiet \
-  "$top/(app|run|scan|report|backup|dos|platform|tests)/" >"$tidy_log" 2>&1; then
+  "$top/(app|run|scan|report|jobs|dos|platform|tests)/" >"$tidy_log" 2>&1; then
   grep -v '^clang-tidy' "$tidy_log"
   echo "clang-tidy found the problems above (the whole log: $tidy_log)"
   exit 1

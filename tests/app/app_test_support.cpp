@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "tests/support/test_support.h"
 
 std::vector<std::string> RunArguments(const std::vector<std::string>& drives,

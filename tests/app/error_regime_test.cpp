@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/error_handlers.h"
-#include "platform/dos_drives.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/test_support.h"

@@ -7,9 +7,9 @@
 
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
-#include "platform/command_tail.h"
-#include "platform/dos_drives.h"
-#include "platform/speaker.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/command_tail.h"
+#include "platform/pc/speaker.h"
 #include "run/run_values.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/test_support.h"

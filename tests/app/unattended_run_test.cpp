@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/clock.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
+#include "platform/core/clock.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/screen.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/test_support.h"

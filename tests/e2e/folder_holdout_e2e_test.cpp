@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/clock.h"
-#include "platform/printer.h"
+#include "platform/core/clock.h"
+#include "platform/pc/printer.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/test_support.h"
 

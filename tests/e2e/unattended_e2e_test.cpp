@@ -2,7 +2,8 @@
 // session of its own, no controlling terminal, standard input at its end,
 // no TERM), a check and automated backups onto a diskette box, the sets they
 // leave and every one of them restored; a BACKUP that fails, a damaged
-// image; and the README's examples run as they stand there.
+// image; and the examples of the README and docs/backing-up-from-cron.md
+// run as they stand there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,20 +255,22 @@ TEST(UnattendedE2E, ADamagedImageNamesTheDrive) {
   }
 }
 
-// The README's fenced block of the given kind (the text after "```") that
-// holds marker, without its fences; a failed test when there is none.
-std::string ReadmeBlock(const std::string& kind, const std::string& marker) {
-  const std::string readme = FileBytes(std::string(STASHFIX_SOURCE_DIR) + "/README.md");
+// The fenced block of the given kind (the text after "```") of a document
+// of the checkout (README.md, docs/...) that holds marker, without its
+// fences; a failed test when there is none.
+std::string DocumentBlock(const std::string& document, const std::string& kind,
+                          const std::string& marker) {
+  const std::string text = FileBytes(std::string(STASHFIX_SOURCE_DIR) + "/" + document);
   const std::string opening = "```" + kind + "\n";
-  for (std::size_t at = readme.find(opening); at != std::string::npos;
-       at = readme.find(opening, at + 1)) {
+  for (std::size_t at = text.find(opening); at != std::string::npos;
+       at = text.find(opening, at + 1)) {
     const std::size_t start = at + opening.size();
-    const std::size_t end = readme.find("\n```", start);
-    const std::string block = readme.substr(start, end - start + 1);
+    const std::size_t end = text.find("\n```", start);
+    const std::string block = text.substr(start, end - start + 1);
     if (block.find(marker) != std::string::npos)
       return block;
   }
-  ADD_FAILURE() << "README has no ```" << kind << " block with " << marker;
+  ADD_FAILURE() << document << " has no ```" << kind << " block with " << marker;
   return "";
 }
 
@@ -278,14 +281,17 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The README's RESTORE example, run as it stands from a script (input at
-// its end) in a checkout-like folder whose sample was backed up by key A's
-// way: the deleted files come back.
+// The front page's RESTORE example, run as it stands from a script (input
+// at its end) in a checkout-like folder whose sample was backed up as key A
+// backs it up: the file it deletes comes back.
 TEST(UnattendedE2E, ReadmeRestoreExampleWorksFromAScript) {
   const std::string checkout = ScratchFolder();
-  std::filesystem::create_directories(checkout + "/build/release");
+  std::filesystem::create_directories(checkout + "/build/programs");
   std::filesystem::create_directories(checkout + "/build/sample");
-  std::filesystem::create_symlink(STASHFIX_DOS_BINARY, checkout + "/build/release/stashfix-dos");
+  std::filesystem::create_directories(checkout + "/tools");
+  std::filesystem::create_symlink(STASHFIX_DOS_BINARY, checkout + "/build/programs/stashfix-dos");
+  std::filesystem::copy_file(std::string(STASHFIX_SOURCE_DIR) + "/tools/sample-mtools.sh",
+                             checkout + "/tools/sample-mtools.sh");
   const std::string image = checkout + "/build/sample/sample-drive.img";
   std::filesystem::copy_file(FixtureImage("sample"), image);
   ASSERT_EQ(RunAsJob(checkout,
@@ -295,19 +301,18 @@ TEST(UnattendedE2E, ReadmeRestoreExampleWorksFromAScript) {
                 .Status,
             0);
   const std::map<std::string, std::string> before = FilesOf(MtoolsNameOf(image));
-  for (const char* path : {"::/NOTES/PHONE.TXT", "::/MAIL/INBOX/MSG0001.TXT"}) {
-    ASSERT_EQ(RunCommand("mdel -i " + ShellQuoted(MtoolsNameOf(image)) + " " + path), 0) << path;
-  }
-  ASSERT_NE(FilesOf(MtoolsNameOf(image)), before);
-  const std::string example =
-      ReadmeBlock("sh", "build/release/stashfix-dos --drive C=build/sample/sample-drive.img");
+  ASSERT_TRUE(before.count("\\WORK\\LETTERS\\BANK.LTR"));
+  const std::string example = DocumentBlock(
+      "README.md", "sh", "build/programs/stashfix-dos --drive C=build/sample/sample-drive.img");
   const JobRun run = RunAsJob(checkout, example);
   EXPECT_EQ(run.Status, 0) << example << run.Output << run.Errors;
+  EXPECT_NE(run.Output.find("\\WORK\\LETTERS\\BANK.LTR"), std::string::npos) << run.Output;
   EXPECT_EQ(run.Output.find("Strike any key"), std::string::npos) << run.Output;
   EXPECT_TRUE(FilesOf(MtoolsNameOf(image)) == before) << run.Output;
 }
 
-// The README's crontab and systemd units, their commands run as they stand
+// The crontab and the systemd units of docs/backing-up-from-cron.md, their
+// commands run as they stand
 // (the programs the examples name in /usr/bin are the ones built here), as
 // cron and systemd would run them: the nightly add-on and the Sunday master
 // onto a box in the home folder, then its RESTORE of every set.
@@ -321,7 +326,8 @@ TEST(UnattendedE2E, ReadmeCronAndSystemdExamplesRun) {
 
   // crontab: NAME=value lines set the jobs' environment; a job is five
   // time fields and a command run by /bin/sh.
-  const std::string crontab = ReadmeBlock("crontab", "--backup");
+  const std::string page = "docs/backing-up-from-cron.md";
+  const std::string crontab = DocumentBlock(page, "crontab", "--backup");
   std::vector<std::string> environment;
   std::vector<std::string> jobs;
   std::istringstream lines(crontab);
@@ -367,8 +373,8 @@ TEST(UnattendedE2E, ReadmeCronAndSystemdExamplesRun) {
   // systemd: the service's Environment= and ExecStart= (%h the home
   // folder), run as a oneshot service runs them; both units pass
   // systemd-analyze where it is at hand.
-  const std::string service = ReadmeBlock("ini", "stashfix-backup.service");
-  const std::string timer = ReadmeBlock("ini", "stashfix-backup.timer");
+  const std::string service = DocumentBlock(page, "ini", "stashfix-backup.service");
+  const std::string timer = DocumentBlock(page, "ini", "stashfix-backup.timer");
   std::vector<std::string> serviceEnvironment;
   std::string execStart;
   std::istringstream serviceLines(service);
@@ -407,9 +413,9 @@ TEST(UnattendedE2E, ReadmeCronAndSystemdExamplesRun) {
     std::cout << "systemd-analyze is not installed: the units' syntax is not checked\n";
   }
 
-  // The README's RESTORE of every set, as it stands.
+  // The page's RESTORE of every set, as it stands.
   std::filesystem::remove(home + "/dos/BATCH/GO.BAT");
-  const std::string restore = ReadmeBlock("sh", "--backup-set all");
+  const std::string restore = DocumentBlock(page, "sh", "--backup-set all");
   const JobRun restored = RunAsJob(home, restore);
   EXPECT_EQ(restored.Status, 0) << restore << restored.Output << restored.Errors;
   EXPECT_EQ(FileBytes(home + "/dos/BATCH/GO.BAT"), "changed since\r\n");

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/volume_file.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
+#include "platform/fat/volume_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "report/backup_listing.h"
 #include "scan/directory_table.h"
 #include "tests/report/report_test_support.h"

@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/dos_error.h"
+#include "platform/core/clock.h"
+#include "platform/core/dos_error.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "tests/support/test_support.h"

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/dos_drives.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "platform/core/clock.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "report/printed_report.h"

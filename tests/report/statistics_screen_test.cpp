@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 #include "report/number_text.h"
 #include "report/statistics_screen.h"
 #include "run/run_values.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "run/progress_row.h"
 #include "tests/support/test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "tests/support/test_support.h"
 
 namespace {

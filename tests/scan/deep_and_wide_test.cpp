@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "run/progress_row.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/dos_drives.h"
+#include "platform/drives/dos_drives.h"
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "run/title_screen.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/pc/screen.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 #include "tests/scan/scan_test_support.h"

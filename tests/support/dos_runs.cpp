@@ -1,8 +1,8 @@
 #include "tests/support/dos_runs.h"
 
-#include "dos/backup_diskettes.h"
-#include "dos/interpreter.h"
-#include "platform/console.h"
+#include "dos/sets/backup_diskettes.h"
+#include "dos/shell/interpreter.h"
+#include "platform/pc/console.h"
 
 DosRun RunDosLine(std::string_view line, std::string_view input) {
   CaptureConsole(input);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dos_files.h"
+#include "platform/drives/dos_files.h"
 #include "tests/support/test_support.h"
 
 const std::vector<WriteTestVolume>& WriteTestVolumes() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_date_time.h"
+#include "platform/core/dos_date_time.h"
 #include "tests/support/fat_test_images.h"
 #include "tests/support/fat_write_pattern.h"
 

@@ -13,19 +13,19 @@
 
 #include "app/command_line.h"
 #include "app/program_flow.h"
-#include "dos/interpreter.h"
-#include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
-#include "platform/dos_drives.h"
-#include "platform/fat_volume.h"
-#include "platform/kept_listings.h"
-#include "platform/key_notation.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "dos/shell/interpreter.h"
+#include "platform/core/clock.h"
+#include "platform/core/codepage.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/kept_listings.h"
+#include "platform/pc/command_tail.h"
+#include "platform/pc/console.h"
+#include "platform/pc/key_notation.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 
 void ResetEverything() {
   ResetScreen();
@@ -128,6 +128,23 @@ std::string FileBytes(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::string LicenceCopyrightLine() {
+  for (std::string line : LinesOf(FileBytes(std::string(STASHFIX_SOURCE_DIR) + "/LICENSE"))) {
+    if (line.rfind("Copyright (c) ", 0) == 0)
+      return line.replace(10, 3, "(C)");
+  }
+  ADD_FAILURE() << "LICENSE has no copyright line";
+  return "";
 }
 
 std::string FixtureBytes(std::string_view name) {

@@ -16,9 +16,9 @@
 #include <iostream>
 #include <string>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
 #include "tests/support/fat_write_pattern.h"
 
 namespace {

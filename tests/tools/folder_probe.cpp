@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
 
 namespace {
 

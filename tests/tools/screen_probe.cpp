@@ -12,11 +12,11 @@
 #include <iostream>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/session.h"
-#include "platform/speaker.h"
+#include "platform/core/dos_error.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/session.h"
+#include "platform/pc/speaker.h"
 #include "run/screen_pieces.h"
 #include "run/title_screen.h"
 

@@ -1,0 +1,18 @@
+// BACKUP: the files of a source directory (and with /S those below it)
+// written as a DOS backup set onto the diskettes of a diskette drive, each
+// file's archive bit cleared once the whole of it is on the diskettes.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/shell/command_text.h"
+
+// BACKUP source target [/S] [/M] [/A] [/F[:size]] [/D:date] [/T:time] [/L[:file]].
+// Exit codes: 0 done, 1 no files were found to back up, 2 some files could
+// not be backed up, 3 stopped by Ctrl+C (or a stop, or the end of input at a
+// key prompt), 4 any other error.
+int RunBackup(const CommandWords& words);
+
+// Test hook: the next BACKUP sees a Ctrl+C, as if it were typed, once it has
+// copied that many bytes of files.
+void BreakBackupAfterBytes(std::uint64_t bytes);

@@ -1,0 +1,247 @@
+// Reading a backup set's diskette: its CONTROL or BACKUPID file found in the
+// root, its records turned into the parts of the files backed up, and each
+// part checked against the bytes it names before anything is restored.
+#include "dos/sets/backup_diskette_reader.h"
+
+#include <algorithm>
+
+#include "dos/sets/backup_set.h"
+#include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
+
+namespace {
+
+// Files of every attribute but labels and directories.
+constexpr std::uint8_t FileSearchMask = HiddenAttribute | SystemAttribute | ArchiveAttribute;
+constexpr std::uint8_t RestorableAttributes = ReadOnlyAttribute | HiddenAttribute | SystemAttribute;
+// A CONTROL file larger than this is no set's: a diskette's holds a few
+// kilobytes, and even a set on a large disk stays far below it.
+constexpr std::uint32_t MaxControlBytes = 16U << 20U;
+
+std::string RootPath(char letter, std::string_view name) {
+  return std::string(1, letter) + ":\\" + std::string(name);
+}
+
+[[noreturn]] void RaiseDamaged(const std::string& file, const std::string& why) {
+  throw DosError{DeviceIoError, file, "damaged backup set: " + why};
+}
+
+// Up to length bytes from the start of the file at path.
+std::string ReadFileStart(const std::string& path, std::uint32_t length) {
+  const int handle = OpenFile(path, FileAccess::Read);
+  std::string bytes(length, '\0');
+  std::size_t done = 0;
+  try {
+    while (done < length) {
+      const std::size_t got =
+          ReadFile(handle, reinterpret_cast<std::uint8_t*>(bytes.data()) + done, length - done);
+      if (got == 0)
+        break;
+      done += got;
+    }
+  } catch (const DosError&) {
+    CloseFile(handle);
+    throw;
+  }
+  CloseFile(handle);
+  bytes.resize(done);
+  return bytes;
+}
+
+bool IsThreeDigits(std::string_view text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The name of the first CONTROL.nnn in the root (nnn three digits), or "".
+std::string FindControlName(char letter) {
+  for (std::string name = FindFirstEntry(RootPath(letter, "CONTROL.???"), FileSearchMask);
+       !name.empty(); name = FindNextEntry()) {
+    if (IsThreeDigits(std::string_view(name).substr(std::min<std::size_t>(name.size(), 8))))
+      return name;
+  }
+  return "";
+}
+
+bool FileExists(const std::string& path) {
+  try {
+    return (GetAttributes(path) & (DirectoryAttribute | VolumeLabelAttribute)) == 0;
+  } catch (const DosError& error) {
+    if (error.Number == FileNotFoundError || error.Number == PathNotFoundError)
+      return false;
+    throw;
+  }
+}
+
+int SequenceOfName(const std::string& controlName) {
+  return std::stoi(controlName.substr(8));
+}
+
+void ReadControlForm(char letter, const std::string& controlName, BackupDiskette& diskette) {
+  const std::string controlPath = RootPath(letter, controlName);
+  const EntryDetails controlEntry = GetEntryDetails(controlPath);
+  if (controlEntry.Size > MaxControlBytes)
+    RaiseDamaged(controlName, "the file is too large for a CONTROL file");
+  BackupControl control;
+  try {
+    control = ReadBackupControl(ReadFileStart(controlPath, controlEntry.Size));
+  } catch (DosError& error) {
+    error.Place = controlName;
+    throw;
+  }
+  if (control.Sequence != SequenceOfName(controlName))
+    RaiseDamaged(controlName, "it says it is diskette " + std::to_string(control.Sequence));
+  const std::string dataName = "BACKUP." + controlName.substr(8);
+  const std::string dataPath = RootPath(letter, dataName);
+  if (!FileExists(dataPath))
+    RaiseDamaged(dataName, "the data file is missing");
+  const std::uint32_t dataSize = GetEntryDetails(dataPath).Size;
+
+  diskette.Form = BackupForm::Control;
+  diskette.Sequence = control.Sequence;
+  diskette.LastDiskette = control.LastDiskette;
+  diskette.Year = DosYear(controlEntry.Stamp.Date);
+  diskette.Month = DosMonth(controlEntry.Stamp.Date);
+  diskette.Day = DosDay(controlEntry.Stamp.Date);
+  diskette.TimeKnown = true;
+  diskette.Hours = DosHours(controlEntry.Stamp.Time);
+  diskette.Minutes = DosMinutes(controlEntry.Stamp.Time);
+  for (const BackupDirectoryBlock& block : control.Directories) {
+    for (const BackupFileRecord& record : block.Files) {
+      BackedUpPart part;
+      part.Directory = ToUpper(block.Path);
+      part.Name = ToUpper(record.Name);
+      part.LastPart = (record.Flags & LastPartFlag) != 0;
+      part.BackedUp = (record.Flags & SuccessFlag) != 0;
+      part.FileSize = record.FileSize;
+      part.Part = record.Part;
+      part.MayStartFile = record.Part == 1;
+      part.DataPath = dataPath;
+      part.Offset = record.Offset;
+      part.Length = record.Length;
+      part.Attributes = static_cast<std::uint8_t>(record.Attributes & RestorableAttributes);
+      part.Stamp = record.Stamp;
+      // A part that was not backed up is never read; every other must lie
+      // in the data file and fit in its file.
+      if (part.BackedUp) {
+        const std::string where = BackedUpPathOf(part) + " part " + std::to_string(part.Part);
+        if (part.Part < 1)
+          RaiseDamaged(controlName, where + " has the number 0");
+        if (part.Length > dataSize || part.Offset > dataSize - part.Length)
+          RaiseDamaged(controlName, where + " lies past the end of " + dataName);
+        if (part.Length > part.FileSize ||
+            (part.Part == 1 && part.LastPart && part.Length != part.FileSize)) {
+          RaiseDamaged(controlName, where + " is not as long as its file");
+        }
+      }
+      diskette.Parts.push_back(std::move(part));
+    }
+  }
+}
+
+void ReadOlderForm(char letter, BackupDiskette& diskette) {
+  const std::string idName(OlderFormIdFileName);
+  const OlderFormDisketteId id =
+      ReadOlderFormDisketteId(ReadFileStart(RootPath(letter, idName), OlderFormRecordLength));
+  if (id.Diskette < 1)
+    RaiseDamaged(idName, "diskette number 0");
+  diskette.Form = BackupForm::OlderForm;
+  diskette.Sequence = id.Diskette;
+  diskette.LastDiskette = id.LastDiskette;
+  diskette.Year = id.Year;
+  diskette.Month = id.Month;
+  diskette.Day = id.Day;
+
+  // Every other file of the root is a piece of a file backed up.
+  std::vector<EntryDetails> pieces;
+  for (std::string name = FindFirstEntry(RootPath(letter, "*.*"), FileSearchMask); !name.empty();
+       name = FindNextEntry()) {
+    if (name != idName)
+      pieces.push_back(FoundEntryDetails());
+  }
+  for (const EntryDetails& piece : pieces) {
+    if (piece.Size < OlderFormRecordLength)
+      RaiseDamaged(piece.Name, "the piece has no header");
+    OlderFormFileHeader header;
+    try {
+      header = ReadOlderFormFileHeader(
+          ReadFileStart(RootPath(letter, piece.Name), OlderFormRecordLength));
+    } catch (DosError& error) {
+      error.Place = piece.Name;
+      throw;
+    }
+    BackedUpPart part;
+    const std::string path = ToUpper(header.Path);
+    const std::size_t slash = path.rfind('\\');
+    part.Directory = slash == std::string::npos ? "" : path.substr(0, slash);
+    part.Name = slash == std::string::npos ? path : path.substr(slash + 1);
+    part.LastPart = header.LastPiece;
+    part.SizeKnown = false;
+    part.Part = header.Piece;
+    // Sources count the piece byte in pieces (a file starts at 1) or in
+    // diskettes (it starts at the diskette's number).
+    part.MayStartFile = header.Piece == 1 || header.Piece == id.Diskette;
+    part.DataPath = RootPath(letter, piece.Name);
+    part.Offset = static_cast<std::uint32_t>(OlderFormRecordLength);
+    part.Length = piece.Size - static_cast<std::uint32_t>(OlderFormRecordLength);
+    part.Attributes = static_cast<std::uint8_t>(piece.Attributes & RestorableAttributes);
+    part.Stamp = piece.Stamp;
+    diskette.Parts.push_back(std::move(part));
+  }
+}
+
+}  // namespace
+
+BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
+  BackupDisketteIdentity identity;
+  std::string controlName;
+  bool olderForm = false;
+  try {
+    controlName = FindControlName(letter);
+    olderForm = controlName.empty() && FileExists(RootPath(letter, OlderFormIdFileName));
+  } catch (const DosError&) {
+    return identity;  // no diskette, an unformatted or unreadable one
+  }
+  try {
+    if (!controlName.empty()) {
+      identity.Form = BackupForm::Control;
+      const BackupControl header =
+          ReadBackupDiskHeader(ReadFileStart(RootPath(letter, controlName), DiskHeaderLength));
+      if (header.Sequence != SequenceOfName(controlName)) {
+        identity.HeaderDamaged = true;
+        return identity;
+      }
+      identity.Sequence = header.Sequence;
+      identity.LastDiskette = header.LastDiskette;
+    } else if (olderForm) {
+      identity.Form = BackupForm::OlderForm;
+      const OlderFormDisketteId id = ReadOlderFormDisketteId(
+          ReadFileStart(RootPath(letter, OlderFormIdFileName), OlderFormRecordLength));
+      if (id.Diskette < 1) {
+        identity.HeaderDamaged = true;
+        return identity;
+      }
+      identity.Sequence = id.Diskette;
+      identity.LastDiskette = id.LastDiskette;
+    }
+  } catch (const DosError&) {
+    identity.HeaderDamaged = true;
+  }
+  return identity;
+}
+
+BackupDiskette ReadBackupDiskette(char letter) {
+  BackupDiskette diskette;
+  const std::string controlName = FindControlName(letter);
+  if (!controlName.empty())
+    ReadControlForm(letter, controlName, diskette);
+  else if (FileExists(RootPath(letter, OlderFormIdFileName)))
+    ReadOlderForm(letter, diskette);
+  return diskette;
+}
+
+std::string BackedUpPathOf(const BackedUpPart& part) {
+  return "\\" + (part.Directory.empty() ? "" : part.Directory + "\\") + part.Name;
+}

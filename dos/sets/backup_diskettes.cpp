@@ -1,0 +1,173 @@
+// The diskettes of BACKUP's target drive: a box's images, or one image.
+#include "dos/sets/backup_diskettes.h"
+
+#include <cstdint>
+
+#include "dos/sets/backup_set.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/diskette_box.h"
+#include "platform/drives/diskette_drives.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
+
+namespace {
+
+bool PromptsOnBoxes = false;
+
+constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
+
+std::string RootPath(char letter, std::string_view name) {
+  return std::string(1, letter) + ":\\" + std::string(name);
+}
+
+std::string WholeFile(const std::string& path) {
+  const int handle = OpenFile(path, FileAccess::Read);
+  std::string bytes;
+  try {
+    std::uint8_t buffer[4096];
+    for (std::size_t got; (got = ReadFile(handle, buffer, sizeof buffer)) > 0;)
+      bytes.append(reinterpret_cast<const char*>(buffer), got);
+  } catch (const DosError&) {
+    CloseFile(handle);
+    throw;
+  }
+  CloseFile(handle);
+  return bytes;
+}
+
+[[noreturn]] void RaiseDamagedSet(const std::string& what) {
+  throw DosError{DeviceIoError, "", "damaged backup set: " + what};
+}
+
+// The nnn of "CONTROL.nnn", or 0 when the extension is not three digits.
+int SequenceOfName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || name.size() - dot - 1 != 3)
+    return 0;
+  int sequence = 0;
+  for (const char digit : name.substr(dot + 1)) {
+    if (digit < '0' || digit > '9')
+      return 0;
+    sequence = sequence * 10 + (digit - '0');
+  }
+  return sequence;
+}
+
+}  // namespace
+
+BackupTarget BackupTargetOf(char letter) {
+  BackupTarget target;
+  target.Letter = letter;
+  target.Box = IsDisketteDrive(letter);
+  if (target.Box)
+    CheckDisketteBoxWritable(letter);
+  target.Image = target.Box ? DisketteInDrive(letter) : 0;
+  return target;
+}
+
+bool DiskettePromptWaits(bool box) {
+  return !box || PromptsOnBoxes;
+}
+
+void ChoosePromptsOnBoxes(bool prompt) {
+  PromptsOnBoxes = prompt;
+}
+
+std::string DisketteImageNote(const BackupTarget& target, int image) {
+  if (!target.Box || image < 1)
+    return "";
+  return " (" + DisketteImageName(target.Letter, image) + ")";
+}
+
+int NextNewDiskette(const BackupTarget& target) {
+  return target.Box ? DisketteCount(target.Letter) + 1 : 0;
+}
+
+bool NewDisketteAvailable(const BackupTarget& target) {
+  if (target.Box)
+    return DisketteCount(target.Letter) < MaxDisketteCount;
+  return !target.ImageUsed;
+}
+
+void TakeNewDiskette(BackupTarget& target) {
+  if (target.Box) {
+    target.Image = InsertNewDiskette(target.Letter);
+    return;
+  }
+  if (target.ImageUsed)
+    throw DosError{IllegalFunctionCallError, "", "the drive holds one diskette only"};
+  target.ImageUsed = true;
+}
+
+void PutDisketteBack(BackupTarget& target, int image) {
+  if (!target.Box || target.Image == image)
+    return;
+  InsertDiskette(target.Letter, image);
+  target.Image = image;
+}
+
+bool FormatWhenUnformatted(const BackupTarget& target, int sizeKb, std::string_view label) {
+  if (DriveIsFormatted(target.Letter))
+    return false;
+  FormatDrive(target.Letter, sizeKb, label);
+  return true;
+}
+
+BackupDisketteContents ReadDisketteContents(char letter) {
+  BackupDisketteContents contents;
+  if (!DriveIsFormatted(letter)) {
+    contents.Holding = DisketteHolding::Unformatted;
+    return contents;
+  }
+  if (!FindFirstEntry(RootPath(letter, OlderFormIdFileName), FilesOnly).empty()) {
+    contents.Holding = DisketteHolding::OlderFormSet;
+    return contents;
+  }
+  const std::string controlName = FindFirstEntry(RootPath(letter, "CONTROL.*"), FilesOnly);
+  if (controlName.empty()) {
+    contents.Holding = DisketteHolding::NoSet;
+    return contents;
+  }
+  const int sequence = SequenceOfName(controlName);
+  if (sequence < 1)
+    RaiseDamagedSet(controlName + " is not named for a diskette of a set");
+  contents.Control = WholeFile(RootPath(letter, controlName));
+  const BackupControl control = ReadBackupControl(contents.Control);
+  if (control.Sequence != sequence)
+    RaiseDamagedSet(controlName + " holds the header of diskette " +
+                    std::to_string(control.Sequence));
+  try {
+    GetEntryDetails(RootPath(letter, BackupDataFileName(sequence)));
+  } catch (const DosError& error) {
+    if (error.Number != FileNotFoundError)
+      throw;
+    RaiseDamagedSet(BackupDataFileName(sequence) + " is missing");
+  }
+  contents.Holding = DisketteHolding::SetDiskette;
+  contents.Sequence = sequence;
+  contents.LastDiskette = control.LastDiskette;
+  return contents;
+}
+
+int FindLastSetDiskette(BackupTarget& target, BackupDisketteContents& contents) {
+  if (!target.Box)
+    return 0;
+  const int last = DisketteCount(target.Letter);
+  if (last < 1)
+    return 0;
+  if (DisketteInDrive(target.Letter) != last)
+    InsertDiskette(target.Letter, last);
+  target.Image = last;
+  try {
+    BackupDisketteContents found = ReadDisketteContents(target.Letter);
+    if (found.Holding != DisketteHolding::SetDiskette || !found.LastDiskette)
+      return 0;
+    contents = std::move(found);
+    return last;
+  } catch (const DosError& error) {
+    // A damaged set ends nothing that can be added to; a new set leaves it as it is.
+    if (error.Number == DeviceIoError)
+      return 0;
+    throw;
+  }
+}

@@ -1,0 +1,767 @@
+// RESTORE. The set's diskettes are asked for by their numbers; each one is
+// read and checked whole (its number, that it belongs to the set, that its
+// records are sound) before a file is written from it. A file split across
+// diskettes is written through one handle from its first part to its last,
+// so that it only takes the place of what the target held when its last
+// part is in; given up, it leaves the target as it was. Each file is
+// written, dated and given its attributes in one DOS operation: its entry,
+// made or replaced, reaches its data only when it is closed, with the one
+// flush of the close.
+#include "dos/sets/restore_command.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/sets/backup_diskette_reader.h"
+#include "dos/sets/backup_diskettes.h"
+#include "dos/sets/backup_exit_codes.h"
+#include "dos/sets/backup_sets_in_box.h"
+#include "dos/sets/restore_options.h"
+#include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
+#include "platform/drives/diskette_drives.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_files.h"
+#include "platform/pc/console.h"
+
+namespace {
+
+constexpr std::size_t CopyBytes = 64 * 1024;
+
+// The files DOS starts from, which a restore never puts into the root.
+constexpr std::string_view SystemFileNames[] = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM",
+                                                "COMMAND.COM"};
+
+constexpr std::string_view NoBackupFilesMessage = "Source does not contain backup files";
+constexpr std::string_view NoFilesFoundMessage = "Warning! No files were found to restore";
+constexpr std::string_view KeyPrompt = "Strike any key when ready ";
+
+// Ends the command at once: Ctrl+C (or a stop), or an error after which
+// nothing more can be restored.
+struct RestoreEnd {
+  int ExitCode = BackupErrorExit;
+};
+
+// Thrown by reads of the backup diskettes, so that their errors are not
+// taken for the target's.
+struct SourceFailure {
+  DosError Error;
+};
+
+// What is done with a file whose first part was met.
+enum class FileFate {
+  Skipped,  // not asked for, refused, or given up: its later parts are passed over
+  Listed,   // /D: shown, not written
+  Writing,  // being written through Handle
+};
+
+// The file whose parts are being met: the one part met last, and what is
+// done with it. It stays while its last part is still to come.
+struct FileInRestore {
+  BackedUpPart Part;
+  FileFate Fate = FileFate::Skipped;
+  std::string TargetPath;  // "C:\UTIL\A.TXT"
+  int Handle = 0;
+  std::uint32_t Written = 0;
+  // The attribute byte of a read-only file being replaced, whose read-only
+  // bit was taken off to replace it: put back when the file is given up.
+  std::optional<std::uint8_t> OldAttributes;
+};
+
+// Where each file's newest backup in a box is: the image and the place of
+// its first part among the parts of that diskette. Images are taken from a
+// box in the order they are written, so the greatest is the newest.
+using NewestBackups = std::map<std::string, std::pair<int, std::size_t>>;
+
+struct RestoreRun {
+  RestoreRequest Request;
+  // With every set of a box: only each file's newest backup is restored.
+  std::optional<NewestBackups> Newest;
+  int Image = 0;  // the image read now, and the place of the part taken
+  std::size_t PartIndex = 0;
+  bool Box = false;
+  int NextImage = 0;  // in a box, the image that stands for the next diskette
+  int Expected = 1;   // the number of the diskette asked for
+  bool FirstDiskette = true;
+  // True when the diskette before was read whole, so that a file going on
+  // from it is known (and a diskette starting in the middle of another
+  // file is of another set).
+  bool ContinuityKnown = true;
+  std::optional<FileInRestore> File;
+  bool SetShown = false;               // a diskette was read, its date shown
+  BackupForm Form = BackupForm::None;  // of the first diskette read
+  int Year = 0;                        // the day of its backup
+  int Month = 0;
+  int Day = 0;
+  int FilesFound = 0;
+  bool BackupNotAllDoneExit = false;
+  bool Failed = false;
+  std::string DataPath;  // the source file open for reading, and its handle
+  int DataHandle = 0;
+};
+
+std::string TwoDigits(int number) {
+  std::string text = std::to_string(number);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+std::string Drive(char letter) {
+  return std::string(1, letter) + ":";
+}
+
+std::string DisketteText(int number) {
+  return "backup diskette " + TwoDigits(number);
+}
+
+std::string ImageText(const RestoreRun& run, int image) {
+  return run.Box ? " (" + DisketteImageName(run.Request.Source, image) + ")" : "";
+}
+
+bool IsBreak(const std::string& key) {
+  return key.empty() || key == "\x03" || ConsoleBreakArrived();
+}
+
+[[noreturn]] void EndByBreak() {
+  WriteConsoleLine("^C");
+  throw RestoreEnd{BackupStoppedExit};
+}
+
+// True when a key prompt got no key because the input ended (not Ctrl+C
+// and not a stop): the command stops all the same, and says so.
+bool InputEnded(const std::string& key) {
+  return key.empty() && !ConsoleBreakArrived() && !ConsoleStopArrived();
+}
+
+[[noreturn]] void EndAtEndOfInput() {
+  WriteConsoleLine("The input ended at the prompt: RESTORE stopped");
+  throw RestoreEnd{BackupStoppedExit};
+}
+
+void CheckBreak() {
+  if (ConsoleBreakArrived())
+    EndByBreak();
+}
+
+// "Strike any key when ready": one key, Ctrl+C (or the end of input, or a
+// stop) ending the command.
+void WaitForKey() {
+  WriteConsoleText(KeyPrompt);
+  const std::string key = WaitConsoleKey();
+  if (InputEnded(key)) {
+    WriteConsoleLine();
+    EndAtEndOfInput();
+  }
+  if (IsBreak(key))
+    EndByBreak();
+  WriteConsoleLine();
+}
+
+// "Replace the file (Y/N)?": true for Y, false for N; other keys wait on.
+bool AnswerIsYes() {
+  WriteConsoleText("Replace the file (Y/N)?");
+  for (;;) {
+    const std::string key = WaitConsoleKey();
+    if (IsBreak(key)) {
+      WriteConsoleLine();
+      if (InputEnded(key))
+        EndAtEndOfInput();
+      EndByBreak();
+    }
+    const char answer = UpperAscii(key[0]);
+    if (answer == 'Y' || answer == 'N') {
+      WriteConsoleLine(std::string(1, answer));
+      return answer == 'Y';
+    }
+  }
+}
+
+void CloseDataFile(RestoreRun& run) {
+  if (run.DataHandle == 0)
+    return;
+  const int handle = run.DataHandle;
+  run.DataHandle = 0;
+  run.DataPath.clear();
+  try {
+    CloseFile(handle);
+  } catch (const DosError&) {
+    // Only read: nothing of it was to be written.
+  }
+}
+
+// Reads length bytes of part from at on into out.
+void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, std::uint8_t* out,
+                   std::size_t length) {
+  try {
+    if (run.DataPath != part.DataPath) {
+      CloseDataFile(run);
+      run.DataHandle = OpenFile(part.DataPath, FileAccess::Read);
+      run.DataPath = part.DataPath;
+    }
+    SeekFile(run.DataHandle, std::int64_t{part.Offset} + at, SeekOrigin::Start);
+    std::size_t done = 0;
+    while (done < length) {
+      const std::size_t got = ReadFile(run.DataHandle, out + done, length - done);
+      if (got == 0)
+        throw DosError{DeviceIoError, part.DataPath, "damaged backup set: the data end early"};
+      done += got;
+    }
+  } catch (const DosError& error) {
+    throw SourceFailure{error};
+  }
+}
+
+// An error's DOS message, with what the drive said of it when that says more.
+std::string ErrorText(const DosError& error) {
+  const std::string message = DosMessageOf(error);
+  if (error.Message.empty() || error.Message == message ||
+      error.Message == DosErrorMessage(error.Number)) {
+    return message;
+  }
+  return message + " (" + error.Message + ")";
+}
+
+// A drive's failure as DOS says it: "Not ready reading drive A", or the
+// error and the drive.
+std::string DriveFailureText(const DosError& error, std::string_view doing, char letter) {
+  if (error.Number == DiskNotReadyError)
+    return "Not ready " + std::string(doing) + " drive " + std::string(1, letter);
+  return ErrorText(error) + " " + std::string(doing) + " drive " + Drive(letter);
+}
+
+void SayNotRestored(const BackedUpPart& part, const std::string& why) {
+  WriteConsoleLine("*** Not able to restore file " + BackedUpPathOf(part) + ": " + why + " ***");
+}
+
+// Stops writing the file in restore, leaving the target as it was; its
+// later parts are passed over.
+void AbandonWriting(RestoreRun& run) {
+  if (!run.File)
+    return;
+  FileInRestore& file = *run.File;
+  const bool writing = file.Fate == FileFate::Writing;
+  file.Fate = FileFate::Skipped;
+  const std::optional<std::uint8_t> oldAttributes = file.OldAttributes;
+  file.OldAttributes.reset();
+  if (writing)
+    run.BackupNotAllDoneExit = true;
+  try {
+    if (writing)
+      AbandonFile(file.Handle);
+    if (oldAttributes)
+      SetAttributes(file.TargetPath, *oldAttributes);
+  } catch (const DosError& error) {
+    WriteConsoleLine(ErrorText(error));
+  }
+}
+
+// Gives the file in restore up: one being written leaves the target as it
+// was, and why, when given, is said of it.
+void GiveUpFile(RestoreRun& run, const std::string& why) {
+  if (!run.File)
+    return;
+  const bool writing = run.File->Fate == FileFate::Writing;
+  AbandonWriting(run);
+  if (writing && !why.empty())
+    SayNotRestored(run.File->Part, why);
+  run.File.reset();
+}
+
+// A part that goes on where the file in restore stopped: the same file
+// (directory, name, size, date and time) and the next part number.
+bool ContinuesFile(const FileInRestore& file, const BackedUpPart& part) {
+  const BackedUpPart& last = file.Part;
+  return part.Directory == last.Directory && part.Name == last.Name && part.Part == last.Part + 1 &&
+         part.SizeKnown == last.SizeKnown && (!part.SizeKnown || part.FileSize == last.FileSize) &&
+         part.Stamp.Date == last.Stamp.Date && part.Stamp.Time == last.Stamp.Time;
+}
+
+bool IsSystemFileOfTheRoot(const BackedUpPart& part) {
+  if (!part.Directory.empty())
+    return false;
+  for (const std::string_view name : SystemFileNames) {
+    if (part.Name == name)
+      return true;
+  }
+  return false;
+}
+
+// The target's entry of that path, or nothing when there is none.
+std::optional<EntryDetails> ExistingEntry(const std::string& path) {
+  try {
+    return GetEntryDetails(path);
+  } catch (const DosError& error) {
+    if (error.Number == FileNotFoundError || error.Number == PathNotFoundError)
+      return std::nullopt;
+    throw;
+  }
+}
+
+// Makes the directories of path ("UTIL\NEW") on the target that are missing.
+void MakeDirectories(char letter, const std::string& path) {
+  std::string made = Drive(letter);
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string::npos)
+      end = path.size();
+    made += "\\" + path.substr(start, end - start);
+    const std::optional<EntryDetails> entry = ExistingEntry(made);
+    if (!entry)
+      MakeDirectory(made);
+    else if ((entry->Attributes & DirectoryAttribute) == 0)
+      throw DosError{PermissionDeniedError, made, "a file stands where its directory goes"};
+    start = end + 1;
+  }
+}
+
+bool IsTargetFull(const DosError& error) {
+  return error.Number == DiskFullError || error.Number == TooManyFilesError;
+}
+
+// A later part of a file whose start is on no diskette read: it cannot be
+// restored, which is said when it is one the request names.
+void PassOverLaterPart(RestoreRun& run, const BackedUpPart& part) {
+  if (!RequestNamesFile(run.Request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
+    return;
+  run.BackupNotAllDoneExit = true;
+  SayNotRestored(part, "its start is on a diskette not read");
+}
+
+// What an error of the target does while part is taken: a full target ends
+// the command, as does a target that cannot be read or written at all; any
+// other error loses that file only.
+void TakeTargetError(RestoreRun& run, const BackedUpPart& part, const DosError& error) {
+  AbandonWriting(run);
+  if (IsTargetFull(error)) {
+    WriteConsoleLine("Target is full");
+    WriteConsoleLine("The last file was not restored");
+    throw RestoreEnd{BackupErrorExit};
+  }
+  if (error.Number == DeviceIoError || error.Number == DiskNotReadyError) {
+    WriteConsoleLine(DriveFailureText(error, "writing", run.Request.Target));
+    throw RestoreEnd{BackupErrorExit};
+  }
+  run.BackupNotAllDoneExit = true;
+  SayNotRestored(part, ErrorText(error));
+}
+
+// Writes the bytes of part into the file in restore.
+void CopyPart(RestoreRun& run, const BackedUpPart& part) {
+  std::vector<std::uint8_t> buffer(std::min<std::size_t>(CopyBytes, part.Length));
+  for (std::uint32_t at = 0; at < part.Length;) {
+    CheckBreak();
+    const std::size_t piece = std::min<std::size_t>(buffer.size(), part.Length - at);
+    ReadPartBytes(run, part, at, buffer.data(), piece);
+    WriteFile(run.File->Handle, buffer.data(), piece);
+    at += static_cast<std::uint32_t>(piece);
+    run.File->Written += static_cast<std::uint32_t>(piece);
+  }
+}
+
+// The file's last part is in: it takes its date, time and attributes
+// (without the archive bit) and its place, in one close.
+void FinishFile(RestoreRun& run) {
+  FileInRestore& file = *run.File;
+  if (file.Part.SizeKnown && file.Written != file.Part.FileSize) {
+    GiveUpFile(run, "its parts do not add up to its size");
+    return;
+  }
+  SetFileStamp(file.Handle, file.Part.Stamp);
+  SetFileAttributes(file.Handle, file.Part.Attributes);
+  // The handle is gone once CloseFile is called, whatever it does, and the
+  // read-only file replaced is the new one's to be.
+  file.Fate = FileFate::Skipped;
+  file.OldAttributes.reset();
+  CloseFile(file.Handle);
+}
+
+// The first part of a file: whether it is restored, and then its writing.
+void StartFile(RestoreRun& run, const BackedUpPart& part) {
+  const RestoreRequest& request = run.Request;
+  run.File.emplace();
+  FileInRestore& file = *run.File;
+  file.Part = part;
+  file.TargetPath = Drive(request.Target) + BackedUpPathOf(part);
+  if (!RequestNamesFile(request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
+    return;
+  if (run.Newest) {
+    // A later set (or a later add-on of this one) holds a newer backup of it.
+    const auto newest = run.Newest->find(BackedUpPathOf(part));
+    if (newest != run.Newest->end() && newest->second != std::make_pair(run.Image, run.PartIndex)) {
+      return;
+    }
+  }
+  const std::optional<EntryDetails> existing = ExistingEntry(file.TargetPath);
+  if (!TargetLetsFileBeRestored(request, existing))
+    return;
+  ++run.FilesFound;
+  const std::string shown = BackedUpPathOf(part);
+  if (!part.BackedUp) {
+    run.BackupNotAllDoneExit = true;
+    WriteConsoleLine("*** Not able to restore file " + shown + ": it was not backed up whole ***");
+    return;
+  }
+  if (existing && (existing->Attributes & (DirectoryAttribute | VolumeLabelAttribute)) != 0) {
+    run.BackupNotAllDoneExit = true;
+    WriteConsoleLine("*** Not able to restore file " + shown +
+                     ": a directory of that name is in its place ***");
+    return;
+  }
+  if (request.ListOnly) {
+    WriteConsoleLine(shown);
+    file.Fate = FileFate::Listed;
+    return;
+  }
+  const bool readOnly = existing && (existing->Attributes & ReadOnlyAttribute) != 0;
+  if (request.Prompt && existing && (readOnly || (existing->Attributes & ArchiveAttribute) != 0)) {
+    WriteConsoleLine("WARNING! File " + shown);
+    WriteConsoleLine(readOnly ? "is a read-only file" : "was changed after it was backed up");
+    if (!AnswerIsYes())
+      return;
+  }
+  WriteConsoleLine(shown);
+  MakeDirectories(request.Target, part.Directory);
+  if (readOnly) {
+    // A read-only file is replaced as DOS's RESTORE replaces it; its byte
+    // comes back if the new content is given up.
+    file.OldAttributes = existing->Attributes;
+    SetAttributes(file.TargetPath, existing->Attributes & ~ReadOnlyAttribute);
+  }
+  file.Handle = CreateFile(file.TargetPath);
+  file.Fate = FileFate::Writing;
+  CopyPart(run, part);
+}
+
+// One part of the diskette, in its order.
+void TakePart(RestoreRun& run, const BackedUpPart& part, int diskette) {
+  // diskette: the number of the diskette the part is on.
+  CheckBreak();
+  try {
+    if (run.File && ContinuesFile(*run.File, part)) {
+      run.File->Part = part;
+      if (run.File->Fate == FileFate::Writing) {
+        WriteConsoleLine(BackedUpPathOf(part));
+        CopyPart(run, part);
+      }
+    } else {
+      // A file that goes on shows its next part first on the next diskette,
+      // never after another file.
+      GiveUpFile(run, "its next part is not on " + DisketteText(diskette));
+      if (!part.MayStartFile) {
+        PassOverLaterPart(run, part);
+        return;
+      }
+      StartFile(run, part);
+    }
+    if (part.LastPart && run.File && run.File->Fate == FileFate::Writing)
+      FinishFile(run);
+  } catch (const DosError& error) {
+    TakeTargetError(run, part, error);
+  }
+  if (part.LastPart)
+    run.File.reset();
+}
+
+// The set cannot go on: what is restored stays, the file going on is given up.
+bool EndSet(RestoreRun& run, const std::string& message, const std::string& why) {
+  if (!message.empty())
+    WriteConsoleLine(message);
+  GiveUpFile(run, why);
+  run.Failed = true;
+  return false;
+}
+
+std::string WrongSetMessage(const RestoreRun& run, int image) {
+  return "Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) +
+         " is of another backup set: nothing was restored from it";
+}
+
+// Asks for the diskette out of sequence to be replaced, and reads it again.
+// True when it is the one asked for, or it is to be restored as it is.
+bool TakeOutOfSequence(RestoreRun& run, int image, BackupDisketteIdentity& identity) {
+  const char source = run.Request.Source;
+  // A set's first diskette is never a later one of another.
+  if (run.Expected > 1 && identity.Sequence == 1)
+    return EndSet(run, WrongSetMessage(run, image), "");
+  WriteConsoleLine("WARNING! Diskette is out of sequence");
+  // A box is not changed by hand: with no one to say it is OK, the set ends.
+  if (!DiskettePromptWaits(run.Box)) {
+    return EndSet(run,
+                  DisketteImageName(source, image) + " holds backup diskette " +
+                      TwoDigits(identity.Sequence) + ", not " + TwoDigits(run.Expected) +
+                      ": the set ends here",
+                  "");
+  }
+  WriteConsoleLine("Replace diskette or continue if OK");
+  WaitForKey();
+  if (run.Box)
+    InsertDiskette(source, image);
+  identity = IdentifyBackupDiskette(source);
+  if (identity.Form == BackupForm::None)
+    return EndSet(run, std::string(NoBackupFilesMessage), "");
+  if (identity.HeaderDamaged || identity.Sequence == run.Expected)
+    return true;
+  if (run.Expected > 1 && identity.Sequence == 1)
+    return EndSet(run, WrongSetMessage(run, image), "");
+  // Restored as it is: what went on from the diskette before is not on it.
+  GiveUpFile(run, "its next part is not on backup diskette " + TwoDigits(identity.Sequence));
+  run.ContinuityKnown = false;
+  run.Expected = identity.Sequence;
+  return true;
+}
+
+// Asks for the next diskette, checks it and restores what it holds. False
+// once the set has ended (or cannot go on).
+bool RestoreNextDiskette(RestoreRun& run) {
+  const char source = run.Request.Source;
+  const std::string asked = DisketteText(run.Expected);
+  const std::string goesOn = "its next part is on " + asked;
+  int image = 0;
+  if (run.Box) {
+    image = run.NextImage;
+    if (image > DisketteCount(source)) {
+      return EndSet(run,
+                    "Backup diskette " + TwoDigits(run.Expected) +
+                        " is not in the diskette box of drive " + Drive(source) + " (no " +
+                        DisketteImageName(source, image) + ")",
+                    goesOn);
+    }
+  } else if (!run.FirstDiskette) {
+    return EndSet(
+        run,
+        "The set goes on on " + asked + ", but drive " + Drive(source) + " holds one diskette only",
+        goesOn);
+  }
+  WriteConsoleLine();
+  WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
+  if (DiskettePromptWaits(run.Box))
+    WaitForKey();
+  else
+    CheckBreak();
+  if (run.Box)
+    InsertDiskette(source, image);
+
+  BackupDisketteIdentity identity = IdentifyBackupDiskette(source);
+  if (identity.Form == BackupForm::None)
+    return EndSet(run, std::string(NoBackupFilesMessage), goesOn);
+  if (!identity.HeaderDamaged && identity.Sequence != run.Expected &&
+      !TakeOutOfSequence(run, image, identity)) {
+    return false;
+  }
+  BackupDiskette diskette;
+  try {
+    diskette = ReadBackupDiskette(source);
+  } catch (const DosError& error) {
+    if (error.Number != DeviceIoError || error.Message.rfind("damaged backup set", 0) != 0)
+      return EndSet(run, DriveFailureText(error, "reading", source), goesOn);
+    // Nothing is written from a damaged diskette; the set goes on with the
+    // next, unless this one is known to be its last.
+    WriteConsoleLine("Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) +
+                     " is damaged (" + error.Place + ": " + error.Message +
+                     "): nothing was restored from it");
+    GiveUpFile(run, "its next part is on a damaged diskette");
+    run.Failed = true;
+    run.ContinuityKnown = false;
+    run.FirstDiskette = false;
+    if (!identity.HeaderDamaged && identity.LastDiskette)
+      return false;
+    run.Expected = (identity.HeaderDamaged ? run.Expected : identity.Sequence) + 1;
+    ++run.NextImage;
+    return true;
+  }
+  if (diskette.Form == BackupForm::None)
+    return EndSet(run, std::string(NoBackupFilesMessage), goesOn);
+  // The diskettes of one set are of one form, and the older form's carry
+  // the day of the backup.
+  if (run.SetShown &&
+      (diskette.Form != run.Form ||
+       (diskette.Form == BackupForm::OlderForm &&
+        (diskette.Year != run.Year || diskette.Month != run.Month || diskette.Day != run.Day)))) {
+    return EndSet(run, WrongSetMessage(run, image), goesOn);
+  }
+  std::size_t from = 0;
+  const BackedUpPart* first = diskette.Parts.empty() ? nullptr : &diskette.Parts.front();
+  const bool startsInAFile = first != nullptr && !first->MayStartFile;
+  if (run.ContinuityKnown && run.SetShown && startsInAFile &&
+      !(run.File && ContinuesFile(*run.File, *first))) {
+    // In the middle of a file that the diskette before did not leave open.
+    WriteConsoleLine("Restore file sequence error");
+    return EndSet(run, WrongSetMessage(run, image), goesOn);
+  }
+  // A first part in the middle of a file is its start's, which no diskette read held.
+  if (startsInAFile && !run.File)
+    from = 1;
+
+  if (!run.SetShown) {
+    run.SetShown = true;
+    run.Form = diskette.Form;
+    run.Year = diskette.Year;
+    run.Month = diskette.Month;
+    run.Day = diskette.Day;
+    WriteConsoleLine();
+    WriteConsoleLine("*** Files were backed up " + TwoDigits(diskette.Month) + "-" +
+                     TwoDigits(diskette.Day) + "-" + std::to_string(diskette.Year) + " ***");
+    WriteConsoleLine();
+    WriteConsoleLine(std::string(run.Request.ListOnly ? "*** Listing files on drive "
+                                                      : "*** Restoring files from drive ") +
+                     Drive(source) + " ***");
+  }
+  WriteConsoleLine("Diskette: " + TwoDigits(diskette.Sequence));
+  if (from == 1)
+    PassOverLaterPart(run, *first);
+  try {
+    for (std::size_t index = from; index < diskette.Parts.size(); ++index) {
+      run.Image = image;
+      run.PartIndex = index;
+      TakePart(run, diskette.Parts[index], diskette.Sequence);
+    }
+  } catch (const SourceFailure& failure) {
+    CloseDataFile(run);
+    return EndSet(run, DriveFailureText(failure.Error, "reading", source),
+                  "its part on " + DisketteText(diskette.Sequence) + " cannot be read");
+  }
+  CloseDataFile(run);
+  run.FirstDiskette = false;
+  run.ContinuityKnown = true;
+  if (diskette.LastDiskette) {
+    GiveUpFile(run, "the set ends before its last part");
+    return false;
+  }
+  run.Expected = diskette.Sequence + 1;
+  ++run.NextImage;
+  return true;
+}
+
+// Where the set to restore starts: in a box, the image of the chosen set's
+// first diskette. False, having said why, when there is none.
+bool FindSetToRestore(RestoreRun& run) {
+  const char source = run.Request.Source;
+  const int chosen = ChosenBackupSet();
+  if (!run.Box) {
+    // A drive of one diskette holds one set at most: all of them is that one.
+    if (chosen == 1 || chosen == AllBackupSets)
+      return true;
+    WriteConsoleLine("Drive " + Drive(source) +
+                     " is no diskette box: it holds one backup set at most, not set " +
+                     std::to_string(chosen));
+    return false;
+  }
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source);
+  if (sets.empty()) {
+    WriteConsoleLine(NoBackupFilesMessage);
+    return false;
+  }
+  if (chosen < 1 || static_cast<std::size_t>(chosen) > sets.size()) {
+    WriteConsoleLine("The diskette box of drive " + Drive(source) + " holds " +
+                     std::to_string(sets.size()) + " backup set" + (sets.size() == 1 ? "" : "s") +
+                     ": there is no set " + std::to_string(chosen));
+    return false;
+  }
+  run.NextImage = sets[sets.size() - static_cast<std::size_t>(chosen)].FirstImage;
+  return true;
+}
+
+// Every file's newest backup in the sets of the box, read from each of
+// their diskettes (one that cannot be read offers none).
+NewestBackups FindNewestBackups(char letter, const std::vector<BackupSetInBox>& sets) {
+  NewestBackups newest;
+  const int inDrive = DisketteInDrive(letter);
+  for (const BackupSetInBox& set : sets) {
+    for (int image = set.FirstImage; image < set.FirstImage + set.ImageCount; ++image) {
+      BackupDiskette diskette;
+      try {
+        InsertDiskette(letter, image);
+        diskette = ReadBackupDiskette(letter);
+      } catch (const DosError&) {
+        continue;
+      }
+      for (std::size_t index = 0; index < diskette.Parts.size(); ++index) {
+        const BackedUpPart& part = diskette.Parts[index];
+        if (part.MayStartFile && part.Part == 1 && part.BackedUp)
+          newest[BackedUpPathOf(part)] = {image, index};
+      }
+    }
+  }
+  if (inDrive == 0)
+    EjectDiskette(letter);
+  else
+    InsertDiskette(letter, inDrive);
+  return newest;
+}
+
+// Restores every set of the box, the oldest first, each file from its
+// newest backup only, so that it ends as that backup has it whatever the
+// request compares it with. The run's counts and failures add up over the
+// sets.
+void RestoreEverySet(RestoreRun& run) {
+  const char source = run.Request.Source;
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source);
+  if (sets.empty()) {
+    WriteConsoleLine(NoBackupFilesMessage);
+    run.Failed = true;
+    return;
+  }
+  run.Newest = FindNewestBackups(source, sets);
+  for (std::size_t index = 0; index < sets.size(); ++index) {
+    const BackupSetInBox& set = sets[index];
+    std::string images = DisketteImageName(source, set.FirstImage);
+    if (set.ImageCount > 1)
+      images += "-" + DisketteImageName(source, set.FirstImage + set.ImageCount - 1);
+    WriteConsoleLine();
+    WriteConsoleLine("*** Backup set " + std::to_string(sets.size() - index) + " of drive " +
+                     Drive(source) + " (" + images + ") ***");
+    // Each set from its first diskette, as a set alone is restored.
+    run.NextImage = set.FirstImage;
+    run.Expected = 1;
+    run.FirstDiskette = true;
+    run.ContinuityKnown = true;
+    run.File.reset();
+    run.SetShown = false;
+    run.Form = BackupForm::None;
+    while (RestoreNextDiskette(run)) {
+    }
+  }
+}
+
+}  // namespace
+
+int RunRestore(const CommandWords& words) {
+  RestoreRun run;
+  if (const std::string problem = ParseRestoreRequest(words, run.Request); !problem.empty()) {
+    WriteConsoleLine(problem);
+    return BackupErrorExit;
+  }
+  run.Box = IsDisketteDrive(run.Request.Source);
+  try {
+    if (run.Box && ChosenBackupSet() == AllBackupSets) {
+      RestoreEverySet(run);
+    } else {
+      if (!FindSetToRestore(run))
+        return BackupErrorExit;
+      while (RestoreNextDiskette(run)) {
+      }
+    }
+  } catch (const RestoreEnd& end) {
+    GiveUpFile(run, "");
+    CloseDataFile(run);
+    return end.ExitCode;
+  } catch (const DosError& error) {
+    GiveUpFile(run, "");
+    CloseDataFile(run);
+    WriteConsoleLine(DosMessageOf(error));
+    return BackupErrorExit;
+  }
+  if (run.Failed)
+    return BackupErrorExit;
+  if (run.BackupNotAllDoneExit)
+    return BackupNotAllDoneExit;
+  if (run.FilesFound == 0) {
+    WriteConsoleLine();
+    WriteConsoleLine(NoFilesFoundMessage);
+    return BackupNoFilesExit;
+  }
+  return BackupDoneExit;
+}

@@ -1,0 +1,12 @@
+// The six bits of a DOS attribute byte, as directory entries, find first /
+// find next, ATTRIB and user.DOSATTRIB hold them.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint8_t ReadOnlyAttribute = 0x01;
+constexpr std::uint8_t HiddenAttribute = 0x02;
+constexpr std::uint8_t SystemAttribute = 0x04;
+constexpr std::uint8_t VolumeLabelAttribute = 0x08;
+constexpr std::uint8_t DirectoryAttribute = 0x10;
+constexpr std::uint8_t ArchiveAttribute = 0x20;

@@ -1,0 +1,59 @@
+// Diskette drives A: and B: whose diskettes are images in a diskette box
+// (diskette_box.h), and formatting the diskette in a drive. Which diskette
+// is in the drive is the caller's choice; at mapping it is the box's last
+// one, or none when the box is empty. A drive with no diskette gives DosError
+// 71 (Disk not ready) when used, one with an unformatted diskette 57 whose
+// Message says it is not formatted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Maps letter (A or B) to the box in folder, made when it is missing; a box
+// whose folder cannot be written is write-protected: its images are only
+// read. Throws DosError whose Message says why the folder cannot be used: it
+// cannot be made (or, for a program that only reads, written), it is in use
+// by another program, an image is missing from its numbers, or it is, holds
+// or lies in the folder of another drive or box, or holds a drive's image.
+void MapDisketteBox(char letter, const std::string& folder);
+bool IsDisketteDrive(char letter);
+// Throws DosError 70, saying so, when the drive's box is write-protected (its
+// folder cannot be written): its diskettes are read, but none is added,
+// written or formatted.
+void CheckDisketteBoxWritable(char letter);
+
+// The images in the drive's box, numbered 1 to DisketteCount.
+int DisketteCount(char letter);
+// The image's file name ("DISK0001.IMG") and its path on the host.
+std::string DisketteImageName(char letter, int number);
+std::string DisketteImagePath(char letter, int number);
+// The note kept with image number of the drive's box on the host
+// (diskette_box.h): "" when it has none. Setting one needs drive writing;
+// false when the host keeps no such note.
+std::string DisketteNote(char letter, int number);
+bool SetDisketteNote(char letter, int number, const std::string& note);
+// The number of the diskette in the drive, 0 for none.
+int DisketteInDrive(char letter);
+
+// Puts diskette number (1 to DisketteCount) in the drive. Throws DosError 5
+// for another number, 55 while files are open on the drive.
+void InsertDiskette(char letter, int number);
+// Takes a new diskette from the box: an image of zeros numbered
+// DisketteCount + 1, put in the drive (unformatted). Returns its number.
+// Needs drive writing (70 otherwise).
+int InsertNewDiskette(char letter);
+// Takes the diskette out: the drive is empty (55 while files are open).
+void EjectDiskette(char letter);
+
+// True when the drive holds a formatted diskette (or volume); false for an
+// unformatted one. 71 when there is no diskette in the drive.
+bool DriveIsFormatted(char letter);
+
+// Formats the diskette in drive A: or B: (a diskette from its box, or the
+// image file mapped as the drive) as a DOS diskette of sizeKb (160, 180,
+// 320, 360, 720, 1200, 1440 or 2880; 5 for another size), with the label
+// (made as SetVolumeLabel makes it; "" for none) and a serial number from
+// the present date and time. Everything on it is lost. Needs drive writing;
+// 55 while files are open on the drive, 70 for a drive that is not a
+// diskette image.
+void FormatDrive(char letter, int sizeKb, std::string_view label);

@@ -1,0 +1,906 @@
+#include "platform/drives/dos_drives.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
+#include "platform/core/file_type.h"
+#include "platform/core/host_paths.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/text_prefix.h"
+#include "platform/drives/diskette_box.h"
+#include "platform/drives/dos_drives_internal.h"
+#include "platform/fat/fat_files.h"
+#include "platform/fat/fat_layout.h"
+#include "platform/fat/kept_listings.h"
+#include "platform/fat/partition_table.h"
+#include "platform/host/host_folder.h"
+
+namespace {
+
+// A name pattern as a search compares it: the bytes of its characters that
+// are not '?' (upper-cased, as PaddedFormOf makes them), and which bytes
+// those are, in two words of the padded 8 + 3 form.
+struct NamePattern {
+  std::uint64_t BaseBytes = 0;
+  std::uint64_t BaseFixed = 0;
+  std::uint32_t ExtensionBytes = 0;
+  std::uint32_t ExtensionFixed = 0;
+};
+
+// The one open search of find first / find next. It goes on from a slot of
+// its directory, not from a position in the listing, so that entries made or
+// deleted while it is open (ATTRIB /S changes attributes as it searches)
+// neither stop it nor make it repeat an entry.
+struct OpenSearch {
+  bool Active = false;
+  char Letter = 0;
+  DriveVolume* Volume = nullptr;
+  std::uint32_t DirectoryKey = 0;
+  // Kept by the drive while the directory exists and the drive's listing
+  // generation is Generation; read again by its key after that.
+  const DriveDirectory* Directory = nullptr;
+  std::uint64_t Generation = 0;
+  NamePattern Pattern;
+  std::uint8_t Mask = 0;
+  std::uint32_t NextSlot = 0;
+  std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
+};
+
+// The entry the search returned last, for the details of what was found.
+struct LastFound {
+  bool Valid = false;
+  char Letter = 0;
+  DriveVolume* Volume = nullptr;
+  std::uint32_t DirectoryKey = 0;
+  const DriveDirectory* Directory = nullptr;
+  std::uint64_t Generation = 0;
+  std::uint32_t Slot = 0;
+  std::size_t Position = 0;  // where the entry stood in Directory's entries
+};
+
+std::array<std::unique_ptr<MappedDrive>, 26> Drives;
+char CurrentDriveLetter = 0;
+OpenSearch Search;
+LastFound Found;
+bool WritingEnabled = false;
+
+// The directories of the last full path walked by its text ("C:\\A\\B"),
+// so that the next one is walked on from where the two part: the walk and
+// the search name every directory by its full path, and a directory's path
+// mostly shares all but its last name with the one before, so each costs one
+// step however deep it lies. Forgotten whenever the drive's directories may
+// have changed (a directory removed, a diskette changed).
+struct WalkMemo {
+  char Letter = 0;                    // 0 when nothing is walked
+  std::string Text;                   // "C:" and the names walked, each after its separator
+  std::vector<std::size_t> NameEnds;  // where each name ends in Text
+  std::vector<std::uint32_t> Keys;    // the root's key, then each name's directory's
+};
+WalkMemo LastWalk;
+
+// Bits an entry must have in the mask to be returned.
+constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::size_t DriveIndex(char letter) {
+  return static_cast<std::size_t>(UpperAscii(letter) - 'A');
+}
+
+constexpr std::uint32_t NoKey = 0xFFFFFFFF;
+
+std::size_t EntryPlaceOf(std::uint32_t key, std::size_t places) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (places - 1);
+}
+
+// The listing of the open search's directory, read again when the drive has
+// let listings go since it was taken.
+const DriveDirectory& SearchListing() {
+  const std::uint64_t generation = Search.Volume->ListingGeneration();
+  if (generation != Search.Generation) {
+    Search.Directory = &Search.Volume->ReadDirectory(Search.DirectoryKey);
+    Search.Generation = Search.Volume->ListingGeneration();
+  }
+  return *Search.Directory;
+}
+
+// The entry the search returned last, as it is now; nullptr when it is gone.
+const DriveEntry* FoundListedEntry() {
+  if (!Found.Valid || !DriveIsMapped(Found.Letter))
+    return nullptr;
+  if (Found.Volume->ListingGeneration() != Found.Generation) {
+    Found.Directory = &Found.Volume->ReadDirectory(Found.DirectoryKey);
+    Found.Generation = Found.Volume->ListingGeneration();
+    Found.Position = SIZE_MAX;
+  }
+  const std::vector<DriveEntry>& entries = Found.Directory->Entries;
+  if (Found.Position < entries.size() && entries[Found.Position].Slot == Found.Slot)
+    return &entries[Found.Position];
+  return EntryAtSlot(*Found.Directory, Found.Slot);
+}
+
+// One step of a walk down the tree: the directory called name in the
+// directory at parentKey. 76 when there is none or the name is a file's,
+// 57 when its key cannot be a directory's or another entry leads to it.
+// (Every directory of a walk was reached through the one entry noted for
+// it, so a directory met a second time on the way, which would contain one
+// above it, is caught there too: its entry is the one noted for the first.)
+DriveEntry StepInto(MappedDrive& drive, DriveVolume& volume, std::uint32_t parentKey,
+                    std::string_view name) {
+  const std::optional<DriveEntry> entry = volume.FindSubdirectory(parentKey, PaddedFormOf(name));
+  if (!entry)
+    RaiseDosError(PathNotFoundError, "");
+  const std::uint32_t key = entry->Key;
+  if (key == 0 || key == NoKey || key == volume.RootKey())
+    RaiseDosError(DeviceIoError, "");
+  if (!NoteEntryOfDirectory(drive.EntryOfDirectory, key, parentKey, entry->Slot))
+    RaiseDosError(DeviceIoError, "");
+  return *entry;
+}
+
+NamePattern NamePatternOf(std::string_view text) {
+  const PaddedName padded = PaddedFormOf(text);
+  NamePattern pattern;
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    if (padded[i] == '?')
+      continue;
+    const auto byte = static_cast<unsigned char>(padded[i]);
+    if (i < 8) {
+      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
+      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
+    } else {
+      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
+      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
+    }
+  }
+  return pattern;
+}
+
+// True when a search of pattern with mask returns entry: its hidden, system
+// and directory bits all in the mask (the label only for a mask with 0x08),
+// and every character of the pattern '?' or the name's. MatchName is the
+// stored name upper-cased as the pattern is, so the two compare as they are
+// (PaddedNameMatches for names already upper-cased).
+bool SearchReturns(const DriveEntry& entry, const NamePattern& pattern, std::uint8_t mask) {
+  if ((entry.Attributes & VolumeLabelAttribute) != 0) {
+    if ((mask & VolumeLabelAttribute) == 0)
+      return false;
+  } else if ((~mask & entry.Attributes & MaskedAttributes) != 0) {
+    return false;
+  }
+  std::uint64_t base = 0;
+  std::memcpy(&base, entry.MatchName.data(), 8);
+  std::uint32_t extension = 0;
+  std::memcpy(&extension, entry.MatchName.data() + 8, 3);
+  return (base & pattern.BaseFixed) == pattern.BaseBytes &&
+         (extension & pattern.ExtensionFixed) == pattern.ExtensionBytes;
+}
+
+// Where the name pattern starts in a search's pattern: after the last
+// separator, or after the drive.
+std::size_t NamePatternStart(std::string_view pattern) {
+  const std::size_t driveEnd = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+  std::size_t nameStart = pattern.size();
+  while (nameStart > driveEnd && !IsSeparator(pattern[nameStart - 1]))
+    --nameStart;
+  return nameStart;
+}
+
+// Runs the open search on to its next entry that matches; "" at the end.
+std::string NextMatch() {
+  if (!Search.Active)
+    return "";
+  const DriveDirectory& listing = SearchListing();
+  const std::vector<DriveEntry>& entries = listing.Entries;
+  std::size_t at = Search.NextEntry;
+  if (at > entries.size() || (at < entries.size() && entries[at].Slot < Search.NextSlot) ||
+      (at > 0 && entries[at - 1].Slot >= Search.NextSlot)) {
+    at = FirstEntryFrom(listing, Search.NextSlot);
+  }
+  while (at < entries.size()) {
+    const DriveEntry& entry = entries[at++];
+    Search.NextSlot = entry.Slot + 1;
+    Search.NextEntry = at;
+    if (SearchReturns(entry, Search.Pattern, Search.Mask)) {
+      Found = LastFound{true,     Search.Letter,     Search.Volume, Search.DirectoryKey,
+                        &listing, Search.Generation, entry.Slot,    at - 1};
+      return DisplayNameOf(entry.StoredName);
+    }
+  }
+  Search.Active = false;
+  return "";
+}
+
+// The parent part of an absolute path with drive ("C:\A" of "C:\A\NAME") and
+// its last name, when the path has that form and the name is a plain one.
+bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_view& name) {
+  if (path.size() < 4 || path[1] != ':' || !IsSeparator(path[2]))
+    return false;
+  std::size_t last = path.size();
+  while (last > 0 && !IsSeparator(path[last - 1]))
+    --last;
+  parent = path.substr(0, last - 1);
+  name = path.substr(last);
+  return !name.empty() && name != "." && name != "..";
+}
+
+// True when text holds names each after one separator, none of them empty,
+// "." or "..": what the walk memo can follow.
+bool HoldsPlainNames(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (!IsSeparator(text[start]))
+      return false;
+    std::size_t end = start + 1;
+    while (end < text.size() && !IsSeparator(text[end]))
+      ++end;
+    const std::string_view name = text.substr(start + 1, end - start - 1);
+    if (name.empty() || name == "." || name == "..")
+      return false;
+    start = end;
+  }
+  return true;
+}
+
+// The key of the directory that text names ("C:" the root, then names each
+// after one separator), walked on from where it parts from the last one:
+// nothing when a name after that part is empty, "." or "..", which the walk
+// memo does not follow.
+std::optional<std::uint32_t> WalkPlainPath(char letter, std::string_view text) {
+  MappedDrive& drive = DriveOf(letter);
+  DriveVolume& volume = VolumeOf(drive);
+  WalkMemo& memo = LastWalk;
+  // The same path again (the walk asks about the directory it has just opened).
+  if (memo.Letter == letter && memo.Text.size() == text.size() &&
+      std::memcmp(memo.Text.data() + 2, text.data() + 2, text.size() - 2) == 0) {
+    return memo.Keys.back();
+  }
+  if (memo.Letter != letter) {
+    memo.Letter = 0;
+    memo.Text.assign(text.substr(0, 2));
+    memo.NameEnds.clear();
+    memo.Keys.assign(1, volume.RootKey());
+    memo.Letter = letter;
+  }
+  // The names the two texts share (the drive letters are the same drive).
+  const std::size_t differ =
+      2 + CommonPrefixLength(std::string_view(memo.Text).substr(2), text.substr(2));
+  std::size_t kept = static_cast<std::size_t>(
+      std::upper_bound(memo.NameEnds.begin(), memo.NameEnds.end(), differ) - memo.NameEnds.begin());
+  if (kept > 0 && memo.NameEnds[kept - 1] == differ && differ < text.size() &&
+      !IsSeparator(text[differ])) {
+    --kept;
+  }
+  const std::size_t keptEnd = kept == 0 ? 2 : memo.NameEnds[kept - 1];
+  if (!HoldsPlainNames(text.substr(keptEnd)))
+    return std::nullopt;
+  memo.NameEnds.resize(kept);
+  memo.Keys.resize(kept + 1);
+  memo.Text.resize(keptEnd);
+  // Each name after that one step down; the memo grows only by steps done.
+  for (std::size_t start = keptEnd; start < text.size();) {
+    std::size_t end = start + 1;
+    while (end < text.size() && !IsSeparator(text[end]))
+      ++end;
+    const DriveEntry entry =
+        StepInto(drive, volume, memo.Keys.back(), text.substr(start + 1, end - start - 1));
+    memo.Text.append(text.substr(start, end - start));
+    memo.NameEnds.push_back(end);
+    memo.Keys.push_back(entry.Key);
+    start = end;
+  }
+  return memo.Keys.back();
+}
+
+// The drive and the key of the directory that text names ("C:\\A\\B",
+// "C:\\A\\B\\", "C:\\" or any path ResolvePath takes).
+struct NamedDirectory {
+  char Letter = 0;
+  DriveVolume* Volume = nullptr;
+  std::uint32_t Key = 0;
+};
+NamedDirectory DirectoryNamedBy(std::string_view text) {
+  if (text.size() >= 3 && text[1] == ':' && IsSeparator(text[2])) {
+    std::string_view plain = text;
+    if (IsSeparator(plain.back()))
+      plain.remove_suffix(1);
+    const char letter = UpperAscii(plain[0]);
+    if (const std::optional<std::uint32_t> key = WalkPlainPath(letter, plain))
+      return NamedDirectory{letter, &VolumeOf(DriveOf(letter)), *key};
+  }
+  ResolvedPath resolved = ResolvePath(text);
+  const WalkedDirectory directory = WalkDirectories(resolved, resolved.Names.size());
+  return NamedDirectory{resolved.Letter, &VolumeOf(*resolved.Drive), directory.Key};
+}
+
+// A drive of one volume, opened from the file already in drive->Volume's
+// place: its partition chosen and its boot sector checked.
+std::unique_ptr<MappedDrive> DriveOfVolume(std::unique_ptr<FatDrive> volume, int partition) {
+  ChooseFatPartition(volume->Volume.File, partition);
+  OpenFatDrive(*volume);
+  auto drive = std::make_unique<MappedDrive>();
+  drive->Volume = std::move(volume);
+  return drive;
+}
+
+}  // namespace
+
+std::string AbsoluteHostPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+bool IsDriveLetter(char letter) {
+  char upper = UpperAscii(letter);
+  return upper >= 'A' && upper <= 'Z';
+}
+
+MappedDrive& DriveOf(char letter) {
+  if (!IsDriveLetter(letter) || !Drives[DriveIndex(letter)]) {
+    RaiseDosError(DeviceUnavailableError, "");
+  }
+  return *Drives[DriveIndex(letter)];
+}
+
+DriveVolume& VolumeOf(MappedDrive& drive) {
+  if (!drive.Volume)
+    throw DosError{drive.NotReady};
+  return *drive.Volume;
+}
+
+ResolvedPath ResolvePath(std::string_view path) {
+  ResolvedPath resolved;
+  resolved.Letter = CurrentDriveLetter;
+  if (path.size() >= 2 && path[1] == ':') {
+    resolved.Letter = UpperAscii(path[0]);
+    path.remove_prefix(2);
+  }
+  resolved.Drive = &DriveOf(resolved.Letter);
+  if (path.empty() || !IsSeparator(path.front()))
+    resolved.Names = resolved.Drive->CurrentPath;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end]))
+      ++end;
+    std::string_view name = path.substr(start, end - start);
+    if (name == "..") {
+      if (resolved.Names.empty())
+        RaiseDosError(PathNotFoundError, "");
+      resolved.Names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      resolved.Names.emplace_back(name);
+    }
+    start = end + 1;
+  }
+  return resolved;
+}
+
+const DriveEntry* FindNamedEntry(const DriveDirectory& listing, std::string_view name) {
+  return FindDirectoryEntry(listing, PaddedFormOf(name));
+}
+
+WalkedDirectory WalkDirectories(ResolvedPath& path, std::size_t count) {
+  DriveVolume& volume = VolumeOf(*path.Drive);
+  WalkedDirectory walked{volume.RootKey(), nullptr};
+  for (std::size_t i = 0; i < count; ++i) {
+    const DriveEntry entry = StepInto(*path.Drive, volume, walked.Key, path.Names[i]);
+    path.Names[i] = DisplayNameOf(entry.StoredName);
+    walked.Key = entry.Key;
+  }
+  walked.Listing = &volume.ReadDirectory(walked.Key);
+  return walked;
+}
+
+bool NoteEntryOfDirectory(EntriesOfDirectories& entries, std::uint32_t key, std::uint32_t directory,
+                          std::uint32_t slot) {
+  if (entries.Places.empty() || (entries.Count + 1) * 4 > entries.Places.size() * 3) {
+    std::vector<EntriesOfDirectories::Place> places(
+        std::max<std::size_t>(256, entries.Places.size() * 2));
+    for (const EntriesOfDirectories::Place& place : entries.Places) {
+      if (place.Key == NoKey)
+        continue;
+      std::size_t at = EntryPlaceOf(place.Key, places.size());
+      while (places[at].Key != NoKey)
+        at = (at + 1) & (places.size() - 1);
+      places[at] = place;
+    }
+    entries.Places = std::move(places);
+  }
+  const std::size_t mask = entries.Places.size() - 1;
+  for (std::size_t at = EntryPlaceOf(key, entries.Places.size());; at = (at + 1) & mask) {
+    EntriesOfDirectories::Place& place = entries.Places[at];
+    if (place.Key == key)
+      return place.Directory == directory && place.Slot == slot;
+    if (place.Key == NoKey) {
+      place = EntriesOfDirectories::Place{key, directory, slot};
+      ++entries.Count;
+      return true;
+    }
+  }
+}
+
+void ForgetEntryOfDirectory(EntriesOfDirectories& entries, std::uint32_t key) {
+  if (entries.Places.empty())
+    return;
+  const std::size_t mask = entries.Places.size() - 1;
+  std::size_t at = EntryPlaceOf(key, entries.Places.size());
+  while (entries.Places[at].Key != key) {
+    if (entries.Places[at].Key == NoKey)
+      return;
+    at = (at + 1) & mask;
+  }
+  // The places after it that were moved on by it move back (linear probing).
+  for (std::size_t next = (at + 1) & mask; entries.Places[next].Key != NoKey;
+       next = (next + 1) & mask) {
+    const std::size_t home = EntryPlaceOf(entries.Places[next].Key, entries.Places.size());
+    // The entry at next may fill the hole at `at` when its home is not in (at, next].
+    const bool homeBetween = at <= next ? (home > at && home <= next) : (home > at || home <= next);
+    if (!homeBetween) {
+      entries.Places[at] = entries.Places[next];
+      at = next;
+    }
+  }
+  entries.Places[at] = EntriesOfDirectories::Place{};
+  --entries.Count;
+}
+
+std::string PlaceOf(std::string_view operation, std::string_view path) {
+  std::string place(operation);
+  place += ' ';
+  place += path;
+  return place;
+}
+
+void NamePlace(DosError& error, std::string place) {
+  if (error.Place.empty())
+    error.Place = std::move(place);
+}
+
+void ForgetDirectoryPaths() {
+  LastWalk = WalkMemo{};
+}
+
+void ForgetDriveState(char letter) {
+  LastWalk = WalkMemo{};
+  if (Search.Active && Search.Letter == UpperAscii(letter))
+    Search = OpenSearch{};
+  if (Found.Valid && Found.Letter == UpperAscii(letter))
+    Found = LastFound{};
+  if (DriveIsMapped(letter))
+    Drives[DriveIndex(letter)]->EntryOfDirectory = EntriesOfDirectories{};
+}
+
+void ForgetRemovedDirectory(char letter, std::uint32_t key) {
+  LastWalk = WalkMemo{};
+  letter = UpperAscii(letter);
+  if (Search.Active && Search.Letter == letter && Search.DirectoryKey == key)
+    Search = OpenSearch{};
+  if (Found.Valid && Found.Letter == letter && Found.DirectoryKey == key)
+    Found = LastFound{};
+  if (DriveIsMapped(letter))
+    ForgetEntryOfDirectory(Drives[DriveIndex(letter)]->EntryOfDirectory, key);
+}
+
+FoundEntry LastFoundEntry() {
+  if (!Found.Valid || !DriveIsMapped(Found.Letter))
+    return FoundEntry{};
+  return FoundEntry{Found.Letter, Found.DirectoryKey, FoundListedEntry()};
+}
+
+void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive) {
+  ForgetDriveState(letter);
+  Drives[DriveIndex(letter)] = std::move(drive);
+}
+
+void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
+  if (file.Identity.Device == 0 && file.Identity.Inode == 0)
+    return;
+  const std::string hostPath = PathOfDescriptor(file.Descriptor);
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (!Drives[i] || static_cast<char>('A' + i) == UpperAscii(letter))
+      continue;
+    if (Drives[i]->IsDisketteBox && BoxHoldsHostFile(Drives[i]->Box, hostPath, file.Identity)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "lies in the diskette box of " + std::string(1, static_cast<char>('A' + i)) +
+                         ": (" + Drives[i]->Box.HostFolder + "); " + std::string(BoxApartText)};
+    }
+    const auto* other = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
+    if (other == nullptr)
+      continue;
+    const VolumeFile& mapped = other->Volume.File;
+    const bool sameFile = mapped.Identity.Device == file.Identity.Device &&
+                          mapped.Identity.Inode == file.Identity.Inode;
+    const bool overlap = mapped.BaseOffset < file.BaseOffset + file.Size &&
+                         file.BaseOffset < mapped.BaseOffset + mapped.Size;
+    if (sameFile && overlap && (mapped.Writable || file.Writable)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "is mapped as " + std::string(1, static_cast<char>('A' + i)) + ": already"};
+    }
+  }
+}
+
+void CheckNoMappedVolumeInBox(char letter, const DisketteBox& box) {
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (!Drives[i] || Drives[i]->IsDisketteBox || static_cast<char>('A' + i) == UpperAscii(letter))
+      continue;
+    const auto* volume = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
+    if (volume == nullptr || volume->Volume.File.Descriptor < 0)
+      continue;
+    const VolumeFile& file = volume->Volume.File;
+    if (BoxHoldsHostFile(box, PathOfDescriptor(file.Descriptor), file.Identity)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "holds the image of drive " + std::string(1, static_cast<char>('A' + i)) +
+                         ": (" + file.Path + "); " + std::string(BoxApartText)};
+    }
+  }
+}
+
+std::string MappedFolderHolding(const std::string& path) {
+  const std::string resolved = ResolvedHostPath(path);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!DriveIsMapped(letter))
+      continue;
+    const MappedDrive& drive = DriveOf(letter);
+    const std::string root = drive.IsDisketteBox ? drive.Box.HostFolder
+                             : drive.Volume      ? FolderDrivePath(*drive.Volume)
+                                                 : "";
+    if (!root.empty() && PathIsInside(resolved, root))
+      return root;
+  }
+  return "";
+}
+
+namespace {
+
+// How two folders of drives meet: "is" the same folder, one "holds" the other
+// or "lies in" it; "" when they are apart.
+std::string FoldersMeeting(const std::string& folder, const std::string& other) {
+  if (folder == other)
+    return "is";
+  if (PathIsInside(other, folder))
+    return "holds";
+  if (PathIsInside(folder, other))
+    return "lies in";
+  return "";
+}
+
+std::string DriveName(char letter) {
+  return std::string(1, letter) + ":";
+}
+
+}  // namespace
+
+void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
+  const std::string root = FolderDrivePath(folder);
+  for (char other = 'A'; other <= 'Z'; ++other) {
+    if (other == UpperAscii(letter) || !DriveIsMapped(other))
+      continue;
+    const MappedDrive& drive = DriveOf(other);
+    // A diskette box is written by the backups, whether this program writes
+    // or not: a folder drive that holds it, or lies in it, would have its
+    // images backed up and restored over.
+    if (drive.IsDisketteBox) {
+      if (const std::string meeting = FoldersMeeting(root, drive.Box.HostFolder);
+          !meeting.empty()) {
+        throw DosError{DeviceUnavailableError, "",
+                       meeting + (meeting == "is" ? " the folder of" : "") +
+                           " the diskette box of " + DriveName(other) + " (" +
+                           drive.Box.HostFolder + "); " + std::string(BoxApartText)};
+      }
+      continue;
+    }
+    if (!drive.Volume)
+      continue;
+    const std::string otherRoot = FolderDrivePath(*drive.Volume);
+    if (otherRoot.empty() || (!folder.Writable() && !drive.Volume->Writable()))
+      continue;
+    if (PathIsInside(root, otherRoot) || PathIsInside(otherRoot, root)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "is mapped as " + std::string(1, other) + ": already (" + otherRoot + ")"};
+    }
+  }
+}
+
+void CheckBoxNotMappedElsewhere(char letter, const std::string& boxFolder) {
+  for (char other = 'A'; other <= 'Z'; ++other) {
+    if (other == UpperAscii(letter) || !DriveIsMapped(other))
+      continue;
+    const MappedDrive& drive = DriveOf(other);
+    std::string otherFolder;
+    std::string what;
+    if (drive.IsDisketteBox) {
+      otherFolder = drive.Box.HostFolder;
+      what = "the diskette box of " + DriveName(other);
+    } else if (drive.Volume) {
+      otherFolder = FolderDrivePath(*drive.Volume);
+      what = "the folder of drive " + DriveName(other);
+    }
+    if (otherFolder.empty())
+      continue;
+    if (const std::string meeting = FoldersMeeting(boxFolder, otherFolder); !meeting.empty()) {
+      throw DosError{DeviceUnavailableError, "",
+                     (meeting == "is" ? "is " : meeting + " ") + what + " (" + otherFolder + "); " +
+                         std::string(BoxApartText)};
+    }
+  }
+}
+
+char DriveOfHandle(int handle) {
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (Drives[i] && Drives[i]->Files.count(handle) != 0)
+      return static_cast<char>('A' + i);
+  }
+  return 0;
+}
+
+void EnableDriveWriting() {
+  WritingEnabled = true;
+}
+
+bool DriveWritingEnabled() {
+  return WritingEnabled;
+}
+
+void MapDrive(char letter, const std::string& path, int partition) {
+  std::string place = "MapDrive " + std::string(1, UpperAscii(letter)) + "=" + path;
+  if (!IsDriveLetter(letter))
+    throw DosError{DeviceUnavailableError, place, "not a drive letter"};
+  if (partition < 0 || partition > 4) {
+    throw DosError{DeviceUnavailableError, place, "the partition must be 1 to 4"};
+  }
+  try {
+    if (FileFactsAt(path).Type == FileType::Folder) {
+      if (partition != 0)
+        throw DosError{DeviceUnavailableError, "", "a folder has no partitions"};
+      auto drive = std::make_unique<MappedDrive>();
+      drive->Volume = OpenFolderDrive(path, WritingEnabled);
+      drive->Origin = DriveOrigin{DriveKind::Folder, AbsoluteHostPath(path), 0};
+      CheckFolderNotMappedElsewhere(letter, *drive->Volume);
+      InstallDrive(letter, std::move(drive));
+      return;
+    }
+    auto volume = std::make_unique<FatDrive>();
+    OpenVolumeFile(volume->Volume.File, path, WritingEnabled);
+    const bool wholeImage = volume->Volume.File.RegularFile;
+    std::unique_ptr<MappedDrive> drive = DriveOfVolume(std::move(volume), partition);
+    const VolumeFile& file = static_cast<FatDrive&>(*drive->Volume).Volume.File;
+    CheckNotMappedElsewhere(letter, file);
+    if (wholeImage && partition == 0 && file.BaseOffset == 0)
+      drive->WholeImagePath = path;
+    drive->Origin = DriveOrigin{DriveKind::Volume, AbsoluteHostPath(path), partition};
+    InstallDrive(letter, std::move(drive));
+  } catch (DosError& error) {
+    NamePlace(error, place);
+    if (error.Message == DosErrorMessage(error.Number)) {
+      error.Message = "cannot be read (" + error.Message + ")";
+    }
+    throw;
+  }
+}
+
+void MapDriveImage(char letter, std::string bytes) {
+  std::string place = "MapDrive " + std::string(1, UpperAscii(letter)) + "=(memory)";
+  if (!IsDriveLetter(letter))
+    throw DosError{DeviceUnavailableError, place, "not a drive letter"};
+  try {
+    auto volume = std::make_unique<FatDrive>();
+    OpenVolumeMemory(volume->Volume.File, std::move(bytes), WritingEnabled);
+    InstallDrive(letter, DriveOfVolume(std::move(volume), 0));
+  } catch (DosError& error) {
+    NamePlace(error, place);
+    throw;
+  }
+}
+
+DriveImageBytes MappedImageBytes(char letter) {
+  const auto* volume = dynamic_cast<const FatDrive*>(DriveOf(letter).Volume.get());
+  if (volume == nullptr)
+    return DriveImageBytes{};
+  const VolumeFile& file = volume->Volume.File;
+  return DriveImageBytes{file.Memory, file.BaseOffset, file.Size};
+}
+
+bool DriveOpenedForWriting(char letter) {
+  const auto* volume = dynamic_cast<const FatDrive*>(DriveOf(letter).Volume.get());
+  if (volume == nullptr)
+    return false;
+  const VolumeFile& file = volume->Volume.File;
+  if (file.Descriptor < 0)
+    return file.Writable;
+  const int flags = fcntl(file.Descriptor, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+bool DriveIsMapped(char letter) {
+  return IsDriveLetter(letter) && Drives[DriveIndex(letter)];
+}
+
+char CurrentDrive() {
+  return CurrentDriveLetter;
+}
+
+void SelectDrive(char letter) {
+  if (!DriveIsMapped(letter)) {
+    RaiseDosError(DeviceUnavailableError, "SelectDrive " + std::string(1, letter) + ":");
+  }
+  CurrentDriveLetter = UpperAscii(letter);
+}
+
+std::string CurrentDirectory(char letter) {
+  if (letter == 0)
+    letter = CurrentDriveLetter;
+  if (!DriveIsMapped(letter)) {
+    RaiseDosError(DeviceUnavailableError, "CurrentDirectory " + std::string(1, letter) + ":");
+  }
+  std::string text(1, UpperAscii(letter));
+  text += ":\\";
+  const std::vector<std::string>& names = Drives[DriveIndex(letter)]->CurrentPath;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0)
+      text += '\\';
+    text += names[i];
+  }
+  return text;
+}
+
+void ChangeDirectory(std::string_view path) {
+  try {
+    ResolvedPath resolved = ResolvePath(path);
+    WalkDirectories(resolved, resolved.Names.size());
+    resolved.Drive->CurrentPath = std::move(resolved.Names);
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("ChangeDirectory", path));
+    throw;
+  }
+}
+
+std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
+  Search = OpenSearch{};
+  Found = LastFound{};
+  try {
+    // The last component is the name pattern; what comes before it names the directory.
+    const std::size_t nameStart = NamePatternStart(pattern);
+    const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
+    std::string_view namePattern = pattern.substr(nameStart);
+    if (namePattern.empty())
+      return "";
+    Search.Active = true;
+    Search.Letter = directory.Letter;
+    Search.Volume = directory.Volume;
+    Search.DirectoryKey = directory.Key;
+    Search.Directory = &listing;
+    Search.Generation = directory.Volume->ListingGeneration();
+    // The walk and the search ask with the same few patterns again and again.
+    static std::string lastPatternText;
+    static NamePattern lastPattern = NamePatternOf("");
+    if (namePattern != lastPatternText) {
+      lastPattern = NamePatternOf(namePattern);
+      lastPatternText.assign(namePattern);
+    }
+    Search.Pattern = lastPattern;
+    Search.Mask = mask;
+    return NextMatch();
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("FindFirstEntry", pattern));
+    throw;
+  }
+}
+
+std::string FindNextEntry() {
+  CheckInterrupt();
+  return NextMatch();
+}
+
+std::string FindLastEntry(std::string_view pattern, std::uint8_t mask) {
+  try {
+    const std::size_t nameStart = NamePatternStart(pattern);
+    const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
+    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
+    if (nameStart == pattern.size())
+      return "";
+    const NamePattern namePattern = NamePatternOf(pattern.substr(nameStart));
+    for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
+      if (SearchReturns(*entry, namePattern, mask))
+        return DisplayNameOf(entry->StoredName);
+    }
+    return "";
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("FindLastEntry", pattern));
+    throw;
+  }
+}
+
+std::uint8_t GetAttributes(std::string_view path) {
+  try {
+    std::string_view parentPath;
+    std::string_view name;
+    const DriveDirectory* parent = nullptr;
+    std::string lastName;
+    if (SplitFullPath(path, parentPath, name)) {
+      const NamedDirectory directory =
+          DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath);
+      parent = &directory.Volume->ReadDirectory(directory.Key);
+      lastName = name;
+    } else {
+      ResolvedPath resolved = ResolvePath(path);
+      // The root has no entry of its own to hold an attribute byte.
+      if (resolved.Names.empty())
+        RaiseDosError(PathNotFoundError, "");
+      parent = WalkDirectories(resolved, resolved.Names.size() - 1).Listing;
+      lastName = resolved.Names.back();
+    }
+    const DriveEntry* entry = FindNamedEntry(*parent, lastName);
+    if (entry == nullptr)
+      RaiseDosError(FileNotFoundError, "");
+    return entry->Attributes;
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("GetAttributes", path));
+    throw;
+  }
+}
+
+std::string VolumeLabelOf(char letter) {
+  try {
+    const std::optional<PaddedName> stored = VolumeOf(DriveOf(letter)).VolumeLabel();
+    if (!stored)
+      return "";
+    std::string label(stored->begin(), stored->end());
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label;
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("VolumeLabelOf", std::string(1, letter)));
+    throw;
+  }
+}
+
+std::optional<std::uint32_t> VolumeSerialOf(char letter) {
+  try {
+    return VolumeOf(DriveOf(letter)).VolumeSerial();
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("VolumeSerialOf", std::string(1, letter)));
+    throw;
+  }
+}
+
+std::uint8_t FoundEntryAttributes() {
+  const DriveEntry* entry = FoundListedEntry();
+  if (entry == nullptr)
+    RaiseDosError(FileNotFoundError, "FoundEntryAttributes");
+  return entry->Attributes;
+}
+
+bool DirectoryHoldsAttributes(std::string_view path, std::uint8_t attributes) {
+  try {
+    const NamedDirectory directory = DirectoryNamedBy(path);
+    return directory.Volume->DirectoryHoldsAttributes(directory.Key, attributes);
+  } catch (DosError& error) {
+    NamePlace(error, PlaceOf("DirectoryHoldsAttributes", path));
+    throw;
+  }
+}
+
+void ResetDrives() {
+  Search = OpenSearch{};
+  Found = LastFound{};
+  LastWalk = WalkMemo{};
+  for (auto& drive : Drives)
+    drive.reset();
+  CurrentDriveLetter = 0;
+  WritingEnabled = false;
+}

@@ -1,0 +1,127 @@
+// The DOS file services by path and by handle, over the drives of
+// dos_drives.h with their current directories and path rules: files opened,
+// created, read, written, sized and closed; deleted; directories made and
+// removed; an entry's attribute byte, size, date and time read and set; the
+// volume label; free space. Names are 8.3 names of code page 437.
+//
+// Each call that changes a drive is one DOS operation: when it returns, the
+// drive has been flushed. A file's creation and writes are one operation
+// that CloseFile completes with one flush: until then its new data are not
+// reachable on the disk, and a stop leaves the file as it was before it was
+// opened (a file that did not exist empty or absent, and lost clusters).
+// AbandonFile ends the operation the other way, leaving the file as it was.
+// Listings, attribute queries and an open search see each change at once,
+// and an open search goes on undisturbed by it.
+//
+// Errors are DosError: 53 file not found, 76 path not found, 58 file
+// exists, 61 disk full, 70 permission denied (a read-only file, a read-only
+// volume, a directory or label where a file is meant), 64 bad file name, 67
+// too many files (a full root, too many open files), 55 file already open,
+// 52 bad handle, 54 bad file mode, 75 path/file access error (a directory
+// not empty, or current), 57 damaged volume, 71 not ready.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/dos_date_time.h"
+
+enum class FileAccess {
+  Read,
+  Write,
+  ReadWrite,
+};
+
+enum class SeekOrigin {
+  Start,
+  Current,
+  End,
+};
+
+// Opens an existing file (53 when it is missing, 70 to write a read-only one
+// or a volume that is read-only). Returns its handle (5 and up).
+int OpenFile(std::string_view path, FileAccess access);
+// Creates a file with the given attribute byte (read-only, hidden, system,
+// archive; the archive bit is always set), opened to read and write. An
+// existing file of that name is replaced: its new content takes the place
+// of the old when the file is closed (70 when it is read-only).
+int CreateFile(std::string_view path, std::uint8_t attributes = 0x20);
+// The same, but 58 when the name exists.
+int CreateNewFile(std::string_view path, std::uint8_t attributes = 0x20);
+
+// Reads up to length bytes at the handle's position; returns how many were
+// read (0 at the end of the file).
+std::size_t ReadFile(int handle, std::uint8_t* out, std::size_t length);
+// Writes length bytes at the handle's position (a gap after the end reads as
+// zeros). Writing 0 bytes sets the file's size to the position, as DOS does.
+// When the drive fills up, what fits is written and DosError 61 is thrown;
+// the position is then after what was written.
+void WriteFile(int handle, const std::uint8_t* data, std::size_t length);
+// Moves the position; returns it.
+std::uint32_t SeekFile(int handle, std::int64_t offset, SeekOrigin origin);
+std::uint32_t FileSize(int handle);
+// The date and time the file's entry gets when it is closed.
+void SetFileStamp(int handle, DosStamp stamp);
+// The attribute byte (read-only, hidden, system, archive) the file's entry
+// gets when it is closed, exactly as given: the archive bit is not added
+// for the writing. So a file is written and given its date, time and final
+// attributes, read-only too, in the one entry write of CloseFile. 70 for
+// other bits, 54 for a handle not open to write.
+void SetFileAttributes(int handle, std::uint8_t attributes);
+// Completes the file: its entry written (size, date and time, archive bit
+// when it was written, unless SetFileAttributes chose the byte) and the
+// drive flushed.
+void CloseFile(int handle);
+// Gives up a file opened by CreateFile or CreateNewFile instead of closing
+// it: a file it replaced keeps its old content, entry and attributes, a file
+// it made is deleted again, and the clusters written meanwhile are freed;
+// then the drive is flushed and the handle is closed. (A file opened by
+// OpenFile keeps what was written into its own clusters; only what went
+// past them is let go.)
+void AbandonFile(int handle);
+
+// Deletes a file (53, 70 for a read-only file or a directory, 55 when open).
+void DeleteFile(std::string_view path);
+// Makes a directory (58 when the name exists).
+void MakeDirectory(std::string_view path);
+// Removes an empty directory (75 when it holds entries or is a drive's
+// current directory).
+void RemoveDirectory(std::string_view path);
+
+// What DIR shows of an entry.
+struct EntryDetails {
+  std::string Name;  // "NAME.EXT" as find first returns it
+  std::uint8_t Attributes = 0;
+  std::uint32_t Size = 0;
+  DosStamp Stamp;
+};
+EntryDetails GetEntryDetails(std::string_view path);
+// The entry FindFirstEntry or FindNextEntry returned last (53 when there is
+// none, or it was deleted since).
+EntryDetails FoundEntryDetails();
+
+// Sets the attribute byte of a file or directory: read-only, hidden, system
+// and archive; the directory and label bits cannot be changed (70). Writes
+// that one entry and nothing else.
+void SetAttributes(std::string_view path, std::uint8_t attributes);
+// Sets the date and time of a file or directory.
+void SetEntryStamp(std::string_view path, DosStamp stamp);
+
+// The label of the drive (letter 0: the current drive) as DOS shows it
+// ("BACKUP.001", "" when there is none).
+std::string GetVolumeLabel(char letter);
+// Sets the label: a text with a '.' is made as a name is made ("BACKUP.001"
+// is stored as "BACKUP  001"), any other up to 11 characters as typed; ""
+// removes the label. 64 for characters DOS does not allow.
+void SetVolumeLabel(char letter, std::string_view label);
+
+// Bytes free and the drive's size (letter 0: the current drive).
+struct DriveSpace {
+  std::uint32_t ClusterBytes = 0;
+  std::uint32_t TotalClusters = 0;
+  std::uint32_t FreeClusters = 0;
+  std::uint64_t FreeBytes() const { return std::uint64_t{ClusterBytes} * FreeClusters; }
+};
+DriveSpace GetDriveSpace(char letter);

@@ -1,0 +1,54 @@
+// Writing a FAT volume's directories: where each 32-byte slot lies, a free
+// slot found (or the directory grown by a zeroed cluster), an entry written
+// in one write, an entry and its long-name pieces marked deleted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/dos_date_time.h"
+#include "platform/fat/fat_writer.h"
+
+using RawEntry = std::array<std::uint8_t, 32>;
+
+// Where a directory's slots lie: the fixed root of FAT12/16 (no clusters),
+// or the clusters of its chain.
+struct FatDirectoryPlace {
+  std::uint32_t Key = 0;
+  std::vector<std::uint32_t> Clusters;
+  std::uint32_t SlotCount = 0;
+};
+
+// The place of the directory at key, its chain checked (RaiseDamaged).
+FatDirectoryPlace LocateDirectory(FatWriter& writer, std::uint32_t key);
+// The byte offset of slot within the volume.
+std::uint64_t SlotOffset(const FatWriter& writer, const FatDirectoryPlace& place,
+                         std::uint32_t slot);
+
+RawEntry ReadSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot);
+// Writes the 32 bytes of slot in one write.
+void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot,
+               const RawEntry& raw);
+
+// The first free slot (deleted, or the end mark) of the directory; when it
+// has none, the directory grows by a zeroed cluster first. Throws DosError
+// 67 for a full fixed root or a directory at DOS's largest size, 61 when no
+// cluster is free to grow it.
+std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place);
+
+// Marks the entry at slot deleted (0xE5), with the long-name pieces before it
+// that belong to it: pieces first, from the farthest, the entry last, those
+// that lie in one block in one write.
+void MarkEntryDeleted(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot);
+
+// A new entry's 32 bytes: the name as stored (a leading 0xE5 as 0x05), the
+// attribute byte, first cluster, size and the date and time of writing; the
+// bytes DOS leaves reserved are zero.
+RawEntry EncodeEntry(const FatVolume& volume, const PaddedName& name, std::uint8_t attributes,
+                     std::uint32_t firstCluster, std::uint32_t size, DosStamp stamp);
+// Sets an entry's first cluster (both halves on FAT32).
+void SetEntryCluster(const FatVolume& volume, RawEntry& raw, std::uint32_t cluster);
+
+// The checksum of an 8.3 name as stored, which its long-name pieces carry.
+std::uint8_t ShortNameChecksum(const std::uint8_t* storedName);

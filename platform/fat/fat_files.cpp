@@ -1,0 +1,530 @@
+#include "platform/fat/fat_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/core/dos_attributes.h"
+#include "platform/core/dos_error.h"
+#include "platform/fat/fat_directory_writer.h"
+#include "platform/fat/fat_layout.h"
+
+namespace {
+
+// The listing of directory, read if need be, to be changed in place.
+DriveDirectory& ListingOf(FatDrive& drive, std::uint32_t directory) {
+  ::ReadDirectory(drive.Volume, directory);
+  return drive.Volume.Directories.at(directory);
+}
+
+DriveEntry& ListedEntry(FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
+  DriveEntry* entry = ChangeableEntryAtSlot(ListingOf(drive, directory), slot);
+  if (entry == nullptr)
+    RaiseDosError(FileNotFoundError, "");
+  return *entry;
+}
+
+// The entry's bytes on the disk, which must still be the entry listed.
+RawEntry ReadListedSlot(FatDrive& drive, const FatDirectoryPlace& place, const DriveEntry& entry) {
+  RawEntry raw = ReadSlot(drive.Writer, place, entry.Slot);
+  DriveEntry onDisk;
+  if (!DecodeDirectoryEntry(drive.Volume, raw.data(), entry.Slot, onDisk) ||
+      onDisk.StoredName != entry.StoredName || onDisk.Key != entry.Key) {
+    RaiseDamaged(drive.Writer, "a directory entry is not what was read");
+  }
+  return raw;
+}
+
+std::uint64_t ClustersFor(const FatVolume& volume, std::uint64_t bytes) {
+  return (bytes + volume.ClusterBytes - 1) / volume.ClusterBytes;
+}
+
+// The chain of a file's entry, checked against its size: exactly as many
+// clusters as the size needs (one for an empty file that has a cluster).
+std::vector<std::uint32_t> FileChain(FatDrive& drive, const DriveEntry& entry) {
+  const std::uint64_t needed = ClustersFor(drive.Volume, entry.Size);
+  if (entry.Key == 0) {
+    if (needed != 0)
+      RaiseDamaged(drive.Writer, "a file with a size has no cluster");
+    return {};
+  }
+  std::vector<std::uint32_t> chain =
+      ReadChain(drive.Writer, entry.Key, std::max<std::uint64_t>(needed, 1));
+  if (chain.size() < needed)
+    RaiseDamaged(drive.Writer, "a file's chain is shorter than its size");
+  return chain;
+}
+
+void StoreStamp(RawEntry& raw, DosStamp stamp) {
+  Store16(raw.data() + DirectoryEntry::WriteTime, stamp.Time);
+  Store16(raw.data() + DirectoryEntry::WriteDate, stamp.Date);
+}
+
+// An open file of a FAT drive. Its clusters are those of the entry as it was
+// opened (Committed), of which the first Kept stay, then Pending: clusters
+// written since, chained to each other but reached from nothing until Close.
+class FatFile final : public DriveFile {
+ public:
+  FatFile(FatDrive& drive, std::uint32_t directory, const DriveEntry& entry,
+          std::vector<std::uint32_t> chain, FileOpening how)
+      : drive_(drive),
+        directory_(directory),
+        slot_(entry.Slot),
+        how_(how),
+        committed_(std::move(chain)) {
+    kept_ = how == FileOpening::Replace ? 0 : committed_.size();
+    bytes_ = how == FileOpening::Replace ? 0 : entry.Size;
+    contentChanged_ = how == FileOpening::Replace;
+  }
+
+  std::uint32_t Size() const override { return bytes_; }
+
+  std::size_t Read(std::uint32_t position, std::uint8_t* out, std::size_t length) override {
+    if (position >= bytes_)
+      return 0;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, bytes_ - position));
+    TransferRuns(position, count, [&](std::uint64_t offset, std::size_t done, std::size_t piece) {
+      ReadVolumeBytes(drive_.Volume.File, offset, piece, out + done);
+    });
+    return count;
+  }
+
+  void Write(std::uint32_t position, const std::uint8_t* data, std::size_t length) override {
+    CheckWriting(drive_.Writer);
+    if (how_ == FileOpening::Read)
+      RaiseDosError(BadFileModeError, "");
+    if (std::uint64_t{position} + length > UINT32_MAX)
+      throw DosError{DiskFullError, "", "a DOS file holds less than 4 GiB"};
+    // Any write, even of nothing, makes the file written: its date, time
+    // and archive bit change when it is closed, as DOS does.
+    contentChanged_ = true;
+    // A gap after the end is filled with zeros, never with what the
+    // clusters held before.
+    const std::vector<std::uint8_t> zeros(
+        std::min<std::size_t>(65536, position > bytes_ ? position - bytes_ : 0), 0);
+    while (position > bytes_) {
+      const std::size_t piece = std::min<std::size_t>(zeros.size(), position - bytes_);
+      WriteRun(bytes_, zeros.data(), piece);
+    }
+    if (length > 0)
+      WriteRun(position, data, length);
+  }
+
+  void Truncate(std::uint32_t size) override {
+    CheckWriting(drive_.Writer);
+    if (how_ == FileOpening::Read)
+      RaiseDosError(BadFileModeError, "");
+    if (size >= bytes_)
+      return;
+    const std::size_t keep = static_cast<std::size_t>(ClustersFor(drive_.Volume, size));
+    if (keep <= kept_) {
+      FreeChain(drive_.Writer, pending_);
+      drive_.Writer.UnreachableClusters -= pending_.size();
+      pending_.clear();
+      kept_ = keep;
+    } else {
+      const std::size_t pendingKept = keep - kept_;
+      const std::vector<std::uint32_t> tail(
+          pending_.begin() + static_cast<std::ptrdiff_t>(pendingKept), pending_.end());
+      if (!tail.empty()) {
+        WriteFatChanges(drive_.Writer,
+                        {{pending_[pendingKept - 1], EndOfChainMark(drive_.Volume)}});
+        FreeChain(drive_.Writer, tail);
+        drive_.Writer.UnreachableClusters -= tail.size();
+        pending_.resize(pendingKept);
+      }
+    }
+    bytes_ = size;
+    contentChanged_ = true;
+  }
+
+  void SetStamp(DosStamp stamp) override { stamp_ = stamp; }
+  void SetAttributes(std::uint8_t attributes) override { attributes_ = attributes; }
+
+  void Close() override {
+    if (closed_)
+      return;
+    closed_ = true;
+    if (!contentChanged_ && !stamp_ && !attributes_)
+      return;
+    CheckWriting(drive_.Writer);
+    FatWriter& writer = drive_.Writer;
+    DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
+    const FatDirectoryPlace place = LocateDirectory(writer, directory_);
+    RawEntry raw = ReadListedSlot(drive_, place, entry);
+    const DosStamp stamp = stamp_.value_or(CurrentDosStamp());
+    if (contentChanged_)
+      BeginFreeCountChange(writer);
+    StoreStamp(raw, stamp);
+    if (attributes_)
+      raw[DirectoryEntry::Attributes] = *attributes_;
+    else if (contentChanged_)
+      raw[DirectoryEntry::Attributes] |= ArchiveAttribute;
+    std::vector<std::uint32_t> chain(committed_.begin(),
+                                     committed_.begin() + static_cast<std::ptrdiff_t>(kept_));
+    chain.insert(chain.end(), pending_.begin(), pending_.end());
+    const std::uint32_t first = chain.empty() ? 0 : chain.front();
+    SetEntryCluster(drive_.Volume, raw, first);
+    Store32(raw.data() + DirectoryEntry::FileSize, bytes_);
+
+    if (!contentChanged_ || kept_ == 0) {
+      // The entry takes the new first cluster and size in one write; the old
+      // clusters, reached from nothing after it, are freed.
+      WriteSlot(writer, place, slot_, raw);
+      if (contentChanged_)
+        FreeChain(writer, committed_);
+    } else if (kept_ == committed_.size()) {
+      // Appended: the chain is linked, then the size set. Until the size is
+      // written the file reads as it was and fsck.fat cuts the chain back.
+      if (!pending_.empty())
+        WriteFatChanges(writer, {{committed_.back(), pending_.front()}});
+      WriteSlot(writer, place, slot_, raw);
+    } else {
+      // Cut short (and maybe appended to): the size first, so the file reads
+      // as its new length, then the chain cut, then the rest freed.
+      WriteSlot(writer, place, slot_, raw);
+      const std::uint32_t next =
+          pending_.empty() ? EndOfChainMark(drive_.Volume) : pending_.front();
+      WriteFatChanges(writer, {{committed_[kept_ - 1], next}});
+      FreeChain(writer,
+                std::vector<std::uint32_t>(committed_.begin() + static_cast<std::ptrdiff_t>(kept_),
+                                           committed_.end()));
+    }
+    writer.UnreachableClusters -= pending_.size();
+    entry.Attributes = raw[DirectoryEntry::Attributes];
+    entry.Key = first;
+    entry.Size = bytes_;
+    entry.WriteDate = stamp.Date;
+    entry.WriteTime = stamp.Time;
+    committed_ = std::move(chain);
+    kept_ = committed_.size();
+    pending_.clear();
+    drive_.Flush();
+  }
+
+  void Abandon() override {
+    if (closed_)
+      return;
+    closed_ = true;
+    if (pending_.empty())
+      return;
+    // The clusters written since the file was opened are reached from
+    // nothing: freed from the start of their chain, they leave the volume
+    // as it was before.
+    FreeChain(drive_.Writer, pending_);
+    drive_.Writer.UnreachableClusters -= pending_.size();
+    pending_.clear();
+    drive_.Flush();
+  }
+
+ private:
+  std::uint32_t ClusterAt(std::size_t index) const {
+    return index < kept_ ? committed_[index] : pending_[index - kept_];
+  }
+
+  // Calls transfer(volume offset, bytes done, piece) for the runs of
+  // clusters that follow each other on the disk, covering [position,
+  // position + count) of the file.
+  template <typename Transfer>
+  void TransferRuns(std::uint64_t position, std::size_t count, Transfer transfer) const {
+    const FatVolume& volume = drive_.Volume;
+    std::size_t done = 0;
+    while (done < count) {
+      const std::uint64_t at = position + done;
+      std::size_t index = static_cast<std::size_t>(at / volume.ClusterBytes);
+      const std::uint64_t start =
+          ClusterOffset(volume, ClusterAt(index)) + at % volume.ClusterBytes;
+      std::uint64_t runEnd = ClusterOffset(volume, ClusterAt(index)) + volume.ClusterBytes;
+      while (runEnd - start < count - done && index + 1 < kept_ + pending_.size() &&
+             ClusterAt(index + 1) == ClusterAt(index) + 1) {
+        ++index;
+        runEnd += volume.ClusterBytes;
+      }
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(runEnd - start, count - done));
+      transfer(start, done, piece);
+      done += piece;
+    }
+  }
+
+  // Writes data at position, which is at most the file's size: into the
+  // clusters it has, and into new ones found free, written, then chained
+  // after the pending ones. When the drive fills up, as much as fits.
+  void WriteRun(std::uint32_t position, const std::uint8_t* data, std::size_t length) {
+    FatWriter& writer = drive_.Writer;
+    const FatVolume& volume = drive_.Volume;
+    const std::size_t have = kept_ + pending_.size();
+    std::uint64_t end = std::uint64_t{position} + length;
+    const std::uint64_t needed = ClustersFor(volume, end);
+    std::vector<std::uint32_t> added;
+    bool full = false;
+    if (needed > have) {
+      added = FindFreeClusters(writer, static_cast<std::uint32_t>(needed - have), true);
+      if (added.size() < needed - have) {
+        full = true;
+        end =
+            std::min<std::uint64_t>(end, std::uint64_t{have + added.size()} * volume.ClusterBytes);
+      }
+    }
+    if (end > position) {
+      const std::size_t pendingBefore = pending_.size();
+      // The new clusters are counted in for the transfer, then taken out
+      // again until their chain is written.
+      pending_.insert(pending_.end(), added.begin(), added.end());
+      try {
+        TransferRuns(position, static_cast<std::size_t>(end - position),
+                     [&](std::uint64_t offset, std::size_t done, std::size_t piece) {
+                       WriteData(writer, offset, data + done, piece);
+                     });
+      } catch (...) {
+        pending_.resize(pendingBefore);
+        throw;
+      }
+      pending_.resize(pendingBefore);
+      WriteNewChain(writer, added, pending_.empty() ? 0 : pending_.back());
+      writer.UnreachableClusters += added.size();
+      pending_.insert(pending_.end(), added.begin(), added.end());
+      bytes_ = std::max<std::uint32_t>(bytes_, static_cast<std::uint32_t>(end));
+      contentChanged_ = true;
+    }
+    if (full)
+      throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
+  }
+
+  FatDrive& drive_;
+  std::uint32_t directory_ = 0;
+  std::uint32_t slot_ = 0;
+  FileOpening how_ = FileOpening::Read;
+  std::vector<std::uint32_t> committed_;
+  std::size_t kept_ = 0;
+  std::vector<std::uint32_t> pending_;
+  std::uint32_t bytes_ = 0;
+  bool contentChanged_ = false;
+  std::optional<DosStamp> stamp_;
+  std::optional<std::uint8_t> attributes_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void OpenFatDrive(FatDrive& drive) {
+  OpenFatVolume(drive.Volume);
+  OpenFatWriter(drive.Writer, drive.Volume);
+}
+
+std::uint32_t FatDrive::RootKey() {
+  return RootDirectoryKey(Volume);
+}
+
+const DriveDirectory& FatDrive::ReadDirectory(std::uint32_t key) {
+  return ::ReadDirectory(Volume, key);
+}
+
+std::uint64_t FatDrive::ListingGeneration() const {
+  return Volume.Kept.Generation;
+}
+
+std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const PaddedName& name) {
+  if (!Volume.KeepsListingsCompactly)
+    return DriveVolume::FindSubdirectory(key, name);
+  const KeptSubdirectory* found =
+      FindKeptSubdirectory(Volume.Kept, ReadKeptDirectory(Volume, key), name);
+  if (found == nullptr)
+    return std::nullopt;
+  DriveEntry entry;
+  entry.MatchName = found->MatchName;
+  entry.StoredName = found->MatchName;
+  entry.Attributes = found->Attributes;
+  entry.Key = found->Key;
+  entry.Slot = found->Slot & ~RespelledSlot;
+  if ((found->Slot & RespelledSlot) != 0) {
+    // Its spelling is the listing's.
+    const DriveEntry* listed = EntryAtSlot(ReadDirectory(key), entry.Slot);
+    if (listed == nullptr)
+      RaiseDosError(DeviceIoError, "");
+    entry.StoredName = listed->StoredName;
+  }
+  return entry;
+}
+
+bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
+  if (!Volume.KeepsListingsCompactly || attributes >= KeptAttributeLimit)
+    return DriveVolume::DirectoryHoldsAttributes(key, attributes);
+  return KeptDirectoryHolds(ReadKeptDirectory(Volume, key), attributes);
+}
+
+bool FatDrive::Writable() const {
+  return Volume.File.Writable;
+}
+
+DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name,
+                                 std::uint8_t attributes, DosStamp stamp) {
+  CheckWriting(Writer);
+  DriveDirectory& listing = ListingOf(*this, directory);
+  FatDirectoryPlace place = LocateDirectory(Writer, directory);
+  const std::uint32_t slot = FindFreeSlot(Writer, place);
+  std::uint32_t first = 0;
+  if ((attributes & DirectoryAttribute) != 0) {
+    // The new directory's cluster holds "." and ".." (".." of a directory
+    // in the root names cluster 0) and is chained before its entry is written.
+    first = FindFreeClusters(Writer, 1).front();
+    std::vector<std::uint8_t> contents(Volume.ClusterBytes, 0);
+    PaddedName dot{};
+    PaddedName dotDot{};
+    std::memcpy(dot.data(), DirectoryEntry::DotName, dot.size());
+    std::memcpy(dotDot.data(), DirectoryEntry::DotDotName, dotDot.size());
+    const RawEntry self = EncodeEntry(Volume, dot, DirectoryAttribute, first, 0, stamp);
+    const RawEntry parent = EncodeEntry(Volume, dotDot, DirectoryAttribute,
+                                        directory == RootKey() ? 0 : directory, 0, stamp);
+    std::memcpy(contents.data(), self.data(), self.size());
+    std::memcpy(contents.data() + self.size(), parent.data(), parent.size());
+    WriteData(Writer, ClusterOffset(Volume, first), contents.data(), contents.size());
+    WriteNewChain(Writer, {first});
+  }
+  const RawEntry raw = EncodeEntry(Volume, name, attributes, first, 0, stamp);
+  WriteSlot(Writer, place, slot, raw);
+  DriveEntry entry;
+  DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
+  InsertDirectoryEntry(listing, entry);
+  if ((attributes & DirectoryAttribute) != 0)
+    Volume.Directories[first] = DriveDirectory{};
+  return entry;
+}
+
+void FatDrive::SetEntryAttributes(std::uint32_t directory, std::uint32_t slot,
+                                  std::uint8_t attributes) {
+  CheckWriting(Writer);
+  DriveEntry& entry = ListedEntry(*this, directory, slot);
+  const FatDirectoryPlace place = LocateDirectory(Writer, directory);
+  RawEntry raw = ReadListedSlot(*this, place, entry);
+  raw[DirectoryEntry::Attributes] = attributes;
+  WriteSlot(Writer, place, slot, raw);
+  entry.Attributes = attributes;
+}
+
+void FatDrive::SetEntryStamp(std::uint32_t directory, std::uint32_t slot, DosStamp stamp) {
+  CheckWriting(Writer);
+  DriveEntry& entry = ListedEntry(*this, directory, slot);
+  const FatDirectoryPlace place = LocateDirectory(Writer, directory);
+  RawEntry raw = ReadListedSlot(*this, place, entry);
+  StoreStamp(raw, stamp);
+  WriteSlot(Writer, place, slot, raw);
+  entry.WriteDate = stamp.Date;
+  entry.WriteTime = stamp.Time;
+}
+
+void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
+  CheckWriting(Writer);
+  const DriveEntry entry = ListedEntry(*this, directory, slot);
+  std::vector<std::uint32_t> chain;
+  const bool isDirectory =
+      (entry.Attributes & (DirectoryAttribute | VolumeLabelAttribute)) == DirectoryAttribute;
+  if (isDirectory) {
+    if (!::ReadDirectory(Volume, entry.Key).Entries.empty())
+      throw DosError{PathFileAccessError, "", "the directory is not empty"};
+    chain = ReadChain(Writer, entry.Key, MaxDirectoryBytes / Volume.ClusterBytes);
+  } else if ((entry.Attributes & VolumeLabelAttribute) == 0) {
+    chain = FileChain(*this, entry);
+  }
+  const FatDirectoryPlace place = LocateDirectory(Writer, directory);
+  ReadListedSlot(*this, place, entry);
+  if (!chain.empty())
+    BeginFreeCountChange(Writer);
+  MarkEntryDeleted(Writer, place, slot);
+  EraseDirectoryEntry(ListingOf(*this, directory), slot);
+  if (isDirectory)
+    Volume.Directories.erase(entry.Key);
+  FreeChain(Writer, chain);
+}
+
+std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint32_t slot,
+                                              FileOpening how) {
+  if (how != FileOpening::Read)
+    CheckWriting(Writer);
+  // A volume that is only read keeps its listings as KeptListings does.
+  const DriveEntry* listed = EntryAtSlot(ReadDirectory(directory), slot);
+  if (listed == nullptr)
+    RaiseDosError(FileNotFoundError, "");
+  const DriveEntry entry = *listed;
+  std::vector<std::uint32_t> chain = FileChain(*this, entry);
+  return std::make_unique<FatFile>(*this, directory, entry, std::move(chain), how);
+}
+
+std::optional<PaddedName> FatDrive::VolumeLabel() {
+  for (const DriveEntry& entry : ReadDirectory(RootKey()).Entries) {
+    if ((entry.Attributes & VolumeLabelAttribute) != 0)
+      return entry.StoredName;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> FatDrive::VolumeSerial() {
+  // The serial of the boot sector's extended parameter block, which FAT32
+  // keeps after its own fields; none without the block's signature.
+  const bool fat32 = Volume.FatBits == 32;
+  const std::size_t signatureAt =
+      fat32 ? BootSector::ExtendedSignature32 : BootSector::ExtendedSignature;
+  const std::size_t serialAt = fat32 ? BootSector::VolumeSerial32 : BootSector::VolumeSerial;
+  std::array<std::uint8_t, BootSector::Bytes> boot{};
+  ReadVolumeBytes(Volume.File, 0, boot.size(), boot.data());
+  if (boot[signatureAt] != BootSector::ExtendedSignatureMark)
+    return std::nullopt;
+  return Load32(boot.data() + serialAt);
+}
+
+void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
+  CheckWriting(Writer);
+  const std::uint32_t root = RootKey();
+  DriveDirectory& listing = ListingOf(*this, root);
+  const DriveEntry* existing = nullptr;
+  for (const DriveEntry& entry : listing.Entries) {
+    if ((entry.Attributes & VolumeLabelAttribute) != 0) {
+      existing = &entry;
+      break;
+    }
+  }
+  FatDirectoryPlace place = LocateDirectory(Writer, root);
+  // The root's entry first, then the boot sector's copy of it: a stop
+  // between the two leaves labels that differ, which fsck.fat mends from
+  // the root's.
+  if (!label) {
+    if (existing != nullptr) {
+      const std::uint32_t slot = existing->Slot;
+      ReadListedSlot(*this, place, *existing);
+      MarkEntryDeleted(Writer, place, slot);
+      EraseDirectoryEntry(listing, slot);
+    }
+    PaddedName none{};
+    std::memcpy(none.data(), BootSector::NoLabel, none.size());
+    WriteBootLabel(Writer, none);
+    return;
+  }
+  if (existing != nullptr) {
+    DriveEntry& entry = *ChangeableEntryAtSlot(listing, existing->Slot);
+    RawEntry raw = ReadListedSlot(*this, place, entry);
+    const RawEntry named = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, DosStamp{});
+    std::copy_n(named.begin() + DirectoryEntry::Name, label->size(),
+                raw.begin() + DirectoryEntry::Name);
+    WriteSlot(Writer, place, entry.Slot, raw);
+    DecodeDirectoryEntry(Volume, raw.data(), entry.Slot, entry);
+  } else {
+    const std::uint32_t slot = FindFreeSlot(Writer, place);
+    const RawEntry raw = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, CurrentDosStamp());
+    WriteSlot(Writer, place, slot, raw);
+    DriveEntry entry;
+    DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
+    InsertDirectoryEntry(listing, entry);
+  }
+  WriteBootLabel(Writer, *label);
+}
+
+DiskSpace FatDrive::FreeSpace() {
+  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, AllocatableClusterCount(Writer)};
+}
+
+void FatDrive::Flush() {
+  if (!Writable() || Writer.StoppedError != 0)
+    return;
+  FlushFatWriter(Writer);
+}

@@ -1,0 +1,53 @@
+// A FAT12, FAT16 or FAT32 volume as a kind of DOS drive: its listings read
+// by the FAT reader, and files, directories, attributes, dates and the label
+// changed through the FAT writer in the order that keeps what was there
+// before intact at every moment:
+// - a new file's data and chain are written first and stay unreachable (lost
+//   clusters) until its entry gets first cluster and size in one write;
+// - data written to a file that has clusters goes in place or into new
+//   clusters that stay unreachable until Close links them and sets the size;
+// - a file opened to be replaced keeps its old clusters until Close has
+//   written the new entry, and only then are they freed;
+// - a deleted entry is marked before its chain is freed.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/core/drive_volume.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/fat_writer.h"
+
+struct FatDrive final : public DriveVolume {
+  FatVolume Volume;  // its File opened by the caller
+  FatWriter Writer;
+
+  FatDrive() = default;
+  FatDrive(const FatDrive&) = delete;
+  FatDrive& operator=(const FatDrive&) = delete;
+
+  std::uint32_t RootKey() override;
+  const DriveDirectory& ReadDirectory(std::uint32_t key) override;
+  std::uint64_t ListingGeneration() const override;
+  std::optional<DriveEntry> FindSubdirectory(std::uint32_t key, const PaddedName& name) override;
+  bool DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) override;
+  bool Writable() const override;
+  DriveEntry CreateEntry(std::uint32_t directory, const PaddedName& name, std::uint8_t attributes,
+                         DosStamp stamp) override;
+  void SetEntryAttributes(std::uint32_t directory, std::uint32_t slot,
+                          std::uint8_t attributes) override;
+  void SetEntryStamp(std::uint32_t directory, std::uint32_t slot, DosStamp stamp) override;
+  void DeleteEntry(std::uint32_t directory, std::uint32_t slot) override;
+  std::unique_ptr<DriveFile> OpenFile(std::uint32_t directory, std::uint32_t slot,
+                                      FileOpening how) override;
+  std::optional<PaddedName> VolumeLabel() override;
+  std::optional<std::uint32_t> VolumeSerial() override;
+  void SetVolumeLabel(const std::optional<PaddedName>& label) override;
+  DiskSpace FreeSpace() override;
+  void Flush() override;
+};
+
+// Opens the FAT volume in drive.Volume.File (its partition already chosen):
+// the boot sector checked (DosError 57 when it is not a FAT volume) and
+// what writing needs read.
+void OpenFatDrive(FatDrive& drive);

@@ -1,0 +1,309 @@
+// The volume files of the mapped drives: opened after a check of their type
+// that cannot block, locked against other programs, and kept in a list so
+// that no output of the run can be one of them.
+#include "platform/fat/volume_file.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/core/dos_error.h"
+
+namespace {
+
+// Every VolumeFile open on a file or device, until it is destroyed. Never
+// freed itself: the drives, which hold VolumeFiles, may be destroyed after
+// it at the program's exit.
+std::vector<const VolumeFile*>& OpenVolumeFiles() {
+  static auto* files = new std::vector<const VolumeFile*>;
+  return *files;
+}
+
+[[noreturn]] void RaiseOpenError(int number, std::string message) {
+  throw DosError{number, "", std::move(message)};
+}
+
+std::string OpenFailureText(int error) {
+  switch (error) {
+    case ENOENT:
+      return "no such file";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ENOTDIR:
+      return "no such file (a part of the path is not a folder)";
+    case ENOMEDIUM:
+      return "no medium in the device";
+    default:
+      return std::string("cannot be opened (") + std::strerror(error) + ")";
+  }
+}
+
+}  // namespace
+
+VolumeFile::~VolumeFile() {
+  auto& files = OpenVolumeFiles();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+  if (Descriptor >= 0)
+    close(Descriptor);
+}
+
+void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
+  // O_NONBLOCK: opening a named pipe for reading then returns at once
+  // instead of waiting for a writer; fstat tells what was opened.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int descriptor = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | flags);
+  // An image that may only be read is a write-protected diskette: it is
+  // used, and every write to it is refused.
+  if (descriptor < 0 && writable && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;
+    descriptor = open(path.c_str(), O_RDONLY | flags);
+  }
+  if (descriptor < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all.
+    if (FileFactsAt(path).Type == FileType::Socket)
+      RaiseOpenError(DiskNotReadyError, "is a socket, not a volume image");
+    RaiseOpenError(DiskNotReadyError, OpenFailureText(error));
+  }
+  file.Descriptor = descriptor;
+  file.Writable = writable;
+  file.Path = path;
+  const FileFacts facts = FileFactsOf(descriptor);
+  if (facts.Type != FileType::RegularFile && facts.Type != FileType::BlockDevice) {
+    RaiseOpenError(DiskNotReadyError, "is " + FileTypeText(facts.Type) + ", not a volume image");
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  // A volume that may be written is locked exclusively, one only read shared:
+  // no two programs write it at once, nor does one write it while another
+  // reads it. A host that cannot lock the file at all lets it be read, but
+  // not written unguarded.
+  const int lockError = LockHostFile(file.Lock, descriptor,
+                                     writable ? HostLockMode::Exclusive : HostLockMode::Shared);
+  if (lockError == EWOULDBLOCK)
+    RaiseOpenError(PermissionDeniedError, "is in use by another program");
+  if (lockError != 0 && writable) {
+    RaiseOpenError(PermissionDeniedError, std::string("cannot be locked against other programs (") +
+                                              std::strerror(lockError) + ")");
+  }
+  std::uint64_t size = 0;
+  if (facts.Type == FileType::RegularFile) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+      RaiseOpenError(DiskNotReadyError, OpenFailureText(errno));
+    size = static_cast<std::uint64_t>(status.st_size);
+  } else if (ioctl(descriptor, BLKGETSIZE64, &size) != 0) {
+    off_t end = lseek(descriptor, 0, SEEK_END);
+    if (end < 0)
+      RaiseOpenError(DiskNotReadyError, "the size of the device cannot be read");
+    size = static_cast<std::uint64_t>(end);
+  }
+  file.ImageSize = size;
+  file.BaseOffset = 0;
+  file.Size = size;
+  file.RegularFile = facts.Type == FileType::RegularFile;
+  file.Identity = facts;
+  auto& files = OpenVolumeFiles();
+  if (std::find(files.begin(), files.end(), &file) == files.end())
+    files.push_back(&file);
+}
+
+std::string OpenVolumeFileAt(const FileFacts& facts) {
+  if (facts.Type == FileType::Missing || facts.Type == FileType::Unknown)
+    return "";
+  for (const VolumeFile* file : OpenVolumeFiles()) {
+    if (file->Identity.Device == facts.Device && file->Identity.Inode == facts.Inode)
+      return file->Path;
+  }
+  return "";
+}
+
+void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable) {
+  file.Memory = std::move(bytes);
+  file.ImageSize = file.Memory.size();
+  file.BaseOffset = 0;
+  file.Size = file.ImageSize;
+  file.Writable = writable;
+  file.RegularFile = true;
+}
+
+void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
+                    std::uint8_t* out) {
+  if (offset > file.ImageSize || length > file.ImageSize - offset) {
+    RaiseDosError(DeviceIoError, "");
+  }
+  if (file.Descriptor < 0) {
+    std::memcpy(out, file.Memory.data() + offset, length);
+    return;
+  }
+  std::size_t done = 0;
+  // First what the page cache holds alone, until a read would wait.
+  const bool probe = file.ProbeCache && !file.Cold && !file.ProbeUnsupported &&
+                     file.ReadsSinceProbe++ % ProbeEveryReads == 0;
+  while (probe && !file.Cold && !file.ProbeUnsupported && done < length) {
+    iovec piece{out + done, length - done};
+    const ssize_t got =
+        preadv2(file.Descriptor, &piece, 1, static_cast<off_t>(offset + done), RWF_NOWAIT);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got < 0 && errno == EAGAIN) {
+      file.Cold = true;
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // Not asked of this host (or the end of the file, which the loop below reports).
+      file.ProbeUnsupported = true;
+    }
+  }
+  while (done < length) {
+    ssize_t got =
+        pread(file.Descriptor, out + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      RaiseDosError(DiskNotReadyError, "");
+    // The file shrank under us: the volume is shorter than it claimed.
+    if (got == 0)
+      RaiseDosError(DeviceIoError, "");
+    done += static_cast<std::size_t>(got);
+  }
+}
+
+void HintVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::uint64_t length) {
+  if (file.Descriptor < 0 || offset > file.Size || length > file.Size - offset)
+    return;
+  posix_fadvise(file.Descriptor, static_cast<off_t>(file.BaseOffset + offset),
+                static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
+void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
+                     std::uint8_t* out) {
+  if (offset > file.Size || length > file.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  ReadImageBytes(file, file.BaseOffset + offset, length, out);
+}
+
+namespace {
+
+bool WriteLogOn = false;
+std::vector<VolumeWriteRecord> WriteLog;
+std::uint64_t WritesLeft = UINT64_MAX;
+
+// The DOS error of a failed write or flush.
+int DosErrorOfWrite(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskFullError;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EBADF:
+      return PermissionDeniedError;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+      return DiskNotReadyError;
+    default:
+      return DeviceIoError;
+  }
+}
+
+[[noreturn]] void RaiseWriteError(int error) {
+  throw DosError{DosErrorOfWrite(error), "",
+                 DosErrorMessage(DosErrorOfWrite(error)) + " (" + std::strerror(error) + ")"};
+}
+
+void CheckWritable(const VolumeFile& file) {
+  if (!file.Writable)
+    throw DosError{PermissionDeniedError, "", "the volume is read-only"};
+}
+
+}  // namespace
+
+void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length,
+                      const std::uint8_t* data) {
+  CheckWritable(file);
+  if (offset > file.Size || length > file.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  if (WritesLeft == 0)
+    RaiseWriteError(ENOSPC);
+  if (WritesLeft != UINT64_MAX)
+    --WritesLeft;
+  const std::uint64_t at = file.BaseOffset + offset;
+  if (WriteLogOn)
+    WriteLog.push_back(VolumeWriteRecord{at, length, false});
+  if (file.Descriptor < 0) {
+    std::memcpy(file.Memory.data() + at, data, length);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t put =
+        pwrite(file.Descriptor, data + done, length - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0)
+      RaiseWriteError(errno);
+    if (put == 0)
+      RaiseWriteError(ENOSPC);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void FlushVolume(VolumeFile& file) {
+  if (WriteLogOn)
+    WriteLog.push_back(VolumeWriteRecord{0, 0, true});
+  if (file.Descriptor < 0 || !file.Writable)
+    return;
+  while (fdatasync(file.Descriptor) != 0) {
+    if (errno == EINTR)
+      continue;
+    // A device or file system that keeps nothing to flush (a pipe, /dev/zero).
+    if (errno == EINVAL || errno == EROFS)
+      return;
+    RaiseWriteError(errno);
+  }
+}
+
+void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
+  CheckWritable(file);
+  if (!file.RegularFile || file.BaseOffset != 0)
+    throw DosError{PermissionDeniedError, "", "only an image file can change its size"};
+  if (file.Descriptor < 0) {
+    file.Memory.resize(static_cast<std::size_t>(size));
+  } else {
+    while (ftruncate(file.Descriptor, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR)
+        RaiseWriteError(errno);
+    }
+  }
+  file.ImageSize = size;
+  file.Size = size;
+}
+
+void StartVolumeWriteLog() {
+  WriteLog.clear();
+  WriteLogOn = true;
+}
+
+std::vector<VolumeWriteRecord> TakeVolumeWriteLog() {
+  WriteLogOn = false;
+  std::vector<VolumeWriteRecord> log;
+  log.swap(WriteLog);
+  return log;
+}
+
+void SetVolumeWriteLimit(std::uint64_t writes) {
+  WritesLeft = writes;
+}

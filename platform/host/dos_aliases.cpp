@@ -1,0 +1,213 @@
+// DOS names and 8.3 aliases for host names.
+#include "platform/host/dos_aliases.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "platform/core/ascii_text.h"
+#include "platform/core/codepage.h"
+#include "platform/core/drive_directory.h"
+
+namespace {
+
+// The most "~N" an alias may carry: "X~999999" fills eight characters.
+constexpr int MaxAliasNumber = 999999;
+constexpr std::size_t BasisLength = 6;
+constexpr std::size_t ExtensionLength = 3;
+constexpr char ReplacementCharacter = '_';
+
+// The code point of the UTF-8 character at text[at], or -1 when the bytes
+// there start no valid character; at moves past it (past one byte when it
+// is not valid).
+long DecodeUtf8(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  long code = 0;
+  long least = 0;  // the smallest code point of this length: anything below is overlong
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    least = 0x10000;
+  } else {
+    ++at;
+    return -1;
+  }
+  if (at + length > text.size()) {
+    ++at;
+    return -1;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) {
+      ++at;
+      return -1;
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    ++at;
+    return -1;
+  }
+  at += length;
+  return code;
+}
+
+// The cp437 byte of a code point, or nothing when cp437 has no such character.
+std::optional<char> Cp437ByteOf(long code) {
+  if (code < 0)
+    return std::nullopt;
+  const char byte = Cp437CharOf(static_cast<char32_t>(code));
+  if (byte == '?' && code != '?')
+    return std::nullopt;
+  return byte;
+}
+
+// The host name in cp437, each character that cp437 lacks (and each byte
+// that is not UTF-8) as the replacement character: what an alias is made from.
+std::string Cp437Approximation(std::string_view hostName) {
+  std::string text;
+  for (std::size_t at = 0; at < hostName.size();)
+    text += Cp437ByteOf(DecodeUtf8(hostName, at)).value_or(ReplacementCharacter);
+  return text;
+}
+
+// True when name is a DOS name exactly as written: valid, upper-case, and
+// given back the same by its padded form ("NAME." is not, it shows as "NAME").
+bool IsExactDosName(const std::string& name) {
+  return IsValidDosName(name) && DisplayNameOf(PaddedFormOf(name)) == name;
+}
+
+std::string NameKey(const PaddedName& name) {
+  const PaddedName match = MatchNameOf(name);
+  return std::string(match.data(), match.size());
+}
+
+// One part of an alias: blanks and dots left out, characters DOS does not
+// allow replaced, ASCII letters upper-cased.
+std::string AliasPart(std::string_view text) {
+  std::string part;
+  for (const char c : text) {
+    if (c == ' ' || c == '.')
+      continue;
+    part +=
+        IsDosNameCharacter(static_cast<unsigned char>(c)) ? UpperAscii(c) : ReplacementCharacter;
+  }
+  return part;
+}
+
+// The basis of a name's aliases: up to six characters of what comes before
+// the last dot (leading dots do not start an extension: ".profile" has
+// none), and up to three of what follows it.
+struct AliasBasis {
+  std::string Base;
+  std::string Extension;
+};
+
+AliasBasis AliasBasisOf(std::string_view hostName) {
+  std::string text = Cp437Approximation(hostName);
+  text.erase(0, text.find_first_not_of('.'));
+  const std::size_t dot = text.rfind('.');
+  AliasBasis basis;
+  basis.Base = AliasPart(dot == std::string::npos ? text : text.substr(0, dot));
+  if (dot != std::string::npos)
+    basis.Extension = AliasPart(text.substr(dot + 1)).substr(0, ExtensionLength);
+  basis.Base = basis.Base.substr(0, BasisLength);
+  if (basis.Base.empty())
+    basis.Base = std::string(1, ReplacementCharacter);
+  return basis;
+}
+
+PaddedName AliasOf(const AliasBasis& basis, int number) {
+  const std::string tail = "~" + std::to_string(number);
+  std::string name = basis.Base.substr(0, 8 - tail.size()) + tail;
+  if (!basis.Extension.empty())
+    name += "." + basis.Extension;
+  return PaddedFormOf(name);
+}
+
+}  // namespace
+
+std::optional<std::string> Cp437OfHostName(std::string_view hostName) {
+  std::string text;
+  text.reserve(hostName.size());
+  for (std::size_t at = 0; at < hostName.size();) {
+    const std::optional<char> byte = Cp437ByteOf(DecodeUtf8(hostName, at));
+    if (!byte)
+      return std::nullopt;
+    text += *byte;
+  }
+  return text;
+}
+
+std::string HostNameOfDosName(const PaddedName& name) {
+  return Cp437ToUtf8(DisplayNameOf(name));
+}
+
+bool DosNameSet::Holds(const PaddedName& name) const {
+  return Names.count(NameKey(name)) != 0;
+}
+
+void DosNameSet::Add(const PaddedName& name) {
+  Names.insert(NameKey(name));
+}
+
+void DosNameSet::Remove(const PaddedName& name) {
+  Names.erase(NameKey(name));
+}
+
+std::vector<std::optional<PaddedName>> AssignDosNames(const std::vector<std::string>& hostNames,
+                                                      DosNameSet& taken) {
+  std::vector<std::optional<PaddedName>> names(hostNames.size());
+  std::vector<std::optional<std::string>> cp437(hostNames.size());
+  for (std::size_t i = 0; i < hostNames.size(); ++i)
+    cp437[i] = Cp437OfHostName(hostNames[i]);
+  const auto claim = [&](std::size_t i, const std::string& name) {
+    const PaddedName padded = PaddedFormOf(name);
+    if (taken.Holds(padded))
+      return;
+    names[i] = padded;
+    taken.Add(padded);
+  };
+  // Names that are their own DOS names first, so that no alias or
+  // upper-cased name can take one of them.
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (cp437[i] && IsExactDosName(*cp437[i]))
+      claim(i, *cp437[i]);
+  }
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (names[i] || !cp437[i] || IsExactDosName(*cp437[i]))
+      continue;
+    const std::string upper = ToUpper(*cp437[i]);
+    if (IsExactDosName(upper))
+      claim(i, upper);
+  }
+  // The next number to try for each basis, so that a directory of many
+  // names of one basis is named in one pass.
+  std::unordered_map<std::string, int> nextNumber;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (names[i])
+      continue;
+    const AliasBasis basis = AliasBasisOf(hostNames[i]);
+    int& number = nextNumber.try_emplace(basis.Base + "." + basis.Extension, 1).first->second;
+    while (number <= MaxAliasNumber && taken.Holds(AliasOf(basis, number)))
+      ++number;
+    if (number > MaxAliasNumber)
+      continue;
+    names[i] = AliasOf(basis, number);
+    taken.Add(*names[i]);
+    ++number;
+  }
+  return names;
+}

@@ -1,0 +1,17 @@
+#include "platform/pc/command_tail.h"
+
+#include <utility>
+
+namespace {
+std::string Tail;
+}
+
+void SetCommandTail(std::string tail) {
+  if (tail.size() > 127)
+    tail.resize(127);
+  Tail = std::move(tail);
+}
+
+std::string ReadCommandTail() {
+  return Tail;
+}

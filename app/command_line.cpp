@@ -514,6 +514,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   ChosenRunMode = line.Mode;
   if (line.Mode.Kind != RunKind::Screens)
     session.Headless = true;
+  HandScreenColour(line.Mode.Kind == RunKind::Screens);
   int exitStatus = 0;
   std::string message;
   try {

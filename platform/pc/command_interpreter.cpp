@@ -82,9 +82,13 @@ void RestoreInterruptKeys(const InterruptKeyActions& saved) {
   sigaction(SIGQUIT, &saved.Quit, nullptr);
 }
 
+// False while the run shows no screen (HandScreenColour).
+bool ScreenColourHanded = true;
+
 // The environment the interpreter gets: ours, with the drive table and the
 // console's colour (the screen's current colour pair, which its output is
-// to be shown in) in place of any such values we were given.
+// to be shown in; none when there is no screen) in place of any such values
+// we were given.
 std::vector<std::string> ChildEnvironment() {
   const std::string tablePrefix = std::string(DriveTableVariable) + "=";
   const std::string colourPrefix = std::string(ConsoleColourVariable) + "=";
@@ -95,9 +99,11 @@ std::vector<std::string> ChildEnvironment() {
       environment.emplace_back(text);
   }
   environment.push_back(tablePrefix + DriveTableText(MappedDriveTable()));
-  constexpr char hexDigits[] = "0123456789ABCDEF";
-  const std::uint8_t colour = CurrentColourAttribute();
-  environment.push_back(colourPrefix + hexDigits[colour >> 4] + hexDigits[colour & 0x0F]);
+  if (ScreenColourHanded) {
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    const std::uint8_t colour = CurrentColourAttribute();
+    environment.push_back(colourPrefix + hexDigits[colour >> 4] + hexDigits[colour & 0x0F]);
+  }
   return environment;
 }
 
@@ -210,6 +216,10 @@ ComspecCheck CheckComspec() {
 }
 
 }  // namespace
+
+void HandScreenColour(bool hand) {
+  ScreenColourHanded = hand;
+}
 
 std::string CommandInterpreterProblem() {
   const ComspecCheck check = CheckComspec();

@@ -30,3 +30,9 @@ CommandEnd RunCommandLine(std::string_view commandLine);
 // ("COMSPEC is not set", "COMSPEC=/x: No such file or directory"). Looks,
 // starts nothing.
 std::string CommandInterpreterProblem();
+
+// Whether the interpreter is handed the screen's colour (ConsoleColourVariable):
+// yes (the default) while it writes on the screen it is handed; a run that
+// shows no screen hands none, so that its output is in the terminal's own
+// colours.
+void HandScreenColour(bool hand);

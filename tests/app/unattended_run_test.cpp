@@ -249,3 +249,23 @@ TEST(RunTimeEnds, EachSaysWhyOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no screen the interpreter is handed no screen colour, so that BACKUP's
+// lines show in the terminal's own colours; at key A it is handed the
+// screen's.
+TEST(UnattendedRun, NoScreenColourIsHandedWithoutAScreen) {
+  const std::string folder = ScratchFolder();
+  const std::string script = folder + "/interpreter.sh";
+  std::ofstream(script) << "#!/bin/sh\nenv | grep '^STASHFIX_CONSOLE_COLOUR=' >>" << folder
+                        << "/colours.txt\nexit 0\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const ComspecSetting comspec(script);
+  ASSERT_EQ(RunCaptured(With(Sample(), {"--backup", "5"})).Status, 0);
+  EXPECT_EQ(FileBytes(folder + "/colours.txt"), "");
+  ASSERT_EQ(RunCaptured(With(Sample(), {"--keys", "\\e\\ea5a\\r"})).Status, 0);
+  EXPECT_EQ(FileBytes(folder + "/colours.txt"), "STASHFIX_CONSOLE_COLOUR=1F\n");
+}
+
+}  // namespace

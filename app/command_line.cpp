@@ -227,19 +227,20 @@ void RefuseMissingInterpreter(const CommandLine& line) {
                     " (for example COMSPEC=$(command -v stashfix-dos))"};
 }
 
-// The lines for standard output at the end: a check's summary (on standard
-// error when the report is standard output's), and what became of the
-// automated backups. A backup run with nothing to back up says so with the
-// check's line.
+// The lines for standard output at the end (for standard error when the
+// report is standard output's, so that the report stays whole): a check's
+// summary, and what became of the automated backups. A backup run with
+// nothing to back up says so with the check's line.
 void WriteRunSummaries(const CommandLine& line) {
+  std::ostream& out = line.Report == "-" ? std::cerr : std::cout;
   const std::string backup = BackupSummaryText();
   const bool check =
       line.Mode.Kind == RunKind::Check || (line.Mode.Kind == RunKind::Backup && backup.empty());
   if (const std::string summary = check ? CheckSummaryText() : ""; !summary.empty())
-    (line.Report == "-" ? std::cerr : std::cout) << summary << "\n";
+    out << summary << "\n";
   if (!backup.empty())
-    std::cout << backup << "\n";
-  std::cout << std::flush;
+    out << backup << "\n";
+  out << std::flush;
 }
 
 const KnownOption& KnownOptionNamed(const std::string& name) {

@@ -200,6 +200,16 @@ TEST(UnattendedRun, KeyAAlsoEndsWithTheSummary) {
             "BACKUP: 1 command ran, 0 ended with 0; C:\\ ended with 4 (ended by an error)\n");
   EXPECT_EQ(run.Errors, "stashfix: 1 of 1 BACKUP command failed\n");
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
+
+  // With the report on standard output the line goes to standard error, and
+  // the report stays whole.
+  const RecordingInterpreter interpreter("");
+  const CapturedRun reported =
+      RunCaptured(With(Sample(), {"--report", "-", "--keys", "\\e\\ea5a\\r"}));
+  EXPECT_EQ(reported.Status, 0);
+  EXPECT_EQ(reported.Output.rfind("{\n", 0), 0u) << reported.Output;
+  EXPECT_EQ(reported.Output.substr(reported.Output.size() - 2), "}\n") << reported.Output;
+  EXPECT_EQ(reported.Errors, "BACKUP: 1 command ran, 1 ended with 0\n");
 }
 
 // Every end of a run by an error says why on standard error once the

@@ -17,6 +17,7 @@
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
 #include "dos/sets/backup_set.h"
+#include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/backup_sources.h"
 #include "dos/sets/backup_writer.h"
 #include "dos/shell/date_time_text.h"
@@ -71,7 +72,8 @@ struct BackupRun {
   std::string LogHeader;                    // the log's first line, written with its first files
   bool LogStarted = false;
   bool LogFailed = false;
-  int NotBackedUp = 0;  // files not read, directories not read, archive bits not cleared
+  int NotBackedUp = 0;      // files not read, directories not read, archive bits not cleared
+  bool InputEnded = false;  // the input ended at a key prompt: stopped, but by no Ctrl+C
   bool Stopped = false;
   bool Failed = false;
 };
@@ -213,17 +215,23 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
 
 // --- Prompts --------------------------------------------------------------
 
-// The key prompt: true for a key, false for Ctrl+C, a stop or the end of input.
-bool KeyWhenReady() {
+// The key prompt: true for a key, false for Ctrl+C, a stop or the end of
+// input (which the end of the run tells apart from a Ctrl+C).
+bool KeyWhenReady(BackupRun& run) {
   WriteConsoleText(KeyPrompt);
   const std::string key = WaitConsoleKey();
   WriteConsoleLine();
+  if (key.empty() && !ConsoleStopArrived() && !ConsoleBreakArrived())
+    run.InputEnded = true;
   return !key.empty() && key != "\x03" && !ConsoleBreakArrived();
 }
 
-// The prompt for a new diskette of the set, whose root is erased; on a
-// fixed disk, whose \BACKUP is erased, there is nothing to insert.
-bool NewDiskettePrompt(const BackupRun& run, int sequence) {
+// The prompt for a new diskette of the set. A diskette drive's diskette has
+// its root erased; a box's is a blank image, with nothing to erase, taken
+// without a key unless prompts on boxes were chosen. A fixed disk has its
+// \BACKUP erased, and nothing to insert: it asks for the key that lets the
+// erasing go on.
+bool NewDiskettePrompt(BackupRun& run, int sequence) {
   const std::string drive = DriveText(run.Options.Target);
   WriteConsoleLine();
   if (run.Target.FixedDisk) {
@@ -231,21 +239,27 @@ bool NewDiskettePrompt(const BackupRun& run, int sequence) {
     const std::string& folder = run.Target.Folder;
     WriteConsoleLine("WARNING! Files in the target drive");
     WriteConsoleLine(folder.substr(0, folder.size() - 1) + " directory will be erased");
-    return KeyWhenReady();
+    return KeyWhenReady(run);
   }
   WriteConsoleLine("Insert backup diskette " + TwoDigits(sequence) + " in drive " + drive +
                    DisketteImageNote(run.Target, NextNewDiskette(run.Target)));
-  WriteConsoleLine();
-  WriteConsoleLine("WARNING! Files in the target drive");
-  WriteConsoleLine(drive + "\\ root directory will be erased");
-  return KeyWhenReady();
+  if (!run.Target.Box) {
+    WriteConsoleLine();
+    WriteConsoleLine("WARNING! Files in the target drive");
+    WriteConsoleLine(drive + "\\ root directory will be erased");
+  }
+  if (!DiskettePromptWaits(run.Target.Box))
+    return !ConsoleBreakArrived();
+  return KeyWhenReady(run);
 }
 
-bool LastDiskettePrompt(const BackupRun& run, int image) {
+bool LastDiskettePrompt(BackupRun& run, int image) {
   WriteConsoleLine();
   WriteConsoleLine("Insert last backup diskette in drive " + DriveText(run.Options.Target) +
                    DisketteImageNote(run.Target, image));
-  return KeyWhenReady();
+  if (!DiskettePromptWaits(run.Target.Box))
+    return !ConsoleBreakArrived();
+  return KeyWhenReady(run);
 }
 
 void ShowDisketteBanner(const BackupRun& run) {
@@ -306,6 +320,10 @@ Step StartNewSet(BackupRun& run) {
   if (!NewDiskettePrompt(run, 1))
     return Step::Stopped;
   StartOnNewDiskette(run, 1);
+  // A box keeps how its set was started (a master, or an add-on that found
+  // no set to add to), for --list-sets.
+  if (run.Target.Box)
+    WriteSetHistory(run.Options.Target, run.Target.Image, SetHistory{true, run.Options.AddOn, 0});
   ShowDisketteBanner(run);
   return Step::Go;
 }
@@ -360,8 +378,20 @@ Step StartAddOn(BackupRun& run) {
     }
     run.Target.ImageUsed = true;
   }
+  const int lastImage = run.Target.Image;
   run.Diskette =
       ResumeSetDiskette(run.Target.Folder, contents.Sequence, std::move(contents.Control));
+  if (run.Target.Box) {
+    // One more add-on in a set of the box whose history is kept (none is
+    // made up for a set that keeps none). Its diskettes 1, 2, ... are
+    // images in a row, up to the one in the drive.
+    const int firstImage = lastImage - run.Diskette.Sequence + 1;
+    SetHistory history = ReadSetHistory(letter, firstImage);
+    if (history.Known) {
+      ++history.AddOns;
+      WriteSetHistory(letter, firstImage, history);
+    }
+  }
   run.DisketteOpen = true;
   ShowDisketteBanner(run);
   return Step::Go;
@@ -720,7 +750,9 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
       step = Step::Stopped;
     run.Stopped = step == Step::Stopped;
     run.Failed = step == Step::Failed;
-    if (run.Stopped)
+    if (run.Stopped && run.InputEnded)
+      WriteConsoleLine("The input ended at the prompt: BACKUP stopped");
+    else if (run.Stopped)
       WriteConsoleBreak();
     CloseSet(run);
   } catch (const DosError& error) {

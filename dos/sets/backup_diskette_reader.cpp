@@ -109,6 +109,9 @@ void ReadControlForm(const std::string& folder, const std::string& controlName,
   diskette.Year = DosYear(controlEntry.Stamp.Date);
   diskette.Month = DosMonth(controlEntry.Stamp.Date);
   diskette.Day = DosDay(controlEntry.Stamp.Date);
+  diskette.TimeKnown = true;
+  diskette.Hours = DosHours(controlEntry.Stamp.Time);
+  diskette.Minutes = DosMinutes(controlEntry.Stamp.Time);
   for (const BackupDirectoryBlock& block : control.Directories) {
     for (const BackupFileRecord& record : block.Files) {
       BackedUpPart part;

@@ -71,6 +71,10 @@ struct BackupDiskette {
   int Year = 0;
   int Month = 0;
   int Day = 0;
+  // The time of day of the CONTROL file's entry (the older form keeps none).
+  bool TimeKnown = false;
+  int Hours = 0;
+  int Minutes = 0;
   std::vector<BackedUpPart> Parts;  // in the order of the diskette
 };
 

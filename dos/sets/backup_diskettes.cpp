@@ -13,6 +13,8 @@
 
 namespace {
 
+bool PromptsOnBoxes = false;
+
 constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
 
 std::string WholeFile(const std::string& path) {
@@ -60,6 +62,14 @@ BackupTarget BackupTargetOf(char letter) {
     CheckDisketteBoxWritable(letter);
   target.Image = target.Box ? DisketteInDrive(letter) : 0;
   return target;
+}
+
+bool DiskettePromptWaits(bool box) {
+  return !box || PromptsOnBoxes;
+}
+
+void ChoosePromptsOnBoxes(bool prompt) {
+  PromptsOnBoxes = prompt;
 }
 
 std::string DisketteImageNote(const BackupTarget& target, int image) {

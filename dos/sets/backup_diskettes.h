@@ -25,6 +25,13 @@ struct BackupTarget {
 // Throws DosError 70 for a write-protected box, which BACKUP cannot write.
 BackupTarget BackupTargetOf(char letter);
 
+// Whether a prompt for a diskette waits for a key. A drive of one image or
+// a device always does (someone has to change the diskette); a box is its
+// own changer, so BACKUP and RESTORE show which image they take and go on,
+// unless prompts on boxes were chosen (stashfix-dos --prompt).
+bool DiskettePromptWaits(bool box);
+void ChoosePromptsOnBoxes(bool prompt);
+
 // What a prompt adds after the drive to name a box's image: " (DISK0007.IMG)";
 // "" on a one-image drive.
 std::string DisketteImageNote(const BackupTarget& target, int image);

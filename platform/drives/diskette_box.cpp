@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,10 @@
 #include "platform/core/host_paths.h"
 
 namespace {
+
+constexpr const char* NoteAttribute = "user.stashfix.note";
+// A note is a few words; anything longer is no note of ours.
+constexpr std::size_t MostNoteBytes = 256;
 
 [[noreturn]] void RaiseBoxError(int number, const std::string& message) {
   throw DosError{number, "", message};
@@ -214,6 +219,22 @@ std::string DisketteImageFileName(int number) {
 
 std::string DisketteImagePath(const DisketteBox& box, int number) {
   return box.Folder + "/" + DisketteImageFileName(number);
+}
+
+std::string ReadDisketteNote(const DisketteBox& box, int number) {
+  char value[MostNoteBytes];
+  const std::string path = DisketteImagePath(box, number);
+  const ssize_t got = getxattr(path.c_str(), NoteAttribute, value, sizeof value);
+  if (got <= 0)
+    return "";
+  return std::string(value, static_cast<std::size_t>(got));
+}
+
+bool WriteDisketteNote(const DisketteBox& box, int number, const std::string& note) {
+  if (!box.Writable || note.size() > MostNoteBytes)
+    return false;
+  const std::string path = DisketteImagePath(box, number);
+  return setxattr(path.c_str(), NoteAttribute, note.data(), note.size(), 0) == 0;
 }
 
 int AddBlankDiskette(DisketteBox& box) {

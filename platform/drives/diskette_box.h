@@ -49,6 +49,15 @@ std::string DisketteImageFileName(int number);
 // The host path of image number of box.
 std::string DisketteImagePath(const DisketteBox& box, int number);
 
+// A note kept with image number of box on the host, beside what the
+// diskette itself holds: the extended attribute user.stashfix.note of the
+// image file. "" when it has none, or its file system keeps none.
+std::string ReadDisketteNote(const DisketteBox& box, int number);
+// Keeps note with the image, in one step. False when it cannot be kept (a
+// write-protected box, a file system without user extended attributes):
+// the note is then lost and nothing else changes.
+bool WriteDisketteNote(const DisketteBox& box, int number, const std::string& note);
+
 // Adds a blank diskette (an image of zeros) as number Count + 1 and returns
 // its number. Throws DosError 67 when the box holds 9999 already, 61 (the
 // host's disk full, or its file size limit, as the Message says) or 70 when

@@ -156,6 +156,27 @@ std::string DisketteImagePath(char letter, int number) {
                [&] { return DisketteImagePath(DisketteDrive(letter).Box, number); });
 }
 
+std::string DisketteNote(char letter, int number) {
+  return Named(LetterPlace("DisketteNote", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (number < 1 || number > drive.Box.Count)
+      return std::string();
+    return ReadDisketteNote(drive.Box, number);
+  });
+}
+
+bool SetDisketteNote(char letter, int number, const std::string& note) {
+  return Named(LetterPlace("SetDisketteNote", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (!DriveWritingEnabled())
+      throw DosError{PermissionDeniedError, "", "the drives are read-only"};
+    if (number < 1 || number > drive.Box.Count)
+      throw DosError{IllegalFunctionCallError, "",
+                     "the box has no diskette " + std::to_string(number)};
+    return WriteDisketteNote(drive.Box, number, note);
+  });
+}
+
 int DisketteInDrive(char letter) {
   return Named(LetterPlace("DisketteInDrive", letter),
                [&] { return DisketteDrive(letter).DisketteInDrive; });

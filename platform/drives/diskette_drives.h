@@ -36,6 +36,11 @@ int DisketteCount(char letter);
 // The image's file name ("DISK0001.IMG") and its path on the host.
 std::string DisketteImageName(char letter, int number);
 std::string DisketteImagePath(char letter, int number);
+// The note kept with image number of the drive's box on the host
+// (diskette_box.h): "" when it has none. Setting one needs drive writing;
+// false when the host keeps no such note.
+std::string DisketteNote(char letter, int number);
+bool SetDisketteNote(char letter, int number, const std::string& note);
 // The number of the diskette in the drive, 0 for none.
 int DisketteInDrive(char letter);
 

@@ -125,9 +125,10 @@ TEST_F(BackupChanges, FolderFileChangedAtThePromptForTheNextDiskette) {
     SCOPED_TRACE(change.Name);
     MakeFolderSource(2000000);
     const std::string grow = Source + "/GROW.DAT";
-    const DosChildRun run = RunDosChild(
-        Folder, {"--drive", "C=" + Source, "--diskettes", "A=" + Box, "/C", "BACKUP C:\\*.* A: /S"},
-        StepsChangingAt(2, [&] { change.Change(grow); }));
+    const DosChildRun run = RunDosChild(Folder,
+                                        {"--drive", "C=" + Source, "--diskettes", "A=" + Box,
+                                         "--prompt", "/C", "BACKUP C:\\*.* A: /S"},
+                                        StepsChangingAt(2, [&] { change.Change(grow); }));
     EXPECT_EQ(run.Status, 2) << run.Output << run.Errors;
     EXPECT_NE(run.Output.find("\\GROW.DAT: " + std::string(Changed) + "\n"), std::string::npos)
         << run.Output;
@@ -151,9 +152,11 @@ TEST_F(BackupChanges, FolderFileChangedAtThePromptForTheNextDiskette) {
 TEST_F(BackupChanges, FileCutShortAfterItsFirstPartIsOnAClosedDiskette) {
   MakeFolderSource(3000000);
   const std::string grow = Source + "/GROW.DAT";
-  const DosChildRun run = RunDosChild(
-      Folder, {"--drive", "C=" + Source, "--diskettes", "A=" + Box, "/C", "BACKUP C:\\*.* A: /S"},
-      StepsChangingAt(3, [&] { std::filesystem::resize_file(grow, 2000000); }));
+  const DosChildRun run =
+      RunDosChild(Folder,
+                  {"--drive", "C=" + Source, "--diskettes", "A=" + Box, "--prompt", "/C",
+                   "BACKUP C:\\*.* A: /S"},
+                  StepsChangingAt(3, [&] { std::filesystem::resize_file(grow, 2000000); }));
   EXPECT_EQ(run.Status, 2) << run.Output << run.Errors;
   EXPECT_NE(run.Output.find("\\GROW.DAT: " + std::string(Changed) + "\n"), std::string::npos)
       << run.Output;
@@ -208,7 +211,9 @@ TEST_F(BackupChanges, FatFileWhoseEntryChangesAtThePrompt) {
   const std::size_t entry = FileEntryAt(image, before, "GROW.DAT");
   ASSERT_NE(entry, std::string::npos);
   const DosChildRun run = RunDosChild(
-      Folder, {"--drive", "C=" + image, "--diskettes", "A=" + Box, "/C", "BACKUP C:\\*.* A: /S"},
+      Folder,
+      {"--drive", "C=" + image, "--diskettes", "A=" + Box, "--prompt", "/C",
+       "BACKUP C:\\*.* A: /S"},
       StepsChangingAt(2, [&] {
         // The entry's date, at offset 0x18 of its 32 bytes, a day on.
         const int file = open(image.c_str(), O_WRONLY);

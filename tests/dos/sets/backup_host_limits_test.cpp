@@ -65,9 +65,10 @@ TEST_F(BackupHostLimits, FileSizeLimitEndsBackupWithAMessage) {
   const std::string limit = "the host's file size limit (ulimit -f) lets no file grow past ";
   const std::vector<DosChildStep> steps = {{"Strike any key when ready", nullptr, "x"}};
 
+  // A box asks for no key.
   const DosChildRun box = RunDosChild(
-      Folder, {"--drive", "C=" + Source, "--diskettes", "A=" + Box, "/C", "BACKUP C:\\*.* A:"},
-      steps, "ulimit -f 1000; ");
+      Folder, {"--drive", "C=" + Source, "--diskettes", "A=" + Box, "/C", "BACKUP C:\\*.* A:"}, {},
+      "ulimit -f 1000; ");
   EXPECT_EQ(box.Status, 4) << box.Output << box.Errors;
   EXPECT_TRUE(std::regex_search(
       box.Output, std::regex("\nInsufficient disk space \\(DISK0001\\.IMG cannot be made: " +

@@ -213,28 +213,37 @@ TEST_F(RestoreTest, WhatItSaysAndAsks) {
       {"UTIL", "C.TXT", "third", 0x20, MarchFirst},
   };
   PutInBox(LayOutSet(files, 2000));
-  MapTarget();
-  MapDisketteBox('A', Box);
-  const DosRun run = RunDosLine("restore a: c:\\*.* /s", "  ");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output,
-            "\n"
-            "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n"
-            "Strike any key when ready \n"
-            "\n"
-            "*** Files were backed up 03-05-1993 ***\n"
-            "\n"
-            "*** Restoring files from drive A: ***\n"
-            "Diskette: 01\n"
-            "\\A.TXT\n"
-            "\\UTIL\\B.DAT\n"
-            "\n"
-            "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
-            "Strike any key when ready \n"
-            "Diskette: 02\n"
-            "\\UTIL\\B.DAT\n"
-            "\\UTIL\\C.TXT\n");
-  EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
+  // A box names each image it takes and goes on; with --prompt it waits
+  // for a key at each, as a diskette drive does.
+  for (const bool prompted : {false, true}) {
+    SCOPED_TRACE(prompted ? "with --prompt" : "a box alone");
+    ResetDrives();
+    EnableDriveWriting();
+    MapTarget();
+    MapDisketteBox('A', Box);
+    const std::string key = prompted ? "Strike any key when ready \n" : "";
+    const DosRun run = prompted ? RunDosLineWithPrompts("restore a: c:\\*.* /s", "  ")
+                                : RunDosLine("restore a: c:\\*.* /s");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Output,
+              "\n"
+              "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n" +
+                  key +
+                  "\n"
+                  "*** Files were backed up 03-05-1993 ***\n"
+                  "\n"
+                  "*** Restoring files from drive A: ***\n"
+                  "Diskette: 01\n"
+                  "\\A.TXT\n"
+                  "\\UTIL\\B.DAT\n"
+                  "\n"
+                  "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n" +
+                  key +
+                  "Diskette: 02\n"
+                  "\\UTIL\\B.DAT\n"
+                  "\\UTIL\\C.TXT\n");
+    EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
+  }
 }
 
 // Each restored file costs one flush of the target: it is written, dated
@@ -372,7 +381,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
-  const DosRun listed = RunDosLine("RESTORE A: C:\\*.* /S /D /P", "k");
+  const DosRun listed = RunDosLineWithPrompts("RESTORE A: C:\\*.* /S /D /P", "k");
   EXPECT_EQ(listed.ExitCode, 0);
   EXPECT_EQ(listed.Output,
             "\n"
@@ -391,7 +400,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
-  const DosRun asked = RunDosLine("RESTORE A: C:\\*.* /S /P", "kxNy");
+  const DosRun asked = RunDosLineWithPrompts("RESTORE A: C:\\*.* /S /P", "kxNy");
   EXPECT_EQ(asked.ExitCode, 0);
   const std::string expected =
       "Diskette: 01\n"
@@ -465,7 +474,7 @@ TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
   PutInBox({diskettes[0], diskettes[3]});
   const std::string image = MapTargetWithOldBig();
   MapDisketteBox('A', Box);
-  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kkk");
+  const DosRun run = RunDosLineWithPrompts("RESTORE A: C:\\*.*", "kkk");
   EXPECT_EQ(run.ExitCode, 2) << run.Output;
   const std::string expected =
       "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
@@ -479,6 +488,23 @@ TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
       "\\Z.TXT\n";
   EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
   ExpectTarget(image, {"\\A.TXT", "\\Z.TXT"});
+}
+
+// Without --prompt no one can say a box's diskette out of sequence is OK:
+// the set ends there, what was restored whole stays, BIG.DAT is given up.
+TEST_F(DisketteChecks, OutOfSequenceInABoxWithoutPromptsEndsTheSet) {
+  const std::vector<HandDiskette> diskettes = LayOutSet(ChainFiles(), 1000);
+  PutInBox({diskettes[0], diskettes[3]});
+  const std::string image = MapTargetWithOldBig();
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_NE(run.Output.find("Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
+                            "WARNING! Diskette is out of sequence\n"
+                            "DISK0002.IMG holds backup diskette 04, not 02: the set ends here\n"),
+            std::string::npos)
+      << run.Output;
+  ExpectTarget(image, {"\\A.TXT"});
 }
 
 // The box holds no image for diskette 02: what diskette 01 held whole is
@@ -1106,6 +1132,111 @@ TEST_F(RestoreTest, BackupSetChoosesAnOlderSet) {
   }
 }
 
+// --backup-set all: every set of the box, the oldest first, and each file
+// from its newest backup only, so that it ends as that backup has it even
+// where the request would pass over a file restored from an older set (/N:
+// only missing files). A later block of the same set (an add-on) is newer
+// than an earlier one.
+TEST_F(RestoreTest, EverySetEachFileFromItsNewestBackup) {
+  PutInBox(LayOutSet({{"", "V.TXT", "one", 0x20, MarchFirst},
+                      {"", "ONLY1.TXT", "only in the first", 0x20, MarchFirst},
+                      {"", "W.TXT", "w one", 0x20, MarchFirst}},
+                     100000),
+           1);
+  // The second set over two diskettes, W.TXT across both.
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "W.TXT", PatternBytes(3000, 61), 0x20, NewYear}},
+                     2000),
+           2);
+  // The newest: V.TXT in the master, SUB\X.TXT, and V.TXT again added later.
+  PutInBox(LayOutSet({{"", "V.TXT", "three", 0x20, MarchFirst},
+                      {"SUB", "X.TXT", "x", 0x20, MarchFirst},
+                      {"", "V.TXT", "newest", 0x20, NewYear}},
+                     100000),
+           4);
+  for (const char* line : {"RESTORE A: C:\\*.* /S", "RESTORE A: C:\\*.* /S /N"}) {
+    SCOPED_TRACE(line);
+    ResetDrives();
+    EnableDriveWriting();
+    MapTarget(0);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunWithSet(AllBackupSets, line, "");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(GetDosFile("C:\\V.TXT"), "newest");
+    EXPECT_EQ(GetDosFile("C:\\W.TXT"), PatternBytes(3000, 61));
+    EXPECT_EQ(GetDosFile("C:\\ONLY1.TXT"), "only in the first");
+    EXPECT_EQ(GetDosFile("C:\\SUB\\X.TXT"), "x");
+    // Each file written once, from its newest backup; the sets in order.
+    // (W.TXT is shown for each of its two parts.)
+    const std::vector<std::string> lines = Lines(run.Output);
+    const std::pair<const char*, int> shown[] = {
+        {"\\V.TXT", 1}, {"\\W.TXT", 2}, {"\\ONLY1.TXT", 1}, {"\\SUB\\X.TXT", 1}};
+    for (const auto& [path, times] : shown)
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), path), times) << path << "\n" << run.Output;
+    const std::size_t third = run.Output.find("*** Backup set 3 of drive A: (DISK0001.IMG) ***");
+    const std::size_t second =
+        run.Output.find("*** Backup set 2 of drive A: (DISK0002.IMG-DISK0003.IMG) ***");
+    const std::size_t first = run.Output.find("*** Backup set 1 of drive A: (DISK0004.IMG) ***");
+    EXPECT_TRUE(third < second && second < first && first != std::string::npos) << run.Output;
+  }
+  // The program's own option.
+  ResetDrives();
+  const std::string image = ScratchFolder() + "/target.img";
+  MakeWriteTestVolume(WriteTestVolumes()[0], image, false);
+  const ProgramRun all = RunDosProgram("--drive C=" + image + " --diskettes A=" + Box +
+                                           " --backup-set ALL /C 'RESTORE A: C:\\*.* /S'",
+                                       "");
+  EXPECT_EQ(all.Status, 0) << all.Output << all.Errors;
+  EXPECT_EQ(MtoolsTree(image).at("\\V.TXT").Bytes, "newest");
+  EXPECT_EQ(MtoolsTree(image).at("\\ONLY1.TXT").Bytes, "only in the first");
+}
+
+// --list-sets' facts of each set: the images it spans, the day and time
+// its last diskette was written, its files and bytes, and what BACKUP kept
+// of how it was started and what was added since.
+TEST_F(RestoreTest, SetsOfABoxDescribed) {
+  PutInBox(LayOutSet({{"", "V.TXT", "one", 0x20, MarchFirst}}, 100000), 1);
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "W.TXT", PatternBytes(3000, 61), 0x20, NewYear}},
+                     2000),
+           2);
+  MapDisketteBox('A', Box);
+  EXPECT_TRUE(SetDisketteNote('A', 2, "master +2"));
+  const std::vector<BackupSetDetails> sets = DescribeBackupSetsInBox('A');
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].Set.FirstImage, 1);
+  EXPECT_EQ(sets[0].Files, 1);
+  EXPECT_EQ(sets[0].Bytes, 3u);
+  EXPECT_FALSE(sets[0].History.Known) << "a set written elsewhere keeps no history";
+  EXPECT_EQ(sets[1].Set.FirstImage, 2);
+  EXPECT_EQ(sets[1].Set.ImageCount, 2);
+  EXPECT_EQ(sets[1].Files, 2) << "W.TXT's two parts are one file";
+  EXPECT_EQ(sets[1].Bytes, 3003u);
+  EXPECT_EQ(sets[1].Month * 100 + sets[1].Day + sets[1].Year * 10000, 19930305);
+  EXPECT_TRUE(sets[1].TimeKnown);
+  EXPECT_EQ(sets[1].Hours * 100 + sets[1].Minutes, 1830);
+  EXPECT_TRUE(sets[1].History.Known);
+  EXPECT_FALSE(sets[1].History.StartedByAddOn);
+  EXPECT_EQ(sets[1].History.AddOns, 2);
+  EXPECT_EQ(DisketteInDrive('A'), 3) << "the diskette in the drive is put back";
+
+  const struct {
+    std::string Note;
+    bool Known;
+    bool ByAddOn;
+    int AddOns;
+  } notes[] = {{"master", true, false, 0},     {"add-on", true, true, 0},
+               {"add-on +12", true, true, 12}, {"master +", false, false, 0},
+               {"backup", false, false, 0},    {"", false, false, 0}};
+  for (const auto& note : notes) {
+    ASSERT_TRUE(SetDisketteNote('A', 1, note.Note));
+    const SetHistory history = ReadSetHistory('A', 1);
+    EXPECT_EQ(history.Known, note.Known) << note.Note;
+    EXPECT_EQ(history.StartedByAddOn, note.ByAddOn) << note.Note;
+    EXPECT_EQ(history.AddOns, note.AddOns) << note.Note;
+  }
+}
+
 // Ctrl+C at a key prompt or at /P's question, and the end of input at a
 // key prompt, stop the command with exit code 3: what was restored stays,
 // the file in the middle of its parts is given up, the old one kept.
@@ -1127,7 +1258,7 @@ TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
        "RESTORE A: C:\\*.*",
        "k",
        {"\\A.TXT"},
-       "Strike any key when ready ^C\n"},
+       "Strike any key when ready \nThe input ended at the prompt: RESTORE stopped\n"},
       {"Ctrl+C at diskette 01",
        "RESTORE A: C:\\*.*",
        "\x03",
@@ -1145,7 +1276,7 @@ TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
     EnableDriveWriting();
     const std::string image = MapTargetWithOldBig();
     MapDisketteBox('A', Box);
-    const DosRun run = RunDosLine(test.Line, test.Keys);
+    const DosRun run = RunDosLineWithPrompts(test.Line, test.Keys);
     EXPECT_EQ(run.ExitCode, 3) << run.Output;
     const std::string ending = test.Ending;
     ASSERT_GE(run.Output.size(), ending.size()) << run.Output;
@@ -1169,8 +1300,8 @@ TEST_F(DisketteChecks, StopEndsTheCommandWithNoMoreOutput) {
                         << "'\n"
                            "mkfifo keys\n"
                            "'"
-                        << STASHFIX_DOS_BINARY << "' --drive C='" << image << "' --diskettes A='"
-                        << Box
+                        << STASHFIX_DOS_BINARY << "' --prompt --drive C='" << image
+                        << "' --diskettes A='" << Box
                         << "' /C 'RESTORE A: C:\\*.*' < keys > out 2> err &\n"
                            "pid=$!\n"
                            "exec 3> keys\n"

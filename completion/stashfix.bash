@@ -41,6 +41,12 @@ _stashfix_value_candidates() {  # METAVARIABLE VALUE
       files=1
       mapfile -t candidates < <(compgen -f -- "$value")
       ;;
+    OPTION)
+      mapfile -t candidates < <(compgen -W "2 3 4 5" -- "$value")
+      ;;
+    'A|B')
+      mapfile -t candidates < <(compgen -W "A B" -- "${value^^}")
+      ;;
     MODE)
       if [[ $value == wav:* ]]; then
         files=1

@@ -21,20 +21,16 @@ constexpr std::uint32_t MaxLongNameFileBytes = 64U << 20U;
 // A block's count of files is 16 bits: a directory with more starts another block.
 constexpr std::uint16_t MostFilesInBlock = std::numeric_limits<std::uint16_t>::max();
 
-std::string RootPath(char letter, std::string_view name) {
-  return std::string(1, letter) + ":\\" + std::string(name);
-}
-
 std::string DataPath(const SetDiskette& diskette) {
-  return RootPath(diskette.Letter, BackupDataFileName(diskette.Sequence));
+  return diskette.Folder + BackupDataFileName(diskette.Sequence);
 }
 
 std::string ControlPath(const SetDiskette& diskette) {
-  return RootPath(diskette.Letter, BackupControlFileName(diskette.Sequence));
+  return diskette.Folder + BackupControlFileName(diskette.Sequence);
 }
 
 std::string LongNamePath(const SetDiskette& diskette) {
-  return RootPath(diskette.Letter, BackupLongNameFileName(diskette.Sequence));
+  return diskette.Folder + BackupLongNameFileName(diskette.Sequence);
 }
 
 const std::uint8_t* BytesOf(std::string_view text) {
@@ -143,9 +139,10 @@ void OpenData(SetDiskette& diskette) {
 
 }  // namespace
 
-SetDiskette StartSetDiskette(char letter, int sequence) {
+SetDiskette StartSetDiskette(const std::string& folder, int sequence) {
   SetDiskette diskette;
-  diskette.Letter = letter;
+  diskette.Letter = folder[0];
+  diskette.Folder = folder;
   diskette.Sequence = sequence;
   // BACKUP.nnn first: a CONTROL.nnn always has its data file beside it.
   CloseFile(CreateFile(DataPath(diskette)));
@@ -154,9 +151,10 @@ SetDiskette StartSetDiskette(char letter, int sequence) {
   return diskette;
 }
 
-SetDiskette ResumeSetDiskette(char letter, int sequence, std::string control) {
+SetDiskette ResumeSetDiskette(const std::string& folder, int sequence, std::string control) {
   SetDiskette diskette;
-  diskette.Letter = letter;
+  diskette.Letter = folder[0];
+  diskette.Folder = folder;
   diskette.Sequence = sequence;
   const BackupControl read = ReadBackupControl(control);
   diskette.Control = std::move(control);
@@ -295,8 +293,8 @@ void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette) {
     SetAttributes(LongNamePath(diskette), ClosedLongNameAttributes);
 }
 
-void TakeOffLastMark(char letter, int sequence) {
-  const std::string path = RootPath(letter, BackupControlFileName(sequence));
+void TakeOffLastMark(const std::string& folder, int sequence) {
+  const std::string path = folder + BackupControlFileName(sequence);
   SetAttributes(path, ArchiveAttribute);
   WriteByteInPlace(path, LastDisketteMarkOffset, 0);
   SetAttributes(path, ClosedSetFileAttributes);

@@ -128,9 +128,11 @@ std::string DosMessageOf(const DosError& error) {
 
 std::string DosMessageWithReason(const DosError& error) {
   std::string message = DosMessageOf(error);
+  if (error.Message.empty() || error.Message == message ||
+      error.Message == DosErrorMessage(error.Number)) {
+    return message;
+  }
   const bool accessDenied =
       error.Number == PermissionDeniedError || error.Number == PathFileAccessError;
-  if (accessDenied && !error.Message.empty() && error.Message != DosErrorMessage(error.Number))
-    message += " - " + error.Message;
-  return message;
+  return accessDenied ? message + " - " + error.Message : message + " (" + error.Message + ")";
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +12,14 @@
 #include <set>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/host_errors.h"
 #include "platform/core/host_paths.h"
 
 namespace {
+
+constexpr const char* NoteAttribute = "user.stashfix.note";
+// A note is a few words; anything longer is no note of ours.
+constexpr std::size_t MostNoteBytes = 256;
 
 [[noreturn]] void RaiseBoxError(int number, const std::string& message) {
   throw DosError{number, "", message};
@@ -134,6 +140,17 @@ int ImageNumberOf(const char* name) {
   return number;
 }
 
+// A new image that the host would not make: a full disk and a file size
+// limit are a full disk (61), and say so; anything else 70.
+[[noreturn]] void RaiseImageNotMade(const DisketteBox& box, int number, int error) {
+  const std::string full =
+      HostSpaceMessage(error, FolderOfHostPath(DisketteImagePath(box, number)));
+  if (!full.empty())
+    RaiseBoxError(DiskFullError, DisketteImageFileName(number) + " cannot be made: " + full);
+  RaiseBoxError(PermissionDeniedError,
+                DisketteImageFileName(number) + " cannot be made (" + std::strerror(error) + ")");
+}
+
 bool PathIsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -204,6 +221,22 @@ std::string DisketteImagePath(const DisketteBox& box, int number) {
   return box.Folder + "/" + DisketteImageFileName(number);
 }
 
+std::string ReadDisketteNote(const DisketteBox& box, int number) {
+  char value[MostNoteBytes];
+  const std::string path = DisketteImagePath(box, number);
+  const ssize_t got = getxattr(path.c_str(), NoteAttribute, value, sizeof value);
+  if (got <= 0)
+    return "";
+  return std::string(value, static_cast<std::size_t>(got));
+}
+
+bool WriteDisketteNote(const DisketteBox& box, int number, const std::string& note) {
+  if (!box.Writable || note.size() > MostNoteBytes)
+    return false;
+  const std::string path = DisketteImagePath(box, number);
+  return setxattr(path.c_str(), NoteAttribute, note.data(), note.size(), 0) == 0;
+}
+
 int AddBlankDiskette(DisketteBox& box) {
   if (box.Count >= MaxDisketteCount)
     RaiseBoxError(TooManyFilesError, "the box holds as many diskettes as it can");
@@ -219,16 +252,44 @@ int AddBlankDiskette(DisketteBox& box) {
                                              " was made meanwhile)");
   }
   if (descriptor < 0)
-    RaiseBoxError(errno == ENOSPC || errno == EDQUOT ? DiskFullError : PermissionDeniedError,
-                  DisketteImageFileName(number) + " cannot be made (" + std::strerror(errno) + ")");
+    RaiseImageNotMade(box, number, errno);
   const bool sized = ftruncate(descriptor, static_cast<off_t>(BlankDisketteBytes)) == 0;
   const int error = errno;
   close(descriptor);
   if (!sized) {
+    // Nothing was written to it: the box is left as it was.
     unlink(path.c_str());
-    RaiseBoxError(error == ENOSPC ? DiskFullError : PermissionDeniedError,
-                  DisketteImageFileName(number) + " cannot be made (" + std::strerror(error) + ")");
+    RaiseImageNotMade(box, number, error);
   }
   box.Count = number;
   return number;
+}
+
+bool DisketteIsBlank(const DisketteBox& box, int number) {
+  const int descriptor = open(DisketteImagePath(box, number).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
+    return false;
+  struct stat status {};
+  bool blank = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+               static_cast<unsigned long long>(status.st_size) <= BlankDisketteBytes;
+  char buffer[65536];
+  for (ssize_t got = 0; blank && (got = read(descriptor, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      blank = errno == EINTR;
+      continue;
+    }
+    for (ssize_t i = 0; i < got && blank; ++i)
+      blank = buffer[i] == 0;
+  }
+  close(descriptor);
+  return blank;
+}
+
+void RemoveLastDiskette(DisketteBox& box) {
+  if (box.Count < 1)
+    return;
+  if (unlink(DisketteImagePath(box, box.Count).c_str()) != 0 && errno != ENOENT)
+    RaiseBoxError(PermissionDeniedError, DisketteImageFileName(box.Count) + " cannot be removed (" +
+                                             std::strerror(errno) + ")");
+  --box.Count;
 }

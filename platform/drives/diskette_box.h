@@ -49,8 +49,25 @@ std::string DisketteImageFileName(int number);
 // The host path of image number of box.
 std::string DisketteImagePath(const DisketteBox& box, int number);
 
+// A note kept with image number of box on the host, beside what the
+// diskette itself holds: the extended attribute user.stashfix.note of the
+// image file. "" when it has none, or its file system keeps none.
+std::string ReadDisketteNote(const DisketteBox& box, int number);
+// Keeps note with the image, in one step. False when it cannot be kept (a
+// write-protected box, a file system without user extended attributes):
+// the note is then lost and nothing else changes.
+bool WriteDisketteNote(const DisketteBox& box, int number, const std::string& note);
+
 // Adds a blank diskette (an image of zeros) as number Count + 1 and returns
-// its number. Throws DosError 67 when the box holds 9999 already, 61 or 70
-// when the image cannot be made (70 also for a write-protected box, and for
-// an image of that number made meanwhile by another program).
+// its number. Throws DosError 67 when the box holds 9999 already, 61 (the
+// host's disk full, or its file size limit, as the Message says) or 70 when
+// the image cannot be made (70 also for a write-protected box, and for an
+// image of that number made meanwhile by another program); then no image of
+// its own is left behind.
 int AddBlankDiskette(DisketteBox& box);
+// True when image number of the box holds nothing but zeros (or nothing at
+// all): a blank diskette, which no formatting wrote to, or one that a stop
+// during its formatting left as it was.
+bool DisketteIsBlank(const DisketteBox& box, int number);
+// Removes the box's last image (DosError 70 when the host refuses).
+void RemoveLastDiskette(DisketteBox& box);

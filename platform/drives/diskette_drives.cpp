@@ -46,8 +46,15 @@ void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   }
   try {
     OpenFatDrive(*volume);
-  } catch (const DosError&) {
-    drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
+  } catch (const DosError& error) {
+    // Why, as far as the image tells: nothing in it, only zeros, or what
+    // is wrong with its boot sector.
+    const std::string why =
+        volume->Volume.File.Size == 0 ? "the image is empty"
+        : drive.IsDisketteBox && DisketteIsBlank(drive.Box, drive.DisketteInDrive)
+            ? "it holds only zeros"
+            : error.Message;
+    drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted: " + why};
     return;
   }
   CheckNotMappedElsewhere(letter, volume->Volume.File);
@@ -104,6 +111,26 @@ bool IsDisketteDrive(char letter) {
   return DriveIsMapped(letter) && DriveOf(letter).IsDisketteBox;
 }
 
+bool DriveIsDiskette(char letter) {
+  if (!DriveIsMapped(letter))
+    return false;
+  const MappedDrive& drive = DriveOf(letter);
+  if (drive.IsDisketteBox)
+    return true;
+  if (!IsDisketteLetter(letter) || drive.Origin.Kind == DriveKind::Folder ||
+      drive.Origin.Partition != 0) {
+    return false;
+  }
+  const auto* volume = dynamic_cast<const FatDrive*>(drive.Volume.get());
+  if (volume == nullptr || volume->Volume.File.BaseOffset != 0)
+    return false;
+  for (const DisketteGeometry& geometry : DisketteGeometries()) {
+    if (volume->Volume.File.Size == std::uint64_t{geometry.Sectors} * 512)
+      return true;
+  }
+  return false;
+}
+
 void CheckDisketteBoxWritable(char letter) {
   Named(LetterPlace("CheckDisketteBoxWritable", letter), [&] {
     const MappedDrive& drive = DisketteDrive(letter);
@@ -129,6 +156,27 @@ std::string DisketteImagePath(char letter, int number) {
                [&] { return DisketteImagePath(DisketteDrive(letter).Box, number); });
 }
 
+std::string DisketteNote(char letter, int number) {
+  return Named(LetterPlace("DisketteNote", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (number < 1 || number > drive.Box.Count)
+      return std::string();
+    return ReadDisketteNote(drive.Box, number);
+  });
+}
+
+bool SetDisketteNote(char letter, int number, const std::string& note) {
+  return Named(LetterPlace("SetDisketteNote", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (!DriveWritingEnabled())
+      throw DosError{PermissionDeniedError, "", "the drives are read-only"};
+    if (number < 1 || number > drive.Box.Count)
+      throw DosError{IllegalFunctionCallError, "",
+                     "the box has no diskette " + std::to_string(number)};
+    return WriteDisketteNote(drive.Box, number, note);
+  });
+}
+
 int DisketteInDrive(char letter) {
   return Named(LetterPlace("DisketteInDrive", letter),
                [&] { return DisketteDrive(letter).DisketteInDrive; });
@@ -151,9 +199,36 @@ int InsertNewDiskette(char letter) {
     if (!DriveWritingEnabled())
       throw DosError{PermissionDeniedError, "", "the drives are read-only"};
     CheckNoOpenFiles(drive);
-    const int number = AddBlankDiskette(drive.Box);
+    if (!drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
+    // A blank last image (one whose formatting was stopped before it wrote
+    // anything) is the new diskette; it stays last, so a set on it starts
+    // after every other.
+    const int last = drive.Box.Count;
+    const int number =
+        last > 0 && DisketteIsBlank(drive.Box, last) ? last : AddBlankDiskette(drive.Box);
     LoadDiskette(letter, drive, number);
     return number;
+  });
+}
+
+int NewDisketteNumber(char letter) {
+  return Named(LetterPlace("NewDisketteNumber", letter), [&] {
+    const DisketteBox& box = DisketteDrive(letter).Box;
+    return box.Count > 0 && DisketteIsBlank(box, box.Count) ? box.Count : box.Count + 1;
+  });
+}
+
+void TakeBackNewDiskette(char letter) {
+  Named(LetterPlace("TakeBackNewDiskette", letter), [&] {
+    MappedDrive& drive = DisketteDrive(letter);
+    if (!drive.Box.Writable || drive.DisketteInDrive == 0 ||
+        drive.DisketteInDrive != drive.Box.Count || drive.Volume) {
+      return;
+    }
+    CheckNoOpenFiles(drive);
+    LoadDiskette(letter, drive, 0);
+    RemoveLastDiskette(drive.Box);
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -650,6 +651,10 @@ char DriveOfHandle(int handle) {
 
 void EnableDriveWriting() {
   WritingEnabled = true;
+  // A file size limit (ulimit -f) makes a write that passes it fail with
+  // EFBIG, which is a full disk, said as such; SIGXFSZ would end the writer
+  // without a word, its work half done.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool DriveWritingEnabled() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/host_errors.h"
 
 namespace {
 
@@ -219,7 +220,12 @@ int DosErrorOfWrite(int error) {
   }
 }
 
-[[noreturn]] void RaiseWriteError(int error) {
+// A host that lets the image grow no more says so, and of which folder.
+[[noreturn]] void RaiseWriteError(int error, const VolumeFile& file) {
+  const std::string full =
+      HostSpaceMessage(error, file.Path.empty() ? "" : FolderOfHostPath(file.Path));
+  if (!full.empty())
+    throw DosError{DiskFullError, "", full};
   throw DosError{DosErrorOfWrite(error), "",
                  DosErrorMessage(DosErrorOfWrite(error)) + " (" + std::strerror(error) + ")"};
 }
@@ -237,7 +243,7 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
   if (offset > file.Size || length > file.Size - offset)
     RaiseDosError(DeviceIoError, "");
   if (WritesLeft == 0)
-    RaiseWriteError(ENOSPC);
+    RaiseWriteError(ENOSPC, file);
   if (WritesLeft != UINT64_MAX)
     --WritesLeft;
   const std::uint64_t at = file.BaseOffset + offset;
@@ -254,9 +260,9 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
     if (put < 0 && errno == EINTR)
       continue;
     if (put < 0)
-      RaiseWriteError(errno);
+      RaiseWriteError(errno, file);
     if (put == 0)
-      RaiseWriteError(ENOSPC);
+      RaiseWriteError(ENOSPC, file);
     done += static_cast<std::size_t>(put);
   }
 }
@@ -272,7 +278,7 @@ void FlushVolume(VolumeFile& file) {
     // A device or file system that keeps nothing to flush (a pipe, /dev/zero).
     if (errno == EINVAL || errno == EROFS)
       return;
-    RaiseWriteError(errno);
+    RaiseWriteError(errno, file);
   }
 }
 
@@ -285,7 +291,7 @@ void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
   } else {
     while (ftruncate(file.Descriptor, static_cast<off_t>(size)) != 0) {
       if (errno != EINTR)
-        RaiseWriteError(errno);
+        RaiseWriteError(errno, file);
     }
   }
   file.ImageSize = size;

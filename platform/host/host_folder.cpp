@@ -118,12 +118,15 @@ class HostFolderDrive;
 class FolderFile final : public DriveFile {
  public:
   FolderFile(HostFolderDrive& drive, std::uint32_t directory, std::uint32_t slot,
-             HostDescriptor original, std::uint32_t size, FileOpening how)
+             HostDescriptor original, const struct stat& opened, bool asListed, std::uint32_t size,
+             FileOpening how)
       : drive_(drive),
         directory_(directory),
         slot_(slot),
         how_(how),
         original_(std::move(original)),
+        opened_(opened),
+        asListed_(asListed),
         bytes_(how == FileOpening::Replace ? 0 : size),
         changed_(how == FileOpening::Replace) {}
   ~FolderFile() override;
@@ -132,6 +135,7 @@ class FolderFile final : public DriveFile {
   std::size_t Read(std::uint32_t position, std::uint8_t* out, std::size_t length) override;
   void Write(std::uint32_t position, const std::uint8_t* data, std::size_t length) override;
   void Truncate(std::uint32_t size) override;
+  bool ChangedOnDisk() override;
   void SetStamp(DosStamp stamp) override { stamp_ = stamp; }
   void SetAttributes(std::uint8_t attributes) override { attributes_ = attributes; }
   void Close() override;
@@ -145,8 +149,10 @@ class FolderFile final : public DriveFile {
   std::uint32_t slot_ = 0;
   FileOpening how_ = FileOpening::Read;
   HostDescriptor original_;
-  HostDescriptor work_;   // the new content, once there is one
-  std::string workName_;  // its name when the host could not leave it unnamed
+  struct stat opened_ {};  // of original_ when it was opened
+  bool asListed_ = true;   // it was then as the listing has it (size, date and time)
+  HostDescriptor work_;    // the new content, once there is one
+  std::string workName_;   // its name when the host could not leave it unnamed
   std::uint32_t bytes_ = 0;
   bool changed_ = false;
   std::optional<DosStamp> stamp_;
@@ -356,7 +362,11 @@ class HostFolderDrive final : public DriveVolume {
       throw DosError{FileNotFoundError, "", "the link now points out of the folder"};
     if (static_cast<std::uint64_t>(status.st_size) > UINT32_MAX)
       throw DosError{PermissionDeniedError, "", "the file is larger than DOS can hold (4 GiB)"};
-    return std::make_unique<FolderFile>(*this, key, slot, std::move(file), entry.Size, how);
+    const DosStamp stamp = DosStampOfTime(status.st_mtim.tv_sec);
+    const bool asListed = static_cast<std::uint64_t>(status.st_size) == entry.Size &&
+                          stamp.Date == entry.WriteDate && stamp.Time == entry.WriteTime;
+    return std::make_unique<FolderFile>(*this, key, slot, std::move(file), status, asListed,
+                                        entry.Size, how);
   }
 
   std::optional<PaddedName> VolumeLabel() override { return std::nullopt; }
@@ -859,14 +869,31 @@ std::size_t FolderFile::Read(std::uint32_t position, std::uint8_t* out, std::siz
       continue;
     if (got < 0)
       RaiseHostError(errno, "the file cannot be read");
-    if (got == 0) {
-      // Cut short on the host meanwhile: the rest reads as zeros.
-      std::fill(out + done, out + count, 0);
-      break;
-    }
+    if (got == 0)
+      break;  // cut short on the host meanwhile: it ends where it now ends
     done += static_cast<std::size_t>(got);
   }
-  return count;
+  return done;
+}
+
+bool FolderFile::ChangedOnDisk() {
+  if (!asListed_)
+    return true;
+  struct stat now {};
+  if (fstat(original_.Get(), &now) != 0 || now.st_size != opened_.st_size ||
+      now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
+    return true;
+  }
+  // The name may stand for another file by now: one saved in its place by a
+  // rename, as editors save.
+  try {
+    const struct stat named =
+        drive_.StatusOf(drive_.DescriptorOf(directory_), drive_.NameAt(directory_, slot_));
+    return named.st_dev != opened_.st_dev || named.st_ino != opened_.st_ino;
+  } catch (const DosError&) {
+    return true;  // gone from the host
+  }
 }
 
 void FolderFile::MakeWorkFile() {
@@ -894,8 +921,11 @@ void FolderFile::MakeWorkFile() {
       continue;
     if (got < 0)
       RaiseHostError(errno, "the file cannot be read");
-    if (got == 0)
-      break;  // cut short on the host meanwhile: the rest reads as zeros
+    if (got == 0) {
+      // Cut short on the host meanwhile: the file is what is left of it.
+      bytes_ = at;
+      break;
+    }
     const ssize_t put =
         pwrite(work_.Get(), buffer.data(), static_cast<std::size_t>(got), static_cast<off_t>(at));
     if (put != got)
@@ -928,7 +958,7 @@ void FolderFile::Write(std::uint32_t position, const std::uint8_t* data, std::si
       const int error = put < 0 ? errno : ENOSPC;
       bytes_ = std::max<std::uint32_t>(bytes_, position + static_cast<std::uint32_t>(done));
       if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
+        throw DosError{DiskFullError, "", HostSpaceMessage(error, drive_.RootPath())};
       RaiseHostError(error, "the file cannot be written");
     }
     done += static_cast<std::size_t>(put);
@@ -1054,6 +1084,17 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 std::string FolderDrivePath(const DriveVolume& volume) {
   const auto* folder = dynamic_cast<const HostFolderDrive*>(&volume);
   return folder == nullptr ? "" : folder->RootPath();
+}
+
+std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
+                                                 std::uint32_t slot) {
+  HostFolderDrive* folder = FolderDriveOf(&volume);
+  if (folder == nullptr)
+    return std::nullopt;
+  const FolderName& name = folder->NameAt(key, slot);
+  if (!IsAliasOf(name.DosName, name.HostName))
+    return std::nullopt;
+  return name.HostName;
 }
 
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {

@@ -272,6 +272,8 @@ TEST_F(LongNamesThroughASet, TheLongNameDecidesNotTheAliasOfToday) {
   PutHostFile(folder + "/Report for March.txt", "march, changed since");
   const DosRun run = Restore(folder);
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output.find("WARNING!"), std::string::npos)
+      << "a file found by its long name is the one backed up: nothing to ask";
   EXPECT_EQ(HostTree(folder),
             (std::map<std::string, std::string>{{"Report for April.txt", "april, backed up"},
                                                 {"Report for Autumn.txt", "autumn, not in the set"},

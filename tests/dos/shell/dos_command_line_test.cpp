@@ -151,6 +151,33 @@ TEST_F(DosCommandLine, WithoutDrivesItSaysHowToMapOne) {
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
 }
 
+// --list-sets lists and ends: with /C, or with no diskette box mapped, it is
+// refused; a box that is not there stays not there; an empty one says so.
+TEST_F(DosCommandLine, ListSetsNeedsABoxAndMakesNothing) {
+  const std::string box = ScratchFolder() + "/no box yet";
+  const struct {
+    std::string Arguments;
+    int Status;
+    std::string Output;
+    std::string Errors;
+  } cases[] = {
+      {"--diskettes A=" + ShellQuoted(box) + " --list-sets", 0,
+       "The diskette box of drive A: holds no backup set\n", ""},
+      {"--drive C=" + ShellQuoted(Sixteen) + " --list-sets", 2, "",
+       "stashfix-dos: --list-sets lists the sets of a diskette box: give one with --diskettes "
+       "A=FOLDER\n"},
+      {"--diskettes A=" + ShellQuoted(box) + " --list-sets /C VER", 2, "",
+       "stashfix-dos: --list-sets lists the backup sets and ends: it takes no /C\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunStashfixDos("", c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << c.Arguments;
+    EXPECT_EQ(run.Output, c.Output) << c.Arguments;
+    EXPECT_EQ(run.Errors, c.Errors) << c.Arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(box)) << "a listing made the box";
+}
+
 // -h and -V are --help and --version, before any drive is needed; after /C
 // they are words of the command line. The version is told as stashfix tells it.
 TEST(DosCommandLineOptions, HelpAndVersionInTheirShortFormsToo) {

@@ -154,7 +154,8 @@ TEST_F(Diskettes, BoxChoosesTakesAndEjects) {
   EXPECT_EQ(DisketteImageName('B', 1), "DISK0001.IMG");
   EXPECT_EQ(std::filesystem::file_size(box + "/DISK0001.IMG"), 1474560u);
   EXPECT_EQ(ErrorNumberOf([] { FindFirstEntry("B:\\*.*", 0x37); }), DeviceIoError);
-  EXPECT_EQ(ErrorMessageOf([] { CreateFile("B:\\X"); }), "the diskette is not formatted");
+  EXPECT_EQ(ErrorMessageOf([] { CreateFile("B:\\X"); }),
+            "the diskette is not formatted: it holds only zeros");
   FormatDrive('B', 1440, "FIRST");
   PutDosFile("B:\\ONE.TXT", "one");
   EXPECT_EQ(InsertNewDiskette('B'), 2);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -21,7 +22,9 @@
 #include "platform/core/dos_date_time.h"
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_drives_internal.h"
 #include "platform/drives/dos_files.h"
+#include "platform/host/host_folder.h"
 #include "tests/support/fat_write_support.h"
 #include "tests/support/folder_test_support.h"
 #include "tests/support/shell_quoted.h"
@@ -73,6 +76,13 @@ std::vector<std::string> HostNames(const std::string& folder) {
   return names;
 }
 
+// C:'s root is read again from the host when next asked for, so that a
+// file made there meanwhile is seen.
+void ForgetFolderListingOfRoot() {
+  DriveVolume& volume = VolumeOf(DriveOf('C'));
+  ForgetFolderListing(volume, volume.RootKey());
+}
+
 class FolderWrites : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +114,78 @@ class FolderWrites : public ::testing::Test {
 
 using FolderReadOnly = FolderWrites;
 using FolderWithoutAttributes = FolderWrites;
+
+// A file that a host program changes while DOS has it open: reads give the
+// bytes the host file holds and no more (one cut short reads short, never
+// padded), and the handle tells that the file changed, in each way a host
+// program changes one, or changed after it was listed and before it was
+// opened. A file opened to write keeps what is left of it.
+TEST_F(FolderWrites, FilesChangedOnTheHostReadAsTheyAreAndSaySo) {
+  const std::string bytes = std::string(1000, 'a') + std::string(1000, 'b');
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Change;
+  } changes[] = {
+      {"cut short", [](const std::string& path) { fs::resize_file(path, 1500); }},
+      {"grown", [](const std::string& path) { fs::resize_file(path, 2500); }},
+      {"written in place",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(10);
+         file << "changed";
+       }},
+      {"replaced by a rename, the same size and time",
+       [](const std::string& path) {
+         PutHostFile(path + ".new", std::string(2000, 'c'));
+         ASSERT_EQ(RunCommand("touch -r " + ShellQuoted(path) + " " + ShellQuoted(path + ".new")),
+                   0);
+         fs::rename(path + ".new", path);
+       }},
+      {"removed", [](const std::string& path) { fs::remove(path); }},
+  };
+  MapForWriting();
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.Name);
+    PutHostFile(Host("WATCHED.DAT"), bytes);
+    ForgetFolderListingOfRoot();
+    const int handle = OpenFile("C:\\WATCHED.DAT", FileAccess::Read);
+    EXPECT_FALSE(FileChangedOnDisk(handle));
+    change.Change(Host("WATCHED.DAT"));
+    EXPECT_TRUE(FileChangedOnDisk(handle));
+    CloseFile(handle);
+  }
+
+  // Cut short: the rest is not read as zeros.
+  PutHostFile(Host("SHORT.DAT"), bytes);
+  ForgetFolderListingOfRoot();
+  int handle = OpenFile("C:\\SHORT.DAT", FileAccess::Read);
+  EXPECT_EQ(FileSize(handle), 2000u);
+  fs::resize_file(Host("SHORT.DAT"), 1200);
+  std::string read(2000, '\0');
+  EXPECT_EQ(ReadFile(handle, reinterpret_cast<std::uint8_t*>(read.data()), read.size()), 1200u);
+  EXPECT_EQ(read.substr(0, 1200), bytes.substr(0, 1200));
+  EXPECT_EQ(ReadFile(handle, reinterpret_cast<std::uint8_t*>(read.data()), read.size()), 0u);
+  CloseFile(handle);
+
+  // Changed between its listing and its opening.
+  PutHostFile(Host("LISTED.DAT"), bytes);
+  ForgetFolderListingOfRoot();
+  GetEntryDetails("C:\\LISTED.DAT");
+  PutHostFile(Host("LISTED.DAT"), bytes + "more");
+  handle = OpenFile("C:\\LISTED.DAT", FileAccess::Read);
+  EXPECT_TRUE(FileChangedOnDisk(handle));
+  CloseFile(handle);
+
+  // Opened to write, then cut short on the host: what is written goes into
+  // what is left.
+  PutHostFile(Host("WRITTEN.DAT"), bytes);
+  ForgetFolderListingOfRoot();
+  handle = OpenFile("C:\\WRITTEN.DAT", FileAccess::Write);
+  fs::resize_file(Host("WRITTEN.DAT"), 100);
+  WriteFile(handle, reinterpret_cast<const std::uint8_t*>("XY"), 2);
+  CloseFile(handle);
+  EXPECT_EQ(FileBytes(Host("WRITTEN.DAT")), "XY" + bytes.substr(2, 98));
+}
 
 // A new file: its bytes on the host, the archive bit without an attribute
 // written (a file without one reads as changed), the time of its closing

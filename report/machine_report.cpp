@@ -141,7 +141,7 @@ MachineReport GatherMachineReport() {
   report.DirectoriesRequiringBackup = BackupCount;
   report.PercentText = MakePercentText(BackupCount, MappedCount);
   for (int entry = 1; entry <= BackupCount; ++entry)
-    report.Directories.push_back(BackupList[ListIndex(entry)]);
+    report.Directories.push_back(BackupList.PathAt(ListIndex(entry)));
   return report;
 }
 

@@ -1,7 +1,7 @@
 // The walk of the drive's directory tree: the first level by changing into
 // every root entry without an extension, then each branch breadth first by
-// listing its slots in order while they grow. Only one listing is open at a
-// time; the attribute queries do not disturb it.
+// listing its slots in order while they grow, each directory opened by what
+// its drive keeps it by. Only one listing is open at a time.
 #include "scan/tree_walk.h"
 
 #include <algorithm>
@@ -28,38 +28,49 @@ constexpr std::uint8_t FirstLevelMask =
 constexpr std::uint8_t DeeperLevelMask = DirectoryAttribute;
 constexpr std::string_view NoExtensionPattern = "*.   ";
 
-// Lists the directory of slot `slot` of branch k + "\*.   " and adds every
+// Every ordinary file, read-only ones included, for the search's question.
+constexpr std::uint8_t FileMask = ArchiveAttribute;
+constexpr std::string_view EveryNamePattern = "*.*";
+
+// Lists the directory of slot `slot` of branch k for "*.   " and adds every
 // entry whose attribute byte is exactly DirectoryAttribute (0x10) to the
 // branch. Every name of the listing is looked at, however long it is: a
 // directory left out would leave its changed files out of the answer.
 //
-// While the directory is at hand the walk also asks, for the search, whether
-// it holds a changed file (an entry whose attribute byte is exactly 0x20):
-// the drive tells it from this reading, so that the search need not walk
-// down to the directory again; and it notes whether the paths of its files
-// fit the progress row's cleared width.
+// While the directory is open the walk also asks, for the search, whether it
+// holds a changed file (an ordinary file whose attribute byte is exactly
+// 0x20), so that the search need not open it again, and notes whether the
+// paths of its files fit the progress row's cleared width.
 void MapSubdirectories(int k, int slot) {
   const DirectoryNumber number = BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
-  const std::string& directory = DirectoryPathText(number);
-  SetProgressDirectory(directory);
-  static std::string pattern;
-  pattern.assign(directory);
-  pattern += '\\';
-  const std::size_t directoryLength = pattern.size();
-  pattern += NoExtensionPattern;
-  std::string name = FindFirstEntry(pattern, DeeperLevelMask);
-  // (This asks about the directory just opened: the open search goes on.)
-  NoteSearchFacts(number,
-                  DirectoryHoldsAttributes(std::string_view(pattern).substr(0, directoryLength),
-                                           ArchiveAttribute),
-                  PathsFitTheClearedWidth(directoryLength - 1));
-  for (; !name.empty(); name = FindNextEntry()) {
-    // The entry just found, without naming it again by its full path.
-    if (FoundEntryAttributes() == DirectoryAttribute) {
-      AddSubdirectory(k, slot, name);
-      ShowProgressEntry(name);
+  const std::size_t directoryLength = DirectoryPathText(number).size();
+  SetProgressDirectory(DirectoryPathText(number));
+  // The directory opened and its search started, as one find first by its
+  // path does (and an error named as that one's).
+  DirectoryHandle directory;
+  EntryFound entry;
+  try {
+    directory = OpenStoredDirectory(number);
+    entry = FindFirstIn(directory, NoExtensionPattern, DeeperLevelMask);
+  } catch (DosError& error) {
+    NameSearchPlace(error, "FindFirstEntry", number, NoExtensionPattern);
+    throw;
+  }
+  for (; !entry.Name.empty(); entry = FindNextIn()) {
+    if (entry.Attributes == DirectoryAttribute) {
+      AddSubdirectory(k, slot, entry.Name, entry.Directory);
+      ShowProgressEntry(entry.Name);
     }
   }
+  bool holdsChangedFile = false;
+  for (EntryFound file = FindFirstIn(directory, EveryNamePattern, FileMask); !file.Name.empty();
+       file = FindNextIn()) {
+    if (file.Attributes == ArchiveAttribute) {
+      holdsChangedFile = true;
+      break;
+    }
+  }
+  NoteSearchFacts(number, holdsChangedFile, PathsFitTheClearedWidth(directoryLength));
   if (ProgressFrameDue())
     DrawProgress();
 }
@@ -113,7 +124,7 @@ void MapFirstLevel() {
 void MapSecondLevel() {
   try {
     for (int k = 2; k <= FirstLevelCount; ++k) {
-      BranchTable[ListIndex(k)][1] = FirstLevelList[ListIndex(k)];
+      BranchTable[ListIndex(k)].SetPath(1, FirstLevelList[ListIndex(k)]);
       BranchSize[ListIndex(k)] = 0;
       MapSubdirectories(k, 1);
     }

@@ -94,15 +94,6 @@ class DriveVolume {
       return std::nullopt;
     return *entry;
   }
-  // True when an entry of the directory at key has exactly this attribute
-  // byte; a kind may tell it from what it keeps without the listing.
-  virtual bool DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
-    for (const DriveEntry& entry : ReadDirectory(key).Entries) {
-      if (entry.Attributes == attributes)
-        return true;
-    }
-    return false;
-  }
 
   // Writing: every call below throws DosError 70 when this is false.
   virtual bool Writable() const = 0;

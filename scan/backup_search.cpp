@@ -57,6 +57,7 @@ SearchPlace PlaceBefore(SearchPlace place) {
 }
 
 struct SearchState {
+  SearchPattern Files;    // every name
   SearchPlace Answered;   // the last directory answered
   SearchPlace LastShown;  // the last directory whose files were shown (branch 1: none)
   bool Unshown = false;   // a directory after it was answered without its files shown
@@ -75,7 +76,7 @@ const std::string& DirectoryAt(const SearchPlace& place) {
 // The directory opened and the search of its files started: the first file.
 EntryFound FirstFile(const SearchPlace& place) {
   try {
-    return FindFirstIn(OpenStoredDirectory(NumberAt(place)), EveryNamePattern, FileMask);
+    return FindFirstIn(OpenStoredDirectory(NumberAt(place)), State.Files, FileMask);
   } catch (DosError& error) {
     NameSearchPlace(error, "FindFirstEntry", NumberAt(place), EveryNamePattern);
     throw;
@@ -85,7 +86,7 @@ EntryFound FirstFile(const SearchPlace& place) {
 // The name of the directory's last file, "" when it has none.
 std::string LastFile(const SearchPlace& place) {
   try {
-    return FindLastIn(OpenStoredDirectory(NumberAt(place)), EveryNamePattern, FileMask);
+    return FindLastIn(OpenStoredDirectory(NumberAt(place)), State.Files, FileMask);
   } catch (DosError& error) {
     NameSearchPlace(error, "FindLastEntry", NumberAt(place), EveryNamePattern);
     throw;
@@ -99,13 +100,13 @@ std::string LastFile(const SearchPlace& place) {
 bool ListDirectoryFiles(const SearchPlace& place, bool& shown) {
   SetProgressDirectory(DirectoryAt(place));
   shown = false;
-  for (EntryFound file = FirstFile(place); !file.Name.empty(); file = FindNextIn()) {
+  for (EntryFound file = FirstFile(place); file.Found; file = FindNextIn()) {
     if (!shown) {
       shown = true;
       State.LastShown = place;
       State.Unshown = false;
     }
-    ShowProgressEntry(file.Name);
+    ShowProgressEntry(DisplayNameOf(file.Name));
     if (file.Attributes == ArchiveAttribute)
       return true;
   }
@@ -125,9 +126,9 @@ void ShowUnshownFiles() {
        place.Branch >= 2 && !SameSearchPlace(place, State.LastShown); place = PlaceBefore(place)) {
     std::string last;
     if (HoldsChangedFile(NumberAt(place))) {
-      for (EntryFound file = FirstFile(place); !file.Name.empty(); file = FindNextIn()) {
+      for (EntryFound file = FirstFile(place); file.Found; file = FindNextIn()) {
         if (file.Attributes == ArchiveAttribute) {
-          last = file.Name;
+          last = DisplayNameOf(file.Name);
           break;
         }
       }
@@ -206,6 +207,7 @@ void SearchBackupNeeded() {
   BackupList.Clear(ListIndex(MappedCount) + 1);
   BackupCount = 0;
   State = SearchState{};
+  State.Files = SearchPatternOf(EveryNamePattern);
   try {
     // Branch 1, the root, is never searched.
     for (int k = 2; k <= FirstLevelCount; ++k) {

@@ -123,6 +123,18 @@ const std::string& DirectoryPathText(DirectoryNumber number) {
   return Memo.Text;
 }
 
+std::size_t DirectoryPathLengthUpTo(DirectoryNumber number, std::size_t limit) {
+  std::size_t length = 0;
+  for (DirectoryNumber at = number; at != 0 && length <= limit;) {
+    const TableDirectory& directory = StoredDirectory(at);
+    if (directory.NameLength == WholePath)
+      return length + PathTexts[directory.ParentOrText].size();
+    length += 1 + directory.NameLength;  // a backslash and the name
+    at = directory.ParentOrText;
+  }
+  return length;
+}
+
 void NoteSearchFacts(DirectoryNumber number, bool holdsChangedFile, bool filesFitTheRow) {
   TableDirectory& directory = StoredDirectory(number);
   directory.HoldsChangedFile = holdsChangedFile ? 1 : 0;

@@ -39,6 +39,9 @@ using DirectoryNumber = std::uint32_t;
 // The path of a stored directory. The text stays until the next call; paths
 // asked for one after another cost only the names in which they differ.
 const std::string& DirectoryPathText(DirectoryNumber number);
+// The length of a stored directory's path, or any length above limit when
+// it is longer than limit: found without making the text.
+std::size_t DirectoryPathLengthUpTo(DirectoryNumber number, std::size_t limit);
 // Stores a directory by its whole path.
 DirectoryNumber StoreDirectoryPath(std::string_view path);
 // What the walk learnt for the search while it listed a directory: whether

@@ -32,6 +32,12 @@ constexpr std::string_view NoExtensionPattern = "*.   ";
 constexpr std::uint8_t FileMask = ArchiveAttribute;
 constexpr std::string_view EveryNamePattern = "*.*";
 
+// The two patterns a pass searches each directory with, made once a pass.
+struct WalkPatterns {
+  SearchPattern NoExtension = SearchPatternOf(NoExtensionPattern);
+  SearchPattern EveryName = SearchPatternOf(EveryNamePattern);
+};
+
 // Lists the directory of slot `slot` of branch k for "*.   " and adds every
 // entry whose attribute byte is exactly DirectoryAttribute (0x10) to the
 // branch. Every name of the listing is looked at, however long it is: a
@@ -41,36 +47,43 @@ constexpr std::string_view EveryNamePattern = "*.*";
 // holds a changed file (an ordinary file whose attribute byte is exactly
 // 0x20), so that the search need not open it again, and notes whether the
 // paths of its files fit the progress row's cleared width.
-void MapSubdirectories(int k, int slot) {
+void MapSubdirectories(int k, int slot, const WalkPatterns& patterns) {
   const DirectoryNumber number = BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
-  const std::size_t directoryLength = DirectoryPathText(number).size();
-  SetProgressDirectory(DirectoryPathText(number));
   // The directory opened and its search started, as one find first by its
   // path does (and an error named as that one's).
   DirectoryHandle directory;
   EntryFound entry;
   try {
     directory = OpenStoredDirectory(number);
-    entry = FindFirstIn(directory, NoExtensionPattern, DeeperLevelMask);
+    entry = FindFirstIn(directory, patterns.NoExtension, DeeperLevelMask);
   } catch (DosError& error) {
     NameSearchPlace(error, "FindFirstEntry", number, NoExtensionPattern);
     throw;
   }
-  for (; !entry.Name.empty(); entry = FindNextIn()) {
+  // The row is told the directory's path when it is to show a path in it.
+  bool shown = false;
+  for (; entry.Found; entry = FindNextIn()) {
     if (entry.Attributes == DirectoryAttribute) {
-      AddSubdirectory(k, slot, entry.Name, entry.Directory);
-      ShowProgressEntry(entry.Name);
+      const std::string name = DisplayNameOf(entry.Name);
+      if (!shown) {
+        SetProgressDirectory(DirectoryPathText(number));
+        shown = true;
+      }
+      AddSubdirectory(k, slot, name, entry.Directory);
+      ShowProgressEntry(name);
     }
   }
   bool holdsChangedFile = false;
-  for (EntryFound file = FindFirstIn(directory, EveryNamePattern, FileMask); !file.Name.empty();
+  for (EntryFound file = FindFirstIn(directory, patterns.EveryName, FileMask); file.Found;
        file = FindNextIn()) {
     if (file.Attributes == ArchiveAttribute) {
       holdsChangedFile = true;
       break;
     }
   }
-  NoteSearchFacts(number, holdsChangedFile, PathsFitTheClearedWidth(directoryLength));
+  constexpr std::size_t lengthLimit = 80;
+  NoteSearchFacts(number, holdsChangedFile,
+                  PathsFitTheClearedWidth(DirectoryPathLengthUpTo(number, lengthLimit)));
   if (ProgressFrameDue())
     DrawProgress();
 }
@@ -122,11 +135,12 @@ void MapFirstLevel() {
 }
 
 void MapSecondLevel() {
+  const WalkPatterns patterns;
   try {
     for (int k = 2; k <= FirstLevelCount; ++k) {
       BranchTable[ListIndex(k)].SetPath(1, FirstLevelList[ListIndex(k)]);
       BranchSize[ListIndex(k)] = 0;
-      MapSubdirectories(k, 1);
+      MapSubdirectories(k, 1, patterns);
     }
   } catch (...) {
     DrawProgressOnTheWayOut();
@@ -136,12 +150,13 @@ void MapSecondLevel() {
 }
 
 void MapDeeperLevels() {
+  const WalkPatterns patterns;
   try {
     for (int k = 2; k <= FirstLevelCount; ++k) {
       // Directories found while the branch is expanded go to its end and are
       // expanded in their turn: the slots serve as a queue, breadth first.
       for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j)
-        MapSubdirectories(k, j);
+        MapSubdirectories(k, j, patterns);
     }
   } catch (...) {
     DrawProgressOnTheWayOut();

@@ -25,16 +25,6 @@
 
 namespace {
 
-// A name pattern as a search compares it: the bytes of its characters that
-// are not '?' (upper-cased, as PaddedFormOf makes them), and which bytes
-// those are, in two words of the padded 8 + 3 form.
-struct NamePattern {
-  std::uint64_t BaseBytes = 0;
-  std::uint64_t BaseFixed = 0;
-  std::uint32_t ExtensionBytes = 0;
-  std::uint32_t ExtensionFixed = 0;
-};
-
 // The one open search of find first / find next. It goes on from a slot of
 // its directory, not from a position in the listing, so that entries made or
 // deleted while it is open (ATTRIB /S changes attributes as it searches)
@@ -48,7 +38,7 @@ struct OpenSearch {
   // generation is Generation; read again by its key after that.
   const DriveDirectory* Directory = nullptr;
   std::uint64_t Generation = 0;
-  NamePattern Pattern;
+  SearchPattern Pattern;
   std::uint8_t Mask = 0;
   std::uint32_t NextSlot = 0;
   std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
@@ -134,30 +124,12 @@ DriveEntry StepInto(MappedDrive& drive, DriveVolume& volume, std::uint32_t paren
   return *entry;
 }
 
-NamePattern NamePatternOf(std::string_view text) {
-  const PaddedName padded = PaddedFormOf(text);
-  NamePattern pattern;
-  for (std::size_t i = 0; i < padded.size(); ++i) {
-    if (padded[i] == '?')
-      continue;
-    const auto byte = static_cast<unsigned char>(padded[i]);
-    if (i < 8) {
-      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
-      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
-    } else {
-      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
-      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
-    }
-  }
-  return pattern;
-}
-
 // True when a search of pattern with mask returns entry: its hidden, system
 // and directory bits all in the mask (the label only for a mask with 0x08),
 // and every character of the pattern '?' or the name's. MatchName is the
 // stored name upper-cased as the pattern is, so the two compare as they are
 // (PaddedNameMatches for names already upper-cased).
-bool SearchReturns(const DriveEntry& entry, const NamePattern& pattern, std::uint8_t mask) {
+bool SearchReturns(const DriveEntry& entry, const SearchPattern& pattern, std::uint8_t mask) {
   if ((entry.Attributes & VolumeLabelAttribute) != 0) {
     if ((mask & VolumeLabelAttribute) == 0)
       return false;
@@ -193,13 +165,15 @@ const DriveEntry* NextMatch() {
       (at > 0 && entries[at - 1].Slot >= Search.NextSlot)) {
     at = FirstEntryFrom(listing, Search.NextSlot);
   }
-  while (at < entries.size()) {
-    const DriveEntry& entry = entries[at++];
-    Search.NextSlot = entry.Slot + 1;
-    Search.NextEntry = at;
-    if (SearchReturns(entry, Search.Pattern, Search.Mask)) {
+  const SearchPattern pattern = Search.Pattern;
+  const std::uint8_t mask = Search.Mask;
+  for (const std::size_t end = entries.size(); at < end; ++at) {
+    const DriveEntry& entry = entries[at];
+    if (SearchReturns(entry, pattern, mask)) {
+      Search.NextSlot = entry.Slot + 1;
+      Search.NextEntry = at + 1;
       Found = LastFound{true,     Search.Letter,     Search.Volume, Search.DirectoryKey,
-                        &listing, Search.Generation, entry.Slot,    at - 1};
+                        &listing, Search.Generation, entry.Slot,    at};
       return &entry;
     }
   }
@@ -216,15 +190,15 @@ EntryFound NextMatchFound() {
   const DriveEntry* entry = NextMatch();
   if (entry == nullptr)
     return EntryFound{};
-  return EntryFound{DisplayNameOf(entry->StoredName), entry->Attributes,
+  return EntryFound{true, entry->StoredName, entry->Attributes,
                     DirectoryKey{entry->Key, Search.DirectoryKey, entry->Slot}};
 }
 
 // Starts the one open search in the directory at key of the drive.
-void StartSearch(char letter, DriveVolume& volume, std::uint32_t key, std::string_view namePattern,
+void StartSearch(char letter, DriveVolume& volume, std::uint32_t key, const SearchPattern& pattern,
                  std::uint8_t mask) {
   const DriveDirectory& listing = volume.ReadDirectory(key);
-  if (namePattern.empty())
+  if (pattern.MatchesNothing)
     return;
   Search.Active = true;
   Search.Letter = letter;
@@ -232,18 +206,17 @@ void StartSearch(char letter, DriveVolume& volume, std::uint32_t key, std::strin
   Search.DirectoryKey = key;
   Search.Directory = &listing;
   Search.Generation = volume.ListingGeneration();
-  Search.Pattern = NamePatternOf(namePattern);
+  Search.Pattern = pattern;
   Search.Mask = mask;
 }
 
-// The last entry of the directory at key that a search of namePattern and
-// mask returns, by its name; "" when none does.
-std::string LastMatchName(DriveVolume& volume, std::uint32_t key, std::string_view namePattern,
+// The last entry of the directory at key that a search of pattern and mask
+// returns, by its name; "" when none does.
+std::string LastMatchName(DriveVolume& volume, std::uint32_t key, const SearchPattern& pattern,
                           std::uint8_t mask) {
   const DriveDirectory& listing = volume.ReadDirectory(key);
-  if (namePattern.empty())
+  if (pattern.MatchesNothing)
     return "";
-  const NamePattern pattern = NamePatternOf(namePattern);
   for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
     if (SearchReturns(*entry, pattern, mask))
       return DisplayNameOf(entry->StoredName);
@@ -644,8 +617,8 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
     // The last component is the name pattern; what comes before it names the directory.
     const std::size_t nameStart = NamePatternStart(pattern);
     const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
-    StartSearch(directory.Letter, *directory.Volume, directory.Key, pattern.substr(nameStart),
-                mask);
+    StartSearch(directory.Letter, *directory.Volume, directory.Key,
+                SearchPatternOf(pattern.substr(nameStart)), mask);
     return NextMatchName();
   } catch (DosError& error) {
     NamePlace(error, PlaceOf("FindFirstEntry", pattern));
@@ -678,12 +651,33 @@ DirectoryHandle OpenDirectory(char letter, const DirectoryKey& key) {
   return DirectoryHandle{UpperAscii(letter), key.Key};
 }
 
-EntryFound FindFirstIn(const DirectoryHandle& directory, std::string_view namePattern,
+SearchPattern SearchPatternOf(std::string_view namePattern) {
+  SearchPattern pattern;
+  if (namePattern.empty()) {
+    pattern.MatchesNothing = true;
+    return pattern;
+  }
+  const PaddedName padded = PaddedFormOf(namePattern);
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    if (padded[i] == '?')
+      continue;
+    const auto byte = static_cast<unsigned char>(padded[i]);
+    if (i < 8) {
+      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
+      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
+    } else {
+      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
+      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
+    }
+  }
+  return pattern;
+}
+
+EntryFound FindFirstIn(const DirectoryHandle& directory, const SearchPattern& pattern,
                        std::uint8_t mask) {
   Search = OpenSearch{};
   Found = LastFound{};
-  StartSearch(directory.Letter, VolumeOf(DriveOf(directory.Letter)), directory.Key, namePattern,
-              mask);
+  StartSearch(directory.Letter, VolumeOf(DriveOf(directory.Letter)), directory.Key, pattern, mask);
   return NextMatchFound();
 }
 
@@ -692,9 +686,9 @@ EntryFound FindNextIn() {
   return NextMatchFound();
 }
 
-std::string FindLastIn(const DirectoryHandle& directory, std::string_view namePattern,
+std::string FindLastIn(const DirectoryHandle& directory, const SearchPattern& pattern,
                        std::uint8_t mask) {
-  return LastMatchName(VolumeOf(DriveOf(directory.Letter)), directory.Key, namePattern, mask);
+  return LastMatchName(VolumeOf(DriveOf(directory.Letter)), directory.Key, pattern, mask);
 }
 
 std::uint8_t GetAttributes(std::string_view path) {

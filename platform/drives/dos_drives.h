@@ -15,6 +15,7 @@
 
 // The attribute bits its operations take and give.
 #include "platform/core/dos_attributes.h"
+#include "platform/core/dos_names.h"
 
 // Makes the drives mapped from now on writable (the images opened
 // read-write). Stashfix never calls it: it only reads the drives it maps.
@@ -79,14 +80,27 @@ struct DirectoryHandle {
   char Letter = 0;
   std::uint32_t Key = 0;
 };
-// An entry a search returned: its name, its attribute byte (what
-// GetAttributes tells of it by its full path) and, for a directory, what
-// opens it. Name is "" at the end of the search.
+// An entry a search returned: its name as stored (DisplayNameOf gives
+// "NAME.EXT"), its attribute byte (what GetAttributes tells of it by its full
+// path) and, for a directory, what opens it. Found is false at the end of
+// the search.
 struct EntryFound {
-  std::string Name;
+  bool Found = false;
+  PaddedName Name{};
   std::uint8_t Attributes = 0;
   DirectoryKey Directory;
 };
+// A name pattern ("*.*", "*.   ": no path) made ready for searches, as
+// FindFirstEntry matches the last component of its pattern; "" matches
+// nothing.
+struct SearchPattern {
+  std::uint64_t BaseBytes = 0;  // the bytes of the padded form that are not '?'
+  std::uint64_t BaseFixed = 0;  // and which they are
+  std::uint32_t ExtensionBytes = 0;
+  std::uint32_t ExtensionFixed = 0;
+  bool MatchesNothing = false;
+};
+SearchPattern SearchPatternOf(std::string_view namePattern);
 
 // The root directory of drive letter. Throws DosError 68 for an unmapped
 // letter, the drive's error when it is not ready.
@@ -99,18 +113,17 @@ DirectoryHandle OpenDirectoryAt(std::string_view path);
 // directory that contains one above it, or a cross-link), as a walk by path
 // finds them.
 DirectoryHandle OpenDirectory(char letter, const DirectoryKey& key);
-// Starts the one search in directory with a name pattern (no path: "*.*",
-// "*.   "), matched as FindFirstEntry matches the last component of its
-// pattern, and mask. Throws as FindFirstEntry does, with no place named: the
-// caller names the directory by the path it knows.
-EntryFound FindFirstIn(const DirectoryHandle& directory, std::string_view namePattern,
+// Starts the one search in directory with a name pattern and mask. Throws
+// as FindFirstEntry does, with no place named: the caller names the
+// directory by the path it knows.
+EntryFound FindFirstIn(const DirectoryHandle& directory, const SearchPattern& pattern,
                        std::uint8_t mask);
-// The next entry of the open search; Name "" at its end.
+// The next entry of the open search; Found false at its end.
 EntryFound FindNextIn();
 // The name of the last entry that FindFirstIn with these arguments and
 // FindNextIn would return, or "": found from the directory's end. Does not
 // disturb the open search.
-std::string FindLastIn(const DirectoryHandle& directory, std::string_view namePattern,
+std::string FindLastIn(const DirectoryHandle& directory, const SearchPattern& pattern,
                        std::uint8_t mask);
 
 // The label of drive letter's volume: the root directory's label entry as

@@ -89,9 +89,9 @@ TEST_F(BudgetedDrives, ListingsAnswerAsMtoolsReadsThem) {
         std::vector<std::string> found;
         const std::string pattern = WithName(directory, "*.*");
         const DirectoryHandle open = OpenDirectoryAt(directory);
-        for (EntryFound entryFound = FindFirstIn(open, "*.*", 0x10); !entryFound.Name.empty();
+        for (EntryFound entryFound = FindFirstIn(open, SearchPatternOf("*.*"), 0x10); entryFound.Found;
              entryFound = FindNextIn()) {
-          const std::string name = entryFound.Name;
+          const std::string name = DisplayNameOf(entryFound.Name);
           found.push_back(name);
           const auto entry =
               std::find_if(entries.begin(), entries.end(),
@@ -103,11 +103,11 @@ TEST_F(BudgetedDrives, ListingsAnswerAsMtoolsReadsThem) {
         }
         EXPECT_EQ(found, wanted) << directory;
         EXPECT_EQ(ListAll(pattern, 0x10), wanted) << directory;
-        EXPECT_EQ(FindLastIn(open, "*.*", 0x10), wanted.empty() ? "" : wanted.back()) << directory;
+        EXPECT_EQ(FindLastIn(open, SearchPatternOf("*.*"), 0x10), wanted.empty() ? "" : wanted.back()) << directory;
         // Which attribute bytes the directory's entries hold, as a search of
         // every entry but the label finds them.
         std::vector<bool> bytesFound(0x40, false);
-        for (EntryFound entry = FindFirstIn(open, "*.*", 0x37); !entry.Name.empty();
+        for (EntryFound entry = FindFirstIn(open, SearchPatternOf("*.*"), 0x37); entry.Found;
              entry = FindNextIn()) {
           if (entry.Attributes < 0x40)
             bytesFound[entry.Attributes] = true;
@@ -162,16 +162,16 @@ TEST_F(BudgetedDrives, AnOpenSearchGoesOnAfterItsListingWasLetGo) {
     ASSERT_LE(interleaved.size(), whole.size());
   }
   EXPECT_EQ(interleaved, whole);
-  EntryFound found = FindFirstIn(OpenDirectoryAt("C:\\UTIL"), "*.*", 0x16);
+  EntryFound found = FindFirstIn(OpenDirectoryAt("C:\\UTIL"), SearchPatternOf("*.*"), 0x16);
   const EntryFound first = found;
   queryElsewhere();
   EXPECT_EQ(found.Attributes, first.Attributes);
-  interleaved.assign(1, found.Name);
-  while (!(found = FindNextIn()).Name.empty()) {
-    interleaved.push_back(found.Name);
+  interleaved.assign(1, DisplayNameOf(found.Name));
+  while ((found = FindNextIn()).Found) {
+    const std::string name = DisplayNameOf(found.Name);
+    interleaved.push_back(name);
     queryElsewhere();
-    EXPECT_EQ(int{found.Attributes}, int{GetAttributes(WithName("C:\\UTIL", found.Name))})
-        << found.Name;
+    EXPECT_EQ(int{found.Attributes}, int{GetAttributes(WithName("C:\\UTIL", name))}) << name;
     ASSERT_LE(interleaved.size(), whole.size());
   }
   EXPECT_EQ(interleaved, whole);
@@ -227,9 +227,9 @@ TEST_F(BudgetedDrives, LongListingsAreReadWhole) {
     int changed = 0;
     int readOnlyChanged = 0;
     const DirectoryHandle many = OpenDirectoryAt("C:\\D450\\MANY");
-    for (EntryFound entry = FindFirstIn(many, "*.*", 0x20); !entry.Name.empty();
+    for (EntryFound entry = FindFirstIn(many, SearchPatternOf("*.*"), 0x20); entry.Found;
          entry = FindNextIn()) {
-      found.push_back(entry.Name);
+      found.push_back(DisplayNameOf(entry.Name));
       changed += entry.Attributes == 0x20 ? 1 : 0;
       readOnlyChanged += entry.Attributes == 0x21 ? 1 : 0;
     }
@@ -238,7 +238,7 @@ TEST_F(BudgetedDrives, LongListingsAreReadWhole) {
     EXPECT_EQ(readOnlyChanged, 0);
     EXPECT_EQ(int{GetAttributes("C:\\D450\\MANY\\F3000.TXT")}, 0x20);
     EXPECT_EQ(int{GetAttributes("C:\\D450\\MANY\\F1500.TXT")}, 0x00);
-    EXPECT_EQ(FindLastIn(many, "*.*", 0x20), "F3000.TXT");
+    EXPECT_EQ(FindLastIn(many, SearchPatternOf("*.*"), 0x20), "F3000.TXT");
     const std::vector<std::string> subdirectories = ListAll("C:\\D300\\WIDE\\*.*", 0x10);
     ASSERT_EQ(subdirectories.size(), 1500u);
     EXPECT_EQ(subdirectories.back(), "S1500");

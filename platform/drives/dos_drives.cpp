@@ -194,10 +194,18 @@ EntryFound NextMatchFound() {
                     DirectoryKey{entry->Key, Search.DirectoryKey, entry->Slot}};
 }
 
-// Starts the one open search in the directory at key of the drive.
+// Starts the one open search in the directory at key of the drive, in
+// place of the search before it. A search of the directory that search was
+// in (the walk asks a directory two questions) takes its listing as it is,
+// while the drive has let no listing go.
 void StartSearch(char letter, DriveVolume& volume, std::uint32_t key, const SearchPattern& pattern,
                  std::uint8_t mask) {
-  const DriveDirectory& listing = volume.ReadDirectory(key);
+  const bool sameListing = Search.Volume == &volume && Search.DirectoryKey == key &&
+                           Search.Directory != nullptr &&
+                           Search.Generation == volume.ListingGeneration();
+  const DriveDirectory* kept = sameListing ? Search.Directory : nullptr;
+  Search = OpenSearch{};
+  const DriveDirectory& listing = kept != nullptr ? *kept : volume.ReadDirectory(key);
   if (pattern.MatchesNothing)
     return;
   Search.Active = true;
@@ -675,7 +683,6 @@ SearchPattern SearchPatternOf(std::string_view namePattern) {
 
 EntryFound FindFirstIn(const DirectoryHandle& directory, const SearchPattern& pattern,
                        std::uint8_t mask) {
-  Search = OpenSearch{};
   Found = LastFound{};
   StartSearch(directory.Letter, VolumeOf(DriveOf(directory.Letter)), directory.Key, pattern, mask);
   return NextMatchFound();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -54,7 +55,8 @@ struct XattrArguments {
 };
 
 // False once the kernel said it has no getxattrat.
-bool GetXattrAtOffered = GetXattrAtCall >= 0;
+// (Read and written by the threads that read a folder ahead too.)
+std::atomic<bool> GetXattrAtOffered{GetXattrAtCall >= 0};
 
 // The attribute of an entry by getxattrat into buffer: its length, or -1
 // with errno set (ENOSYS when the kernel lacks the call).

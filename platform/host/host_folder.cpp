@@ -7,11 +7,19 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -127,6 +135,247 @@ bool PathIsInside(const std::string& path, const std::string& root) {
 
 namespace {
 
+// For a name the directory lists as a regular file: true when it opens as
+// one, the item then holding its status and stored attribute byte. False
+// when it does not open (no read permission, or it is something else now),
+// for the caller to look at it by name.
+bool ReadOpenFile(int descriptor, bool vfat, HostItem& item) {
+  const HostDescriptor file(openat(descriptor, item.Name.c_str(),
+                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!file.Valid() || fstat(file.Get(), &item.Status) != 0 || !S_ISREG(item.Status.st_mode))
+    return false;
+  item.Stored = ReadOpenStoredAttributes(file.Get(), vfat);
+  item.AttributesRead = true;
+  return true;
+}
+
+// For a link: true when its target exists and lies inside the folder at
+// rootPath; the item then describes the target.
+bool LinkTargetInside(int descriptor, const std::string& rootPath, HostItem& item) {
+  const HostDescriptor target(openat(descriptor, item.Name.c_str(), O_PATH | O_CLOEXEC));
+  if (!target.Valid() || !PathIsInside(PathOfDescriptor(target.Get()), rootPath))
+    return false;
+  return fstat(target.Get(), &item.Status) == 0;
+}
+
+// The host names of the open directory (of the folder at rootPath) and what
+// each is, with its stored attribute byte, sorted by their bytes; the ones
+// DOS cannot see left out (sockets, pipes, devices, links out of the folder).
+// 0, or the errno of the reading that failed. Touches nothing but the host,
+// so that a thread reading ahead may call it.
+int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
+                    std::vector<HostItem>& items) {
+  items.clear();
+  // The descriptor's place in the directory, which an earlier reading left
+  // at its end, back at its start.
+  if (lseek(descriptor, 0, SEEK_SET) != 0)
+    return errno;
+  // Where the attributes are read through a descriptor of each file, a
+  // file is opened first and its status read from the descriptor: one
+  // look-up of its name, not two.
+  const bool opensFiles = !StoredAttributesReadByName(vfat);
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, descriptor, buffer, sizeof buffer);
+    if (got < 0)
+      return errno;
+    if (got == 0)
+      break;
+    for (long at = 0; at < got;) {
+      const auto* found = reinterpret_cast<const dirent64*>(buffer + at);
+      at += found->d_reclen;
+      const std::string_view name = found->d_name;
+      if (name == "." || name == "..")
+        continue;
+      HostItem item;
+      item.Name = name;
+      if (found->d_type == DT_REG && opensFiles && ReadOpenFile(descriptor, vfat, item)) {
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (fstatat(descriptor, found->d_name, &item.Status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+          continue;  // gone since it was listed
+        return errno;
+      }
+      if (S_ISLNK(item.Status.st_mode)) {
+        if (!LinkTargetInside(descriptor, rootPath, item))
+          continue;
+        item.ThroughLink = true;
+      }
+      if (!S_ISDIR(item.Status.st_mode) && !S_ISREG(item.Status.st_mode))
+        continue;  // sockets, named pipes, devices
+      if (!item.AttributesRead) {
+        item.Stored = ReadStoredAttributes(HostEntryName{descriptor, item.Name, item.ThroughLink},
+                                           vfat);
+        item.AttributesRead = true;
+      }
+      items.push_back(std::move(item));
+    }
+  }
+  std::sort(items.begin(), items.end(),
+            [](const HostItem& a, const HostItem& b) { return a.Name < b.Name; });
+  return 0;
+}
+
+// Directories of a drive that is only read, read ahead of the walk by a few
+// threads: a directory's subdirectories are handed over when its listing is
+// made, and the walk, asking for them in its own order later, mostly finds
+// them read. A thread only opens each one from its parent's descriptor and
+// reads its names, statuses and attributes (ReadFolderItems); the drive
+// makes the listing itself, on its own thread, from what was read. Anything
+// that went wrong ahead is read again when asked for, so that it fails as it
+// would have. At most Limit directories are waiting, being read or read and
+// not yet asked for; the oldest one read is let go for a new one (the walk
+// leaves some directories out, and those are never asked for).
+class FolderReadAhead {
+ public:
+  static constexpr std::size_t Limit = 128;
+  static constexpr unsigned MostThreads = 4;
+
+  explicit FolderReadAhead(std::string rootPath) : rootPath_(std::move(rootPath)) {}
+  FolderReadAhead(const FolderReadAhead&) = delete;
+  FolderReadAhead& operator=(const FolderReadAhead&) = delete;
+  ~FolderReadAhead() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+      thread.join();
+  }
+
+  // What a directory is read ahead from: its parent's descriptor (shared by
+  // its siblings) and its name there.
+  struct Job {
+    std::shared_ptr<HostDescriptor> Parent;
+    std::string HostName;
+    bool ThroughLink = false;
+  };
+  // What was read: its descriptor, whether it is on a vfat mount, its items.
+  struct Result {
+    HostDescriptor Directory;
+    bool Vfat = false;
+    std::vector<HostItem> Items;
+  };
+
+  // True when a directory can be handed over now.
+  bool HasRoom() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return places_.size() < Limit || !readOrder_.empty();
+  }
+  void Add(std::uint32_t key, Job job) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (places_.count(key) != 0)
+        return;
+      if (places_.size() >= Limit && !DropOldestRead())
+        return;
+      places_[key].Work = std::move(job);
+      waiting_.push_back(key);
+      StartThreads();
+    }
+    wake_.notify_one();
+  }
+  // What was read ahead for key, waiting while it is being read; nothing
+  // when it was not handed over, it is still waiting (it is then left to the
+  // caller) or reading it went wrong.
+  std::optional<Result> Take(std::uint32_t key) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto found = places_.find(key);
+    if (found == places_.end())
+      return std::nullopt;
+    if (found->second.State == PlaceState::Reading)
+      read_.wait(lock, [&] { return places_.at(key).State != PlaceState::Reading; });
+    Place& place = places_.at(key);
+    std::optional<Result> result;
+    if (place.State == PlaceState::Read)
+      result = std::move(place.Done);
+    places_.erase(key);
+    return result;
+  }
+
+ private:
+  enum class PlaceState { Waiting, Reading, Read, Failed };
+  struct Place {
+    PlaceState State = PlaceState::Waiting;
+    Job Work;
+    Result Done;
+  };
+
+  void StartThreads() {
+    if (!threads_.empty())
+      return;
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
+    for (unsigned i = 0; i < count; ++i)
+      threads_.emplace_back([this] { Work(); });
+  }
+
+  // Lets the directory read longest ago and not asked for go.
+  bool DropOldestRead() {
+    while (!readOrder_.empty()) {
+      const std::uint32_t key = readOrder_.front();
+      readOrder_.pop_front();
+      const auto found = places_.find(key);
+      if (found != places_.end() &&
+          (found->second.State == PlaceState::Read || found->second.State == PlaceState::Failed)) {
+        places_.erase(found);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (stopping_)
+        return;
+      const std::uint32_t key = waiting_.front();
+      waiting_.pop_front();
+      const auto found = places_.find(key);
+      if (found == places_.end() || found->second.State != PlaceState::Waiting)
+        continue;  // taken by the walk meanwhile
+      found->second.State = PlaceState::Reading;
+      Job job = std::move(found->second.Work);
+      lock.unlock();
+      Result result;
+      const bool read = ReadAhead(job, result);
+      job.Parent.reset();
+      lock.lock();
+      Place& place = places_.at(key);
+      place.State = read ? PlaceState::Read : PlaceState::Failed;
+      place.Done = std::move(result);
+      readOrder_.push_back(key);
+      read_.notify_all();
+    }
+  }
+
+  bool ReadAhead(const Job& job, Result& result) const {
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (job.ThroughLink ? 0 : O_NOFOLLOW);
+    result.Directory = HostDescriptor(openat(job.Parent->Get(), job.HostName.c_str(), flags));
+    if (!result.Directory.Valid())
+      return false;
+    if (job.ThroughLink && !PathIsInside(PathOfDescriptor(result.Directory.Get()), rootPath_))
+      return false;
+    result.Vfat = IsVfatDirectory(result.Directory.Get());
+    return ReadFolderItems(result.Directory.Get(), result.Vfat, rootPath_, result.Items) == 0;
+  }
+
+  const std::string rootPath_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a directory to read, or the end
+  std::condition_variable read_;  // a directory read
+  std::unordered_map<std::uint32_t, Place> places_;
+  std::deque<std::uint32_t> waiting_;    // in the order handed over
+  std::deque<std::uint32_t> readOrder_;  // in the order read
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 class HostFolderDrive;
 
 // An open file of a folder drive. Reading reads the host file. The first
@@ -184,6 +433,8 @@ class HostFolderDrive final : public DriveVolume {
     directories_[RootFolderKey]->Device = status.st_dev;
     directories_[RootFolderKey]->Inode = status.st_ino;
     directories_[RootFolderKey]->Vfat = IsVfatDirectory(root_.Get());
+    if (!writable_)
+      readAhead_ = std::make_unique<FolderReadAhead>(rootPath_);
   }
 
   const std::string& RootPath() const { return rootPath_; }
@@ -389,6 +640,8 @@ class HostFolderDrive final : public DriveVolume {
     return directory.Names[slot];
   }
   int DescriptorOf(std::uint32_t key);
+  // Keeps descriptor open as the one of the directory at key, used last.
+  void KeepDescriptor(std::uint32_t key, HostDescriptor descriptor);
   bool IsVfat(std::uint32_t key) {
     DescriptorOf(key);
     return DirectoryAt(key).Vfat;
@@ -529,90 +782,41 @@ class HostFolderDrive final : public DriveVolume {
     return entry;
   }
 
-  // The host names of an open directory and what each is, the ones DOS
-  // cannot see left out.
-  std::vector<HostItem> ReadHostItems(std::uint32_t key, int descriptor) {
-    const int copy = dup(descriptor);
-    DIR* listing = copy < 0 ? nullptr : fdopendir(copy);
-    if (listing == nullptr) {
-      const int error = errno;
-      if (copy >= 0)
-        close(copy);
-      RaiseUnreadable(error);
+  // The items of the directory at key: as read ahead, or read now.
+  std::vector<HostItem> ReadItems(std::uint32_t key) {
+    FolderDirectory& directory = *directories_[key];
+    if (readAhead_ && !directory.NamesRead) {
+      if (std::optional<FolderReadAhead::Result> read = readAhead_->Take(key)) {
+        directory.Vfat = read->Vfat;
+        KeepDescriptor(key, std::move(read->Directory));
+        return std::move(read->Items);
+      }
     }
-    // The copy shares the descriptor's place in the directory, which an
-    // earlier reading left at its end.
-    rewinddir(listing);
-    // Where the attributes are read through a descriptor of each file, a
-    // file is opened first and its status read from the descriptor: one
-    // look-up of its name, not two.
-    const bool vfat = directories_[key]->Vfat;
-    const bool opensFiles = !StoredAttributesReadByName(vfat);
+    const int descriptor = DescriptorOf(key);
     std::vector<HostItem> items;
-    for (;;) {
-      errno = 0;
-      const dirent* found = readdir(listing);
-      if (found == nullptr)
-        break;
-      const std::string_view name = found->d_name;
-      if (name == "." || name == "..")
-        continue;
-      HostItem item;
-      item.Name = name;
-      if (found->d_type == DT_REG && opensFiles && ReadOpenFile(descriptor, vfat, item)) {
-        items.push_back(std::move(item));
-        continue;
-      }
-      if (fstatat(descriptor, found->d_name, &item.Status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-          continue;  // gone since it was listed
-        const int error = errno;
-        closedir(listing);
-        RaiseUnreadable(error);
-      }
-      if (S_ISLNK(item.Status.st_mode)) {
-        if (!LinkTargetInside(descriptor, item))
-          continue;
-        item.ThroughLink = true;
-      }
-      if (S_ISDIR(item.Status.st_mode)) {
-        if (IsOnTheWay(key, item.Status))
-          continue;
-      } else if (!S_ISREG(item.Status.st_mode)) {
-        continue;  // sockets, named pipes, devices
-      }
-      items.push_back(std::move(item));
-    }
-    const int error = errno;
-    closedir(listing);
-    if (error != 0)
+    if (const int error = ReadFolderItems(descriptor, DirectoryAt(key).Vfat, rootPath_, items))
       RaiseUnreadable(error);
-    std::sort(items.begin(), items.end(),
-              [](const HostItem& a, const HostItem& b) { return a.Name < b.Name; });
     return items;
   }
 
-  // For a name the directory lists as a regular file: true when it opens as
-  // one, the item then holding its status and stored attribute byte. False
-  // when it does not open (no read permission, or it is something else
-  // now), for the caller to look at it by name.
-  static bool ReadOpenFile(int descriptor, bool vfat, HostItem& item) {
-    const HostDescriptor file(openat(descriptor, item.Name.c_str(),
-                                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    if (!file.Valid() || fstat(file.Get(), &item.Status) != 0 || !S_ISREG(item.Status.st_mode))
-      return false;
-    item.Stored = ReadOpenStoredAttributes(file.Get(), vfat);
-    item.AttributesRead = true;
-    return true;
-  }
-
-  // For a link: true when its target exists and lies inside the folder;
-  // the item then describes the target.
-  bool LinkTargetInside(int descriptor, HostItem& item) {
-    const HostDescriptor target(openat(descriptor, item.Name.c_str(), O_PATH | O_CLOEXEC));
-    if (!target.Valid() || !PathIsInside(PathOfDescriptor(target.Get()), rootPath_))
-      return false;
-    return fstat(target.Get(), &item.Status) == 0;
+  // Hands the subdirectories of the directory at key, read for the first
+  // time, to the threads that read ahead.
+  void ReadSubdirectoriesAhead(std::uint32_t key) {
+    if (!readAhead_)
+      return;
+    std::shared_ptr<HostDescriptor> parent;
+    for (const FolderName& name : directories_[key]->Names) {
+      if (name.ChildKey == 0 || !name.Present || directories_[name.ChildKey]->NamesRead)
+        continue;
+      if (!readAhead_->HasRoom())
+        return;
+      if (!parent) {
+        parent = std::make_shared<HostDescriptor>(fcntl(DescriptorOf(key), F_DUPFD_CLOEXEC, 0));
+        if (!parent->Valid())
+          return;
+      }
+      readAhead_->Add(name.ChildKey, FolderReadAhead::Job{parent, name.HostName, name.ThroughLink});
+    }
   }
 
   [[noreturn]] static void RaiseUnreadable(int error) {
@@ -625,9 +829,14 @@ class HostFolderDrive final : public DriveVolume {
   // seen before keep their slots and DOS names; new ones get theirs after
   // them, in the order of their bytes.
   void ReadListing(std::uint32_t key) {
-    const int descriptor = DescriptorOf(key);
-    const std::vector<HostItem> items = ReadHostItems(key, descriptor);
+    const bool firstReading = !directories_[key]->NamesRead;
+    std::vector<HostItem> items = ReadItems(key);
     FolderDirectory& directory = *directories_[key];
+    // A directory whose device and inode are those of one on the way to it
+    // is left out, so that a walk never loops.
+    std::erase_if(items, [&](const HostItem& item) {
+      return S_ISDIR(item.Status.st_mode) && IsOnTheWay(key, item.Status);
+    });
     constexpr std::size_t none = SIZE_MAX;
     // The item of each slot, and whether each item has a slot already.
     std::vector<std::size_t> itemOfSlot(directory.Names.size(), none);
@@ -690,6 +899,8 @@ class HostFolderDrive final : public DriveVolume {
       listing.Entries.push_back(EntryOf(key, slot, item.Status, stored));
     }
     IndexDirectoryByName(listing);
+    if (firstReading)
+      ReadSubdirectoriesAhead(key);
   }
 
   void DropDescriptor(std::uint32_t key) {
@@ -709,6 +920,8 @@ class HostFolderDrive final : public DriveVolume {
   std::vector<std::unique_ptr<FolderDirectory>> directories_;  // by key; 0 is no directory
   // The descriptors kept open, the one used last first.
   std::vector<std::pair<std::uint32_t, HostDescriptor>> descriptors_;
+  // A drive that is only read reads its directories ahead of the walk.
+  std::unique_ptr<FolderReadAhead> readAhead_;
   std::uint64_t temporaries_ = 0;
 };
 
@@ -736,10 +949,14 @@ int HostFolderDrive::DescriptorOf(std::uint32_t key) {
   if (directory.ThroughLink && !PathIsInside(PathOfDescriptor(opened.Get()), rootPath_))
     throw DosError{PathNotFoundError, "", "the link now points out of the folder"};
   directory.Vfat = IsVfatDirectory(opened.Get());
+  KeepDescriptor(key, std::move(opened));
+  return descriptors_.front().second.Get();
+}
+
+void HostFolderDrive::KeepDescriptor(std::uint32_t key, HostDescriptor descriptor) {
   if (descriptors_.size() >= KeptDescriptors)
     descriptors_.pop_back();
-  descriptors_.insert(descriptors_.begin(), {key, std::move(opened)});
-  return descriptors_.front().second.Get();
+  descriptors_.insert(descriptors_.begin(), {key, std::move(descriptor)});
 }
 
 FolderFile::~FolderFile() {

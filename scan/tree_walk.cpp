@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
@@ -88,6 +90,67 @@ void MapSubdirectories(int k, int slot, const WalkPatterns& patterns) {
     DrawProgress();
 }
 
+// A drive that reads directories ahead (DriveReadsAhead) is told, as the
+// deeper pass goes, of the next directories it will list, in the order it
+// lists them: the rest of the branch being expanded, then the branches
+// after it. Up to AheadWindow directories beyond the one being listed.
+constexpr int AheadWindow = 32;
+struct Announcements {
+  std::vector<int> Through;  // for each branch, the last slot told of (1: none below the head)
+  int Ahead = 0;             // told of and not yet listed
+  int NextBranch = 0;        // after the branch being expanded, the first not wholly told of
+};
+
+Announcements AnnouncementsOfThePass() {
+  Announcements announcements;
+  announcements.Through.assign(ListIndex(FirstLevelCount) + 1, 1);
+  return announcements;
+}
+
+// Called as slot j of branch k is to be listed.
+void AnnounceAhead(Announcements& announcements, int k, int j) {
+  int& throughHere = announcements.Through[ListIndex(k)];
+  if (j <= throughHere)
+    --announcements.Ahead;
+  else
+    throughHere = j;
+  while (announcements.Ahead < AheadWindow) {
+    int branch = k;
+    if (announcements.Through[ListIndex(k)] >= BranchSize[ListIndex(k)] + 1) {
+      int& next = announcements.NextBranch;
+      next = std::max(next, k + 1);
+      while (next <= FirstLevelCount &&
+             announcements.Through[ListIndex(next)] >= BranchSize[ListIndex(next)] + 1) {
+        ++next;
+      }
+      if (next > FirstLevelCount)
+        return;
+      branch = next;
+    }
+    const int slot = ++announcements.Through[ListIndex(branch)];
+    ++announcements.Ahead;
+    const DirectoryNumber number = BranchTable[ListIndex(branch)].NumberAt(ListIndex(slot));
+    if (const std::optional<DirectoryKey> key = KeyOfDirectory(number))
+      ReadDirectoryAhead(RootPath[0], *key);
+  }
+}
+
+// For a drive that reads ahead, the directories of the root that the
+// first-level pass will change into, in the order of its listing (a search
+// of its own before the pass's); none for any other drive.
+std::vector<DirectoryKey> RootDirectoriesToAnnounce() {
+  std::vector<DirectoryKey> directories;
+  if (!DriveReadsAhead(RootPath[0]))
+    return directories;
+  const DirectoryHandle root = OpenRootDirectory(RootPath[0]);
+  for (EntryFound entry = FindFirstIn(root, SearchPatternOf(NoExtensionPattern), FirstLevelMask);
+       entry.Found; entry = FindNextIn()) {
+    if ((entry.Attributes & DirectoryAttribute) != 0)
+      directories.push_back(entry.Directory);
+  }
+  return directories;
+}
+
 // What the row shows is put on the screen before an error leaves a pass
 // (and is reported over it); a second failure then does not hide the first.
 void DrawProgressOnTheWayOut() {
@@ -105,9 +168,15 @@ void MapFirstLevel() {
   int count = 1;
   SetProgressDirectory(RootPath);
   try {
+    // A drive that reads ahead is told of the directories the pass will
+    // change into, up to AheadWindow beyond the one it is at.
+    const std::vector<DirectoryKey> ahead = RootDirectoriesToAnnounce();
+    std::size_t announced = 0;
     std::string name = FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
     if (!name.empty()) {
       while (!name.empty()) {
+        for (; announced < ahead.size() && announced < ListIndex(count) + AheadWindow; ++announced)
+          ReadDirectoryAhead(RootPath[0], ahead[announced]);
         const std::string path = RootPath + name;
         // Changing into the entry is the test that it is a directory: a file
         // without an extension fails here and ends the run through the
@@ -151,12 +220,17 @@ void MapSecondLevel() {
 
 void MapDeeperLevels() {
   const WalkPatterns patterns;
+  const bool readsAhead = DriveReadsAhead(RootPath[0]);
+  Announcements announcements = AnnouncementsOfThePass();
   try {
     for (int k = 2; k <= FirstLevelCount; ++k) {
       // Directories found while the branch is expanded go to its end and are
       // expanded in their turn: the slots serve as a queue, breadth first.
-      for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j)
+      for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+        if (readsAhead)
+          AnnounceAhead(announcements, k, j);
         MapSubdirectories(k, j, patterns);
+      }
     }
   } catch (...) {
     DrawProgressOnTheWayOut();

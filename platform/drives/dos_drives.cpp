@@ -693,6 +693,16 @@ EntryFound FindNextIn() {
   return NextMatchFound();
 }
 
+bool DriveReadsAhead(char letter) {
+  return DriveIsMapped(letter) && Drives[DriveIndex(letter)]->Volume &&
+         Drives[DriveIndex(letter)]->Volume->ReadsAhead();
+}
+
+void ReadDirectoryAhead(char letter, const DirectoryKey& key) {
+  if (DriveReadsAhead(letter))
+    Drives[DriveIndex(letter)]->Volume->ReadAhead(key.Key, key.ParentKey);
+}
+
 std::string FindLastIn(const DirectoryHandle& directory, const SearchPattern& pattern,
                        std::uint8_t mask) {
   return LastMatchName(VolumeOf(DriveOf(directory.Letter)), directory.Key, pattern, mask);

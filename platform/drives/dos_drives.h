@@ -120,6 +120,13 @@ EntryFound FindFirstIn(const DirectoryHandle& directory, const SearchPattern& pa
                        std::uint8_t mask);
 // The next entry of the open search; Found false at its end.
 EntryFound FindNextIn();
+// True when the drive reads directories ahead when told which will be
+// opened next (a folder drive that is only read); false for an unmapped
+// letter.
+bool DriveReadsAhead(char letter);
+// Tells the drive that the directory key opens will be opened soon, so that
+// it may read it meanwhile. Never fails.
+void ReadDirectoryAhead(char letter, const DirectoryKey& key);
 // The name of the last entry that FindFirstIn with these arguments and
 // FindNextIn would return, or "": found from the directory's end. Does not
 // disturb the open search.

@@ -164,11 +164,11 @@ bool LinkTargetInside(int descriptor, const std::string& rootPath, HostItem& ite
 // 0, or the errno of the reading that failed. Touches nothing but the host,
 // so that a thread reading ahead may call it.
 int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
-                    std::vector<HostItem>& items) {
+                    std::vector<HostItem>& items, bool justOpened) {
   items.clear();
   // The descriptor's place in the directory, which an earlier reading left
   // at its end, back at its start.
-  if (lseek(descriptor, 0, SEEK_SET) != 0)
+  if (!justOpened && lseek(descriptor, 0, SEEK_SET) != 0)
     return errno;
   // Where the attributes are read through a descriptor of each file, a
   // file is opened first and its status read from the descriptor: one
@@ -218,16 +218,15 @@ int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
   return 0;
 }
 
-// Directories of a drive that is only read, read ahead of the walk by a few
-// threads: a directory's subdirectories are handed over when its listing is
-// made, and the walk, asking for them in its own order later, mostly finds
-// them read. A thread only opens each one from its parent's descriptor and
-// reads its names, statuses and attributes (ReadFolderItems); the drive
-// makes the listing itself, on its own thread, from what was read. Anything
-// that went wrong ahead is read again when asked for, so that it fails as it
-// would have. At most Limit directories are waiting, being read or read and
-// not yet asked for; the oldest one read is let go for a new one (the walk
-// leaves some directories out, and those are never asked for).
+// Directories of a drive that is only read, read ahead by a few threads: a
+// walk says which directories it will open next (DriveVolume::ReadAhead),
+// and mostly finds them read when it asks for them. A thread only opens
+// each one from its parent's descriptor and reads its names, statuses and
+// attributes (ReadFolderItems); the drive makes the listing itself, on its
+// own thread, from what was read. Anything that went wrong ahead is read
+// again when asked for, so that it fails as it would have. At most Limit
+// directories are waiting, being read or read and not yet asked for; more
+// are not taken.
 class FolderReadAhead {
  public:
   static constexpr std::size_t Limit = 128;
@@ -252,6 +251,7 @@ class FolderReadAhead {
     std::shared_ptr<HostDescriptor> Parent;
     std::string HostName;
     bool ThroughLink = false;
+    std::optional<bool> Vfat;  // known when it lies on its parent's file system
   };
   // What was read: its descriptor, whether it is on a vfat mount, its items.
   struct Result {
@@ -263,18 +263,18 @@ class FolderReadAhead {
   // True when a directory can be handed over now.
   bool HasRoom() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return places_.size() < Limit || !readOrder_.empty();
+    return places_.size() < Limit;
   }
   void Add(std::uint32_t key, Job job) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (places_.count(key) != 0)
-        return;
-      if (places_.size() >= Limit && !DropOldestRead())
+      if (places_.count(key) != 0 || places_.size() >= Limit)
         return;
       places_[key].Work = std::move(job);
       waiting_.push_back(key);
       StartThreads();
+      if (idle_ == 0)
+        return;  // every thread is at work, and takes it up after
     }
     wake_.notify_one();
   }
@@ -312,25 +312,12 @@ class FolderReadAhead {
       threads_.emplace_back([this] { Work(); });
   }
 
-  // Lets the directory read longest ago and not asked for go.
-  bool DropOldestRead() {
-    while (!readOrder_.empty()) {
-      const std::uint32_t key = readOrder_.front();
-      readOrder_.pop_front();
-      const auto found = places_.find(key);
-      if (found != places_.end() &&
-          (found->second.State == PlaceState::Read || found->second.State == PlaceState::Failed)) {
-        places_.erase(found);
-        return true;
-      }
-    }
-    return false;
-  }
-
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      --idle_;
       if (stopping_)
         return;
       const std::uint32_t key = waiting_.front();
@@ -348,7 +335,6 @@ class FolderReadAhead {
       Place& place = places_.at(key);
       place.State = read ? PlaceState::Read : PlaceState::Failed;
       place.Done = std::move(result);
-      readOrder_.push_back(key);
       read_.notify_all();
     }
   }
@@ -361,8 +347,8 @@ class FolderReadAhead {
       return false;
     if (job.ThroughLink && !PathIsInside(PathOfDescriptor(result.Directory.Get()), rootPath_))
       return false;
-    result.Vfat = IsVfatDirectory(result.Directory.Get());
-    return ReadFolderItems(result.Directory.Get(), result.Vfat, rootPath_, result.Items) == 0;
+    result.Vfat = job.Vfat ? *job.Vfat : IsVfatDirectory(result.Directory.Get());
+    return ReadFolderItems(result.Directory.Get(), result.Vfat, rootPath_, result.Items, true) == 0;
   }
 
   const std::string rootPath_;
@@ -370,9 +356,9 @@ class FolderReadAhead {
   std::condition_variable wake_;  // a directory to read, or the end
   std::condition_variable read_;  // a directory read
   std::unordered_map<std::uint32_t, Place> places_;
-  std::deque<std::uint32_t> waiting_;    // in the order handed over
-  std::deque<std::uint32_t> readOrder_;  // in the order read
+  std::deque<std::uint32_t> waiting_;  // in the order handed over
   bool stopping_ = false;
+  unsigned idle_ = 0;  // threads waiting for a directory to read
   std::vector<std::thread> threads_;
 };
 
@@ -453,6 +439,39 @@ class HostFolderDrive final : public DriveVolume {
   }
 
   bool Writable() const override { return writable_; }
+
+  bool ReadsAhead() const override { return readAhead_ != nullptr; }
+
+  void ReadAhead(std::uint32_t key, std::uint32_t parentKey) override {
+    if (!readAhead_ || key >= directories_.size() || !directories_[key] ||
+        directories_[key]->Removed || directories_[key]->NamesRead ||
+        directories_[key]->ParentKey != parentKey || !readAhead_->HasRoom()) {
+      return;
+    }
+    // The siblings a walk names one after another share one descriptor of
+    // their parent.
+    if (aheadParentKey_ != parentKey || !aheadParent_) {
+      aheadParent_.reset();
+      try {
+        aheadParent_ =
+            std::make_shared<HostDescriptor>(fcntl(DescriptorOf(parentKey), F_DUPFD_CLOEXEC, 0));
+      } catch (const DosError&) {
+        return;  // read when it is asked for, failing then
+      }
+      if (!aheadParent_->Valid()) {
+        aheadParent_.reset();
+        return;
+      }
+      aheadParentKey_ = parentKey;
+    }
+    const FolderDirectory& directory = *directories_[key];
+    const FolderDirectory& parent = *directories_[parentKey];
+    std::optional<bool> vfat;
+    if (directory.Device == parent.Device && !directory.ThroughLink)
+      vfat = parent.Vfat;
+    readAhead_->Add(key, FolderReadAhead::Job{aheadParent_, directory.HostName,
+                                              directory.ThroughLink, vfat});
+  }
 
   DriveEntry CreateEntry(std::uint32_t key, const PaddedName& name, std::uint8_t attributes,
                          DosStamp stamp) override {
@@ -794,29 +813,10 @@ class HostFolderDrive final : public DriveVolume {
     }
     const int descriptor = DescriptorOf(key);
     std::vector<HostItem> items;
-    if (const int error = ReadFolderItems(descriptor, DirectoryAt(key).Vfat, rootPath_, items))
+    if (const int error =
+            ReadFolderItems(descriptor, DirectoryAt(key).Vfat, rootPath_, items, false))
       RaiseUnreadable(error);
     return items;
-  }
-
-  // Hands the subdirectories of the directory at key, read for the first
-  // time, to the threads that read ahead.
-  void ReadSubdirectoriesAhead(std::uint32_t key) {
-    if (!readAhead_)
-      return;
-    std::shared_ptr<HostDescriptor> parent;
-    for (const FolderName& name : directories_[key]->Names) {
-      if (name.ChildKey == 0 || !name.Present || directories_[name.ChildKey]->NamesRead)
-        continue;
-      if (!readAhead_->HasRoom())
-        return;
-      if (!parent) {
-        parent = std::make_shared<HostDescriptor>(fcntl(DescriptorOf(key), F_DUPFD_CLOEXEC, 0));
-        if (!parent->Valid())
-          return;
-      }
-      readAhead_->Add(name.ChildKey, FolderReadAhead::Job{parent, name.HostName, name.ThroughLink});
-    }
   }
 
   [[noreturn]] static void RaiseUnreadable(int error) {
@@ -829,7 +829,6 @@ class HostFolderDrive final : public DriveVolume {
   // seen before keep their slots and DOS names; new ones get theirs after
   // them, in the order of their bytes.
   void ReadListing(std::uint32_t key) {
-    const bool firstReading = !directories_[key]->NamesRead;
     std::vector<HostItem> items = ReadItems(key);
     FolderDirectory& directory = *directories_[key];
     // A directory whose device and inode are those of one on the way to it
@@ -899,8 +898,6 @@ class HostFolderDrive final : public DriveVolume {
       listing.Entries.push_back(EntryOf(key, slot, item.Status, stored));
     }
     IndexDirectoryByName(listing);
-    if (firstReading)
-      ReadSubdirectoriesAhead(key);
   }
 
   void DropDescriptor(std::uint32_t key) {
@@ -920,8 +917,10 @@ class HostFolderDrive final : public DriveVolume {
   std::vector<std::unique_ptr<FolderDirectory>> directories_;  // by key; 0 is no directory
   // The descriptors kept open, the one used last first.
   std::vector<std::pair<std::uint32_t, HostDescriptor>> descriptors_;
-  // A drive that is only read reads its directories ahead of the walk.
+  // A drive that is only read reads directories ahead when told which.
   std::unique_ptr<FolderReadAhead> readAhead_;
+  std::uint32_t aheadParentKey_ = 0;
+  std::shared_ptr<HostDescriptor> aheadParent_;
   std::uint64_t temporaries_ = 0;
 };
 

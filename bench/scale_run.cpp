@@ -58,9 +58,9 @@ constexpr int DefaultWarmRuns = 5;
 constexpr int DefaultColdRuns = 3;
 constexpr double DefaultTimeoutSeconds = 120;
 
-// The benchmark volume of the issue, where the program is held to 1.5 times the floor.
+// The benchmark volume, where the program is held to 1.25 times the floor.
 constexpr std::string_view FloorGoalImage = "fat32-8000x10";
-constexpr double FloorGoal = 1.5;
+constexpr double FloorGoal = 1.25;
 constexpr double WarmMattribGoal = 0.2;
 constexpr double ColdMattribGoal = 0.4;
 constexpr double DepthGoal = 2.0;
@@ -801,7 +801,7 @@ void PrintSummary(const std::vector<Measured>& images) {
               "backup", "program", "floor", "mattrib", "prog/flr", "prog/mat", "program", "mattrib",
               "prog/mat", "peak MiB", "FAT read");
   std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s | %8s\n", "", "", "", "warm",
-              "warm", "warm", "<=1.5", "<=0.2", "cold", "cold", "<=0.4", "<16/<64", "<=2x");
+              "warm", "warm", "<=1.25", "<=0.2", "cold", "cold", "<=0.4", "<16/<64", "<=2x");
   for (const Measured& image : images) {
     const Series* warm = image.Warm;
     const Series* cold = image.Cold;

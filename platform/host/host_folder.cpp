@@ -12,14 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +24,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
+#include "platform/core/read_ahead.h"
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
@@ -218,149 +215,38 @@ int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
   return 0;
 }
 
-// Directories of a drive that is only read, read ahead by a few threads: a
-// walk says which directories it will open next (DriveVolume::ReadAhead),
-// and mostly finds them read when it asks for them. A thread only opens
-// each one from its parent's descriptor and reads its names, statuses and
-// attributes (ReadFolderItems); the drive makes the listing itself, on its
-// own thread, from what was read. Anything that went wrong ahead is read
-// again when asked for, so that it fails as it would have. At most Limit
-// directories are waiting, being read or read and not yet asked for; more
-// are not taken.
-class FolderReadAhead {
- public:
-  static constexpr std::size_t Limit = 128;
-  static constexpr unsigned MostThreads = 4;
-
-  explicit FolderReadAhead(std::string rootPath) : rootPath_(std::move(rootPath)) {}
-  FolderReadAhead(const FolderReadAhead&) = delete;
-  FolderReadAhead& operator=(const FolderReadAhead&) = delete;
-  ~FolderReadAhead() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_)
-      thread.join();
-  }
-
-  // What a directory is read ahead from: its parent's descriptor (shared by
-  // its siblings) and its name there.
-  struct Job {
-    std::shared_ptr<HostDescriptor> Parent;
-    std::string HostName;
-    bool ThroughLink = false;
-    std::optional<bool> Vfat;  // known when it lies on its parent's file system
-  };
-  // What was read: its descriptor, whether it is on a vfat mount, its items.
-  struct Result {
-    HostDescriptor Directory;
-    bool Vfat = false;
-    std::vector<HostItem> Items;
-  };
-
-  // True when a directory can be handed over now.
-  bool HasRoom() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return places_.size() < Limit;
-  }
-  void Add(std::uint32_t key, Job job) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (places_.count(key) != 0 || places_.size() >= Limit)
-        return;
-      places_[key].Work = std::move(job);
-      waiting_.push_back(key);
-      StartThreads();
-      if (idle_ == 0)
-        return;  // every thread is at work, and takes it up after
-    }
-    wake_.notify_one();
-  }
-  // What was read ahead for key, waiting while it is being read; nothing
-  // when it was not handed over, it is still waiting (it is then left to the
-  // caller) or reading it went wrong.
-  std::optional<Result> Take(std::uint32_t key) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto found = places_.find(key);
-    if (found == places_.end())
-      return std::nullopt;
-    if (found->second.State == PlaceState::Reading)
-      read_.wait(lock, [&] { return places_.at(key).State != PlaceState::Reading; });
-    Place& place = places_.at(key);
-    std::optional<Result> result;
-    if (place.State == PlaceState::Read)
-      result = std::move(place.Done);
-    places_.erase(key);
-    return result;
-  }
-
- private:
-  enum class PlaceState { Waiting, Reading, Read, Failed };
-  struct Place {
-    PlaceState State = PlaceState::Waiting;
-    Job Work;
-    Result Done;
-  };
-
-  void StartThreads() {
-    if (!threads_.empty())
-      return;
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
-    for (unsigned i = 0; i < count; ++i)
-      threads_.emplace_back([this] { Work(); });
-  }
-
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      ++idle_;
-      wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-      --idle_;
-      if (stopping_)
-        return;
-      const std::uint32_t key = waiting_.front();
-      waiting_.pop_front();
-      const auto found = places_.find(key);
-      if (found == places_.end() || found->second.State != PlaceState::Waiting)
-        continue;  // taken by the walk meanwhile
-      found->second.State = PlaceState::Reading;
-      Job job = std::move(found->second.Work);
-      lock.unlock();
-      Result result;
-      const bool read = ReadAhead(job, result);
-      job.Parent.reset();
-      lock.lock();
-      Place& place = places_.at(key);
-      place.State = read ? PlaceState::Read : PlaceState::Failed;
-      place.Done = std::move(result);
-      read_.notify_all();
-    }
-  }
-
-  bool ReadAhead(const Job& job, Result& result) const {
-    const int flags =
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (job.ThroughLink ? 0 : O_NOFOLLOW);
-    result.Directory = HostDescriptor(openat(job.Parent->Get(), job.HostName.c_str(), flags));
-    if (!result.Directory.Valid())
-      return false;
-    if (job.ThroughLink && !PathIsInside(PathOfDescriptor(result.Directory.Get()), rootPath_))
-      return false;
-    result.Vfat = job.Vfat ? *job.Vfat : IsVfatDirectory(result.Directory.Get());
-    return ReadFolderItems(result.Directory.Get(), result.Vfat, rootPath_, result.Items, true) == 0;
-  }
-
-  const std::string rootPath_;
-  std::mutex mutex_;
-  std::condition_variable wake_;  // a directory to read, or the end
-  std::condition_variable read_;  // a directory read
-  std::unordered_map<std::uint32_t, Place> places_;
-  std::deque<std::uint32_t> waiting_;  // in the order handed over
-  bool stopping_ = false;
-  unsigned idle_ = 0;  // threads waiting for a directory to read
-  std::vector<std::thread> threads_;
+// A directory of a drive that is only read, read ahead on a thread
+// (read_ahead.h) when a walk says it will ask for it next: opened from its
+// parent's descriptor, its names, statuses and attributes read
+// (ReadFolderItems). The drive makes the listing itself, on its own thread,
+// from what was read.
+struct FolderJob {
+  std::shared_ptr<HostDescriptor> Parent;  // shared by its siblings
+  std::string HostName;
+  bool ThroughLink = false;
+  std::optional<bool> Vfat;               // known when it lies on its parent's file system
+  const std::string* RootPath = nullptr;  // the drive's, which outlives the reading
 };
+struct FolderRead {
+  HostDescriptor Directory;
+  bool Vfat = false;
+  std::vector<HostItem> Items;
+};
+
+bool ReadFolderAhead(const FolderJob& job, FolderRead& result) {
+  const int flags =
+      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (job.ThroughLink ? 0 : O_NOFOLLOW);
+  result.Directory = HostDescriptor(openat(job.Parent->Get(), job.HostName.c_str(), flags));
+  if (!result.Directory.Valid())
+    return false;
+  if (job.ThroughLink && !PathIsInside(PathOfDescriptor(result.Directory.Get()), *job.RootPath))
+    return false;
+  result.Vfat = job.Vfat ? *job.Vfat : IsVfatDirectory(result.Directory.Get());
+  return ReadFolderItems(result.Directory.Get(), result.Vfat, *job.RootPath, result.Items, true) ==
+         0;
+}
+
+using FolderReadAhead = ReadAhead<FolderJob, FolderRead, ReadFolderAhead>;
 
 class HostFolderDrive;
 
@@ -420,7 +306,7 @@ class HostFolderDrive final : public DriveVolume {
     directories_[RootFolderKey]->Inode = status.st_ino;
     directories_[RootFolderKey]->Vfat = IsVfatDirectory(root_.Get());
     if (!writable_)
-      readAhead_ = std::make_unique<FolderReadAhead>(rootPath_);
+      readAhead_ = std::make_unique<FolderReadAhead>();
   }
 
   const std::string& RootPath() const { return rootPath_; }
@@ -469,8 +355,8 @@ class HostFolderDrive final : public DriveVolume {
     std::optional<bool> vfat;
     if (directory.Device == parent.Device && !directory.ThroughLink)
       vfat = parent.Vfat;
-    readAhead_->Add(key, FolderReadAhead::Job{aheadParent_, directory.HostName,
-                                              directory.ThroughLink, vfat});
+    readAhead_->Add(key,
+                    FolderJob{aheadParent_, directory.HostName, directory.ThroughLink, vfat, &rootPath_});
   }
 
   DriveEntry CreateEntry(std::uint32_t key, const PaddedName& name, std::uint8_t attributes,
@@ -805,7 +691,7 @@ class HostFolderDrive final : public DriveVolume {
   std::vector<HostItem> ReadItems(std::uint32_t key) {
     FolderDirectory& directory = *directories_[key];
     if (readAhead_ && !directory.NamesRead) {
-      if (std::optional<FolderReadAhead::Result> read = readAhead_->Take(key)) {
+      if (std::optional<FolderRead> read = readAhead_->Take(key)) {
         directory.Vfat = read->Vfat;
         KeepDescriptor(key, std::move(read->Directory));
         return std::move(read->Items);

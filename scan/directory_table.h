@@ -101,7 +101,7 @@ class PathList {
 extern std::vector<std::string> FirstLevelBuffer;  // 1..500 and more, exists from program start
 extern int FirstLevelCount;                        // entries used, root included
 extern std::vector<std::string> FirstLevelList;    // 1..FirstLevelCount
-// BranchTable[k][j]: slot j (1 = head) of branch k (1 = root, never expanded).
+// BranchTable[k].PathAt(j): slot j (1 = head) of branch k (1 = root, never expanded).
 extern std::vector<PathList> BranchTable;
 extern std::vector<int> BranchSize;  // 1..FirstLevelCount: directories below each head
 extern int MappedCount;              // every mapped directory once, root included

@@ -1,7 +1,7 @@
 // The walk of the drive's directory tree: the first level by changing into
-// every root entry without an extension, then each branch breadth first by
-// listing its slots in order while they grow, each directory opened by what
-// its drive keeps it by. Only one listing is open at a time.
+// every directory of the root without an extension, then each branch breadth
+// first by listing its slots in order while they grow, each directory opened
+// by what its drive keeps it by. Only one listing is open at a time.
 #include "scan/tree_walk.h"
 
 #include <algorithm>
@@ -172,26 +172,30 @@ void MapFirstLevel() {
     // change into, up to AheadWindow beyond the one it is at.
     const std::vector<DirectoryKey> ahead = RootDirectoriesToAnnounce();
     std::size_t announced = 0;
-    std::string name = FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
-    if (!name.empty()) {
-      while (!name.empty()) {
-        for (; announced < ahead.size() && announced < ListIndex(count) + AheadWindow; ++announced)
-          ReadDirectoryAhead(RootPath[0], ahead[announced]);
-        const std::string path = RootPath + name;
-        // Changing into the entry is the test that it is a directory: a file
-        // without an extension fails here and ends the run through the
-        // disk-error box.
-        ChangeDirectory(path);
-        ++count;
-        // The buffer grows past its first 500 entries, as the branches do.
-        if (ListIndex(count) >= FirstLevelBuffer.size())
-          FirstLevelBuffer.resize(ListIndex(count) + 1);
-        FirstLevelBuffer[ListIndex(count)] = path;
-        ShowProgressEntry(name, ProgressCursor::NextRow);
-        name = FindNextEntry();
-      }
-      ChangeDirectory(SavedDirectory);
+    const DirectoryHandle root = OpenRootDirectory(RootPath[0]);
+    for (EntryFound entry = FindFirstIn(root, SearchPatternOf(NoExtensionPattern), FirstLevelMask);
+         entry.Found; entry = FindNextIn()) {
+      // A file without an extension (README, LICENSE) is a file: passed
+      // over, as the deeper passes pass over theirs.
+      if ((entry.Attributes & DirectoryAttribute) == 0)
+        continue;
+      for (; announced < ahead.size() && announced < ListIndex(count) + AheadWindow; ++announced)
+        ReadDirectoryAhead(RootPath[0], ahead[announced]);
+      const std::string name = DisplayNameOf(entry.Name);
+      const std::string path = RootPath + name;
+      // Changing into the directory proves it can be entered: one that
+      // cannot ends the run through the disk-error box.
+      ChangeDirectory(path);
+      ++count;
+      // The buffer grows past its first 500 entries, as the branches do.
+      if (ListIndex(count) >= FirstLevelBuffer.size())
+        FirstLevelBuffer.resize(ListIndex(count) + 1);
+      FirstLevelBuffer[ListIndex(count)] = path;
+      ShowProgressEntry(name, ProgressCursor::NextRow);
     }
+    // The mapped drive's directory as it was, once the pass has entered one.
+    if (count > 1)
+      ChangeDirectory(SavedDirectory);
   } catch (...) {
     DrawProgressOnTheWayOut();
     throw;

@@ -764,17 +764,16 @@ void PrintImage(const Measured& image) {
 
   if (image.FloorRatios.empty()) {
     std::printf("  program / floor, warm      %s\n",
-                RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), 0, false)
-                    .c_str());
+                RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), 0, false).c_str());
   } else {
     std::vector<double> ratios = image.FloorRatios;
     std::sort(ratios.begin(), ratios.end());
-    std::printf("  program / floor, warm      %s best of each; median of %zu rounds side by side "
-                "%s (%.3f to %.3f)\n",
-                RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), 0, false)
-                    .c_str(),
-                ratios.size(), RatioText(FloorRatioOf(image), FloorGoal, true).c_str(),
-                ratios.front(), ratios.back());
+    std::printf(
+        "  program / floor, warm      %s best of each; median of %zu rounds side by side "
+        "%s (%.3f to %.3f)\n",
+        RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), 0, false).c_str(),
+        ratios.size(), RatioText(FloorRatioOf(image), FloorGoal, true).c_str(), ratios.front(),
+        ratios.back());
   }
   std::printf("  program / mattrib, warm    %s\n",
               RatioText(WallRatio(image.Warm[Program], image.Warm[Mattrib]), WarmMattribGoal, true)
@@ -928,7 +927,8 @@ Measured MeasureImage(const Settings& settings, const std::string& name, const s
   for (int round = 0; image.Name == FloorGoalImage && round < FloorRounds; ++round) {
     const RunFigures program =
         Launch(CommandOf(Program, settings, image.Path), settings.TimeoutSeconds);
-    const RunFigures floor = Launch(CommandOf(Floor, settings, image.Path), settings.TimeoutSeconds);
+    const RunFigures floor =
+        Launch(CommandOf(Floor, settings, image.Path), settings.TimeoutSeconds);
     if (!program.Failure.empty() || !floor.Failure.empty() || floor.WallSeconds <= 0)
       break;
     image.FloorRatios.push_back(program.WallSeconds / floor.WallSeconds);

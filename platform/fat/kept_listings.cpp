@@ -213,4 +213,3 @@ const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
     return nullptr;
   return &kept.Subdirectories[low];
 }
-

@@ -118,4 +118,3 @@ const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDi
 const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
                                              const KeptDirectory& directory,
                                              const PaddedName& name);
-

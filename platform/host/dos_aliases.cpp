@@ -101,7 +101,6 @@ bool IsExactDosName(const std::string& name) {
   return IsValidDosName(name) && DisplayNameOf(PaddedFormOf(name)) == name;
 }
 
-
 // One part of an alias: blanks and dots left out, characters DOS does not
 // allow replaced, ASCII letters upper-cased.
 std::string AliasPart(std::string_view text) {

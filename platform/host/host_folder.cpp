@@ -108,7 +108,6 @@ struct timespec TimeOfDosStamp(DosStamp stamp) {
   return time;
 }
 
-
 // For a name the directory lists as a regular file: true when it opens as
 // one, the item then holding its status and stored attribute byte. False
 // when it does not open (no read permission, or it is something else now),
@@ -180,8 +179,8 @@ int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
       if (!S_ISDIR(item.Status.st_mode) && !S_ISREG(item.Status.st_mode))
         continue;  // sockets, named pipes, devices
       if (!item.AttributesRead) {
-        item.Stored = ReadStoredAttributes(HostEntryName{descriptor, item.Name, item.ThroughLink},
-                                           vfat);
+        item.Stored =
+            ReadStoredAttributes(HostEntryName{descriptor, item.Name, item.ThroughLink}, vfat);
         item.AttributesRead = true;
       }
       items.push_back(std::move(item));
@@ -338,8 +337,8 @@ class HostFolderDrive final : public DriveVolume {
     std::optional<bool> vfat;
     if (directory.Device == parent.Device && !directory.ThroughLink)
       vfat = parent.Vfat;
-    readAhead_->Add(key,
-                    FolderJob{aheadParent_, directory.HostName, directory.ThroughLink, vfat, &rootPath_});
+    readAhead_->Add(
+        key, FolderJob{aheadParent_, directory.HostName, directory.ThroughLink, vfat, &rootPath_});
   }
 
   DriveEntry CreateEntry(std::uint32_t key, const PaddedName& name, std::uint8_t attributes,

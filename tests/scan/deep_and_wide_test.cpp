@@ -97,9 +97,9 @@ TEST(DeepAndWide, WholeRunsGiveTheWholeAnswer) {
               std::string::npos)
         << c.Fixture;
     ASSERT_GE(BackupCount, 1) << c.Fixture;
-    EXPECT_EQ(
-        BackupList.PathAt(static_cast<std::size_t>(BackupCount)).substr(0, std::string(c.Last).size()),
-        c.Last)
+    EXPECT_EQ(BackupList.PathAt(static_cast<std::size_t>(BackupCount))
+                  .substr(0, std::string(c.Last).size()),
+              c.Last)
         << c.Fixture;
   }
 }

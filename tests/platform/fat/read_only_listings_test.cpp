@@ -89,21 +89,22 @@ TEST_F(BudgetedDrives, ListingsAnswerAsMtoolsReadsThem) {
         std::vector<std::string> found;
         const std::string pattern = WithName(directory, "*.*");
         const DirectoryHandle open = OpenDirectoryAt(directory);
-        for (EntryFound entryFound = FindFirstIn(open, SearchPatternOf("*.*"), 0x10); entryFound.Found;
-             entryFound = FindNextIn()) {
+        for (EntryFound entryFound = FindFirstIn(open, SearchPatternOf("*.*"), 0x10);
+             entryFound.Found; entryFound = FindNextIn()) {
           const std::string name = DisplayNameOf(entryFound.Name);
           found.push_back(name);
           const auto entry =
               std::find_if(entries.begin(), entries.end(),
                            [&name](const MtoolsEntry& e) { return e.ShortName == name; });
           ASSERT_NE(entry, entries.end()) << name;
-          EXPECT_EQ(int{entryFound.Attributes}, int{entry->Attributes})
-              << directory << " " << name;
+          EXPECT_EQ(int{entryFound.Attributes}, int{entry->Attributes}) << directory << " " << name;
           EXPECT_EQ(int{GetAttributes(WithName(directory, name))}, int{entry->Attributes});
         }
         EXPECT_EQ(found, wanted) << directory;
         EXPECT_EQ(ListAll(pattern, 0x10), wanted) << directory;
-        EXPECT_EQ(FindLastIn(open, SearchPatternOf("*.*"), 0x10), wanted.empty() ? "" : wanted.back()) << directory;
+        EXPECT_EQ(FindLastIn(open, SearchPatternOf("*.*"), 0x10),
+                  wanted.empty() ? "" : wanted.back())
+            << directory;
         // Which attribute bytes the directory's entries hold, as a search of
         // every entry but the label finds them.
         std::vector<bool> bytesFound(0x40, false);

@@ -7,6 +7,9 @@
 // are waiting, being done or done and not yet taken; more are not taken on.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -49,11 +53,13 @@ class ReadAhead {
   void Add(std::uint32_t key, Job job) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (places_.count(key) != 0 || places_.size() >= Limit)
+      if (noThreads_ || places_.count(key) != 0 || places_.size() >= Limit)
+        return;
+      StartThreads();
+      if (noThreads_)
         return;
       places_[key].Work = std::move(job);
       waiting_.push_back(key);
-      StartThreads();
       if (idle_ == 0)
         return;  // every thread is at work, and takes it up after
     }
@@ -85,12 +91,25 @@ class ReadAhead {
     Result Outcome{};
   };
 
+  // The threads block every signal, so that the interrupt and the
+  // terminal's signals reach the program's own thread as before.
   void StartThreads() {
     if (!threads_.empty())
       return;
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
-    for (unsigned i = 0; i < count; ++i)
-      threads_.emplace_back([this] { Work(); });
+    try {
+      for (unsigned i = 0; i < count; ++i)
+        threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // The host gives no more threads: those there are do the work, and
+      // with none the work is left to whoever asks for it.
+      noThreads_ = threads_.empty();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   void Work() {
@@ -126,6 +145,7 @@ class ReadAhead {
   std::unordered_map<std::uint32_t, Place> places_;
   std::deque<std::uint32_t> waiting_;  // in the order handed over
   bool stopping_ = false;
-  unsigned idle_ = 0;  // threads waiting for work
+  unsigned idle_ = 0;       // threads waiting for work
+  bool noThreads_ = false;  // the host gave none
   std::vector<std::thread> threads_;
 };

@@ -168,11 +168,10 @@ constexpr KnownOption KnownOptions[] = {
     {"--cd", Option::StartDirectory, true}, {"--printer", Option::Printer, true},
     {"--sound", Option::Sound, true},       {"--headless", Option::Headless, false},
     {"--keys", Option::Keys, true},         {"--screen-log", Option::ScreenLog, true},
-    {"--report", Option::Report, true},     {"--report-files", Option::ReportFiles, false},
-    {"--fail-if-changed", Option::FailIfChanged, false},
+    {"--report", Option::Report, true},     {"--fail-if-changed", Option::FailIfChanged, false},
     {"--check", Option::Check, false},      {"--backup", Option::Backup, true},
     {"--target", Option::Target, true},     {"--help", Option::Help, false},
-    {"--version", Option::Version, false},
+    {"--version", Option::Version, false},  {"--report-files", Option::ReportFiles, false},
 };
 
 // Writes the report kept for standard output; "" or why it could not be.

@@ -145,8 +145,8 @@ std::string JsonText(const MachineReport& report) {
   for (std::size_t i = 0; i < report.Directories.size(); ++i) {
     OrderedJson directory = JsonPathOf(report.Directories[i]);
     if (report.ListsFiles)
-      directory["files"] = JsonFilesOf(i < report.DirectoryFiles.size() ? report.DirectoryFiles[i]
-                                                                        : std::vector<ChangedFile>{});
+      directory["files"] = JsonFilesOf(
+          i < report.DirectoryFiles.size() ? report.DirectoryFiles[i] : std::vector<ChangedFile>{});
     json["directories"].push_back(std::move(directory));
   }
   json["changed_files_not_searched"] = report.BlindSpotChangedFiles;

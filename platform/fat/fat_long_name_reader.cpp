@@ -52,7 +52,8 @@ std::vector<std::uint64_t> SlotOffsets(FatVolume& volume, std::uint32_t key, std
     }
     if (!IsDataCluster(volume, cluster))
       RaiseDosError(DeviceIoError, "");
-    offsets.push_back(ClusterOffset(volume, cluster) + std::uint64_t{slot % perCluster} * SlotBytes);
+    offsets.push_back(ClusterOffset(volume, cluster) +
+                      std::uint64_t{slot % perCluster} * SlotBytes);
   }
   return offsets;
 }

@@ -33,10 +33,15 @@ struct WholeRun {
 // that two runs print the same heading.
 WholeRun RunWithFixedClock(const std::vector<std::string>& more) {
   const std::string log = ScratchFolder() + "/screen.log";
-  std::vector<std::string> arguments = {"--headless", "--sound",      "off",
-                                        "--drive",    "C=" + FixtureImage("blind_spots"),
-                                        "--printer",  ScratchFolder() + "/LPT1.PRN",
-                                        "--screen-log", log};
+  std::vector<std::string> arguments = {"--headless",
+                                        "--sound",
+                                        "off",
+                                        "--drive",
+                                        "C=" + FixtureImage("blind_spots"),
+                                        "--printer",
+                                        ScratchFolder() + "/LPT1.PRN",
+                                        "--screen-log",
+                                        log};
   arguments.insert(arguments.end(), more.begin(), more.end());
   ResetEverything();
   SetTickScript({0});
@@ -122,9 +127,8 @@ TEST(BlindSpotsRun, TheReportGivesEachPlaceAndEachChangedFile) {
   EXPECT_EQ(paths, (std::vector<std::string>{
                        "HIDROOT/CHANGED.TXT", "WORK/Letter to Ann.doc", "AUTOEXEC.BAT",
                        "Read Me First.txt", "WORK.OLD/LETTER.DOC", "WORK.OLD/SUB/DEEP.TXT",
-                       "UTIL/HIDDEN/OWN.TXT", "UTIL/HIDDEN/INNER/Secret Plans.txt",
-                       "UTIL/RO/A.TXT", "UTIL/SYS/B.TXT", "UTIL/ARCH/C.TXT",
-                       "UTIL/NEW.DIR/D.TXT"}));
+                       "UTIL/HIDDEN/OWN.TXT", "UTIL/HIDDEN/INNER/Secret Plans.txt", "UTIL/RO/A.TXT",
+                       "UTIL/SYS/B.TXT", "UTIL/ARCH/C.TXT", "UTIL/NEW.DIR/D.TXT"}));
   const json& secret = report["blind_spots"][4]["files"].at(0);
   EXPECT_EQ(secret["name"], "SECRET~1.TXT");
   EXPECT_EQ(secret["long_name"], "Secret Plans.txt");

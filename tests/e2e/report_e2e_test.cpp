@@ -190,9 +190,9 @@ std::vector<std::string> ScreenWithoutTimes(TmuxSession& pane) {
 // the main menu, cell by cell.
 TEST(ReportE2E, BlindSpotsSameScreens) {
   const std::string folder = ScratchFolder();
-  const std::string plain = ShellQuoted(STASHFIX_BINARY) + " --drive C=" +
-                            ShellQuoted(FixtureImage("blind_spots")) + " --sound off --printer " +
-                            ShellQuoted(folder + "/LPT1.PRN");
+  const std::string plain = ShellQuoted(STASHFIX_BINARY) +
+                            " --drive C=" + ShellQuoted(FixtureImage("blind_spots")) +
+                            " --sound off --printer " + ShellQuoted(folder + "/LPT1.PRN");
   std::vector<std::vector<std::string>> screens[2];
   const std::string commands[2] = {
       plain, plain + " --report " + ShellQuoted(folder + "/report.json") + " --report-files"};

@@ -266,7 +266,8 @@ MachineReport ReportWithBlindSpotsAndFiles() {
   unread.Unread = "Error 57: Device I/O error";
   report.BlindSpots = {
       {root, {{"AUTOEXEC.BAT", 5, stamp, std::nullopt, "AUTOEXEC.BAT"}}},
-      {below, {{"SECRET~1.TXT", 9, stamp, "Secret \xE9.txt", "UTIL/HIDDEN/IN,NER/Secret \xE9.txt"}}},
+      {below,
+       {{"SECRET~1.TXT", 9, stamp, "Secret \xE9.txt", "UTIL/HIDDEN/IN,NER/Secret \xE9.txt"}}},
       {unread, {}},
   };
   report.BlindSpotChangedFiles = 2;

@@ -52,8 +52,8 @@ TEST(PassOverRule, TheFirstRuleOfTheMappingThatPassesADirectoryOver) {
     EXPECT_EQ(PassOverRuleOf(c.Name, c.Attributes, c.FirstLevel), c.Rule)
         << c.Name << " " << int{c.Attributes} << (c.FirstLevel ? " in the root" : " below");
   }
-  const std::vector<std::string> names = {"root",    "extension", "hidden",        "system",
-                                          "read-only", "archive", "reserved-bits", "below"};
+  const std::vector<std::string> names = {"root",      "extension", "hidden",        "system",
+                                          "read-only", "archive",   "reserved-bits", "below"};
   for (int rule = 0; rule < static_cast<int>(names.size()); ++rule)
     EXPECT_EQ(PassOverRuleName(static_cast<PassOverRule>(rule)), names[static_cast<size_t>(rule)]);
 }

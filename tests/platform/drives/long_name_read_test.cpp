@@ -64,7 +64,9 @@ TEST(GetLongName, PiecesThatDoNotMakeTheEntrysNameAreNone) {
       {last, "\x02", std::nullopt, "no piece is marked the last"},
       {last, "\xE5", std::nullopt, "the last piece is deleted"},
       {first, "\x02", std::nullopt, "the piece next to the entry is not number 1"},
-      {first + 1, std::string("\x00\xD8", 2), "\xEF\xBF\xBD" "etter to Ann.doc",
+      {first + 1, std::string("\x00\xD8", 2),
+       "\xEF\xBF\xBD"
+       "etter to Ann.doc",
        "a lone high surrogate"},
   };
   for (const auto& c : cases) {

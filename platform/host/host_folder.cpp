@@ -1072,6 +1072,14 @@ std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint3
   return name.HostName;
 }
 
+std::optional<std::string> FolderHostName(DriveVolume& volume, std::uint32_t key,
+                                          std::uint32_t slot) {
+  HostFolderDrive* folder = FolderDriveOf(&volume);
+  if (folder == nullptr)
+    return std::nullopt;
+  return folder->NameAt(key, slot).HostName;
+}
+
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {
   if (HostFolderDrive* folder = FolderDriveOf(&volume))
     folder->ForgetListing(key);

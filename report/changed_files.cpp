@@ -47,9 +47,9 @@ std::vector<ChangedFile> ListChangedFiles(const std::string& path) {
   const std::string pattern = path.back() == '\\' ? path + "*.*" : path + "\\*.*";
   for (std::string name = FindFirstEntry(pattern, FileMask); !name.empty();
        name = FindNextEntry()) {
-    if (FoundEntryAttributes() != ArchiveAttribute)
-      continue;
     const EntryDetails details = FoundEntryDetails();
+    if (details.Attributes != ArchiveAttribute)
+      continue;
     ChangedFile file;
     file.Name = name;
     file.Size = details.Size;

@@ -36,27 +36,18 @@ struct DirectoryContents {
   std::vector<Subdirectory> Subdirectories;
 };
 
-// The pattern of every name in the directory at path (the root keeps its
-// backslash).
-std::string EveryNameIn(const std::string& path) {
-  std::string pattern = path;
-  if (pattern.back() != '\\')
-    pattern += '\\';
-  return pattern + std::string(EveryNamePattern);
-}
-
 std::string PathIn(const std::string& directory, const std::string& name) {
   return directory.back() == '\\' ? directory + name : directory + "\\" + name;
 }
 
 DirectoryContents ListDirectory(const std::string& path) {
   DirectoryContents contents;
-  for (std::string name = FindFirstEntry(EveryNameIn(path), EveryEntryMask); !name.empty();
-       name = FindNextEntry()) {
-    const std::uint8_t attributes = FoundEntryAttributes();
-    if ((attributes & DirectoryAttribute) != 0)
-      contents.Subdirectories.push_back({name, attributes});
-    else if (attributes == ArchiveAttribute)
+  const DirectoryHandle directory = OpenDirectoryAt(path);
+  for (EntryFound entry = FindFirstIn(directory, SearchPatternOf(EveryNamePattern), EveryEntryMask);
+       entry.Found; entry = FindNextIn()) {
+    if ((entry.Attributes & DirectoryAttribute) != 0)
+      contents.Subdirectories.push_back({DisplayNameOf(entry.Name), entry.Attributes});
+    else if (entry.Attributes == ArchiveAttribute)
       ++contents.ChangedFiles;
   }
   return contents;

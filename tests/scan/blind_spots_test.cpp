@@ -107,7 +107,7 @@ TEST(FindBlindSpots, EachPlaceWithItsRuleAndCount) {
   PrepareDrive("blind_spots");
   MapWholeDrive();
   SearchBackupNeeded();
-  const std::vector<std::string> backupList = UsedEntries(BackupList, BackupCount);
+  const std::vector<std::string> backupList = UsedEntries(BackupList.Paths(), BackupCount);
   const int mapped = MappedCount;
   EXPECT_EQ(backupList, (std::vector<std::string>{"C:\\HIDROOT", "C:\\WORK"}));
   EXPECT_EQ(mapped, 6) << "the root, HIDROOT, NAMES, UTIL, UTIL\\NEW and WORK";
@@ -116,7 +116,7 @@ TEST(FindBlindSpots, EachPlaceWithItsRuleAndCount) {
 
   FindBlindSpots();
   ExpectBlindSpots(FixtureBlindSpots);
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount), backupList);
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount), backupList);
   EXPECT_EQ(MappedCount, mapped);
   EXPECT_TRUE(TableIsConsistent());
   EXPECT_EQ(ScreenDump(), screen);

@@ -116,7 +116,7 @@ EntryDetails FoundEntryDetails();
 // long name, or the lower-case name its case flags show ("readme.txt"), in
 // UTF-8; on a folder drive its host name, byte for byte, when DOS sees it
 // under another name (an alias, or its name upper-cased). Nothing when it
-// has none.
+// has none. Does not disturb the open search.
 std::optional<std::string> GetLongName(std::string_view path);
 // The DOS name ("NAME.EXT") of the entry of the directory at path ("C:\UTIL",
 // "C:\") that longName names: on a FAT volume the entry whose long name, or
@@ -141,6 +141,7 @@ LongNamedFile CreateLongNamedFile(std::string_view directory, std::string_view n
 // Returns the DOS name the directory was given.
 std::string MakeLongNamedDirectory(std::string_view directory, std::string_view name,
                                    std::string_view longName);
+
 // On a folder drive, the host name of the file at path when DOS reaches it
 // through an alias made for it ("Long File Name.document" for
 // C:\LONGFI~1.DOC), in code page 437 (a character it lacks as '?'); nothing

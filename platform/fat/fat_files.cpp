@@ -9,6 +9,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
+#include "platform/fat/fat_long_name_reader.h"
 #include "platform/fat/fat_long_names.h"
 
 namespace {
@@ -55,38 +56,6 @@ std::vector<std::uint32_t> FileChain(FatDrive& drive, const DriveEntry& entry) {
   if (chain.size() < needed)
     RaiseDamaged(drive.Writer, "a file's chain is shorter than its size");
   return chain;
-}
-
-// The stored 8.3 name of an entry's bytes, a leading 0x05 read as 0xE5.
-PaddedName StoredNameOf(const RawEntry& raw) {
-  PaddedName name{};
-  std::copy_n(raw.begin() + DirectoryEntry::Name, name.size(), name.begin());
-  if (raw[DirectoryEntry::Name] == DirectoryEntry::KanjiE5Mark)
-    name[0] = static_cast<char>(DirectoryEntry::DeletedMark);
-  return name;
-}
-
-// The long name of the entry at slot: its pieces before it, read back from
-// the nearest, else the name of its case flags.
-std::optional<std::u16string> LongNameAt(FatWriter& writer, const FatDirectoryPlace& place,
-                                         std::uint32_t slot) {
-  const RawEntry raw = ReadSlot(writer, place, slot);
-  std::vector<RawEntry> pieces;
-  for (std::uint32_t order = 1; order <= slot && order <= MaxLongNamePieces; ++order) {
-    const RawEntry piece = ReadSlot(writer, place, slot - order);
-    if (!IsLongNamePieceEntry(piece))
-      break;
-    pieces.push_back(piece);
-    if ((piece[DirectoryEntry::LongNameOrder] & DirectoryEntry::LongNameLastPiece) != 0)
-      break;
-  }
-  if (std::optional<std::u16string> name = LongNameOfPieces(pieces, ShortNameChecksum(raw.data())))
-    return name;
-  const std::optional<std::string> flagged =
-      CaseFlaggedName(StoredNameOf(raw), raw[DirectoryEntry::CaseFlags]);
-  if (!flagged)
-    return std::nullopt;
-  return Utf16OfUtf8(*flagged);
 }
 
 void StoreStamp(RawEntry& raw, DosStamp stamp) {
@@ -453,12 +422,6 @@ std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const Pa
   return entry;
 }
 
-bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
-  if (!Volume.KeepsListingsCompactly || attributes >= KeptAttributeLimit)
-    return DriveVolume::DirectoryHoldsAttributes(key, attributes);
-  return KeptDirectoryHolds(ReadKeptDirectory(Volume, key), attributes);
-}
-
 bool FatDrive::Writable() const {
   return Volume.File.Writable;
 }
@@ -471,11 +434,7 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
 std::optional<std::string> FatDrive::LongName(std::uint32_t directory, std::uint32_t slot) {
   if (EntryAtSlot(ReadDirectory(directory), slot) == nullptr)
     RaiseDosError(FileNotFoundError, "");
-  const FatDirectoryPlace place = LocateDirectory(Writer, directory);
-  const std::optional<std::u16string> name = LongNameAt(Writer, place, slot);
-  if (!name)
-    return std::nullopt;
-  return Utf8OfUtf16(*name);
+  return ReadFatLongName(Volume, directory, slot);
 }
 
 std::optional<std::uint32_t> FatDrive::FindLongName(std::uint32_t directory,
@@ -492,11 +451,11 @@ std::optional<std::uint32_t> FatDrive::FindLongName(std::uint32_t directory,
   }
   auto names = LongNames.find(directory);
   if (names == LongNames.end()) {
-    const FatDirectoryPlace place = LocateDirectory(Writer, directory);
     std::vector<std::pair<std::uint32_t, std::u16string>> read;
     for (const auto& [slot, stored] : entries) {
-      if (std::optional<std::u16string> name = LongNameAt(Writer, place, slot))
-        read.emplace_back(slot, std::move(*name));
+      const std::optional<std::string> name = ReadFatLongName(Volume, directory, slot);
+      if (const std::optional<std::u16string> units = name ? Utf16OfUtf8(*name) : std::nullopt)
+        read.emplace_back(slot, *units);
     }
     names = LongNames.emplace(directory, std::move(read)).first;
   }

@@ -14,28 +14,9 @@ constexpr std::array<std::size_t, LongNameUnitsPerPiece> UnitOffsets = {1,  3,  
 constexpr std::size_t PieceType = 12;     // 0 for a name's piece
 constexpr std::size_t PieceCluster = 26;  // 2 bytes, 0
 constexpr char16_t Padding = 0xFFFF;
-constexpr char32_t Replacement = 0xFFFD;
 
 bool IsSurrogate(char32_t code) {
   return code >= 0xD800 && code <= 0xDFFF;
-}
-
-void AppendUtf8(std::string& text, char32_t code) {
-  if (code < 0x80) {
-    text += static_cast<char>(code);
-  } else if (code < 0x800) {
-    text += static_cast<char>(0xC0 | (code >> 6));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    text += static_cast<char>(0xE0 | (code >> 12));
-    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (code >> 18));
-    text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The upper case of a unit for comparing names: ASCII and Latin-1 letters.
@@ -126,21 +107,6 @@ std::optional<std::u16string> Utf16OfUtf8(std::string_view text) {
   return units;
 }
 
-std::string Utf8OfUtf16(std::u16string_view units) {
-  std::string text;
-  for (std::size_t at = 0; at < units.size(); ++at) {
-    const char32_t unit = units[at];
-    if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < units.size() && units[at + 1] >= 0xDC00 &&
-        units[at + 1] <= 0xDFFF) {
-      AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00));
-      ++at;
-    } else {
-      AppendUtf8(text, IsSurrogate(unit) ? Replacement : unit);
-    }
-  }
-  return text;
-}
-
 bool IsValidLongName(std::u16string_view name) {
   if (name.empty() || name.size() > MaxLongNameUnits || name == u"." || name == u"..")
     return false;
@@ -163,21 +129,6 @@ bool LongNamesEqual(std::u16string_view a, std::u16string_view b) {
       return false;
   }
   return true;
-}
-
-std::optional<std::string> CaseFlaggedName(const PaddedName& stored, std::uint8_t flags) {
-  if ((flags & (LowerCaseBase | LowerCaseExtension)) == 0)
-    return std::nullopt;
-  std::string base = BaseOf(stored);
-  std::string extension = ExtensionOf(stored);
-  if ((flags & LowerCaseBase) != 0)
-    base = Lowered(base);
-  if ((flags & LowerCaseExtension) != 0)
-    extension = Lowered(extension);
-  std::string shown = extension.empty() ? base : base + "." + extension;
-  if (shown == DisplayNameOf(stored))
-    return std::nullopt;
-  return Cp437ToUtf8(shown);
 }
 
 std::optional<std::uint8_t> CaseFlagsShowing(const PaddedName& stored, std::string_view name) {
@@ -222,40 +173,4 @@ std::vector<RawEntry> LongNamePieces(std::u16string_view name, std::uint8_t chec
     }
   }
   return pieces;
-}
-
-bool IsLongNamePieceEntry(const RawEntry& raw) {
-  return raw[DirectoryEntry::Name] != DirectoryEntry::DeletedMark &&
-         raw[DirectoryEntry::Name] != DirectoryEntry::EndMark &&
-         (raw[DirectoryEntry::Attributes] & DirectoryEntry::LongNameAttributeMask) ==
-             DirectoryEntry::LongNameAttributes;
-}
-
-std::optional<std::u16string> LongNameOfPieces(const std::vector<RawEntry>& nearestFirst,
-                                               std::uint8_t checksum) {
-  std::u16string name;
-  for (std::size_t k = 0; k < nearestFirst.size() && k < MaxLongNamePieces; ++k) {
-    const RawEntry& raw = nearestFirst[k];
-    if (!IsLongNamePieceEntry(raw) || raw[DirectoryEntry::LongNameChecksum] != checksum ||
-        (raw[DirectoryEntry::LongNameOrder] & DirectoryEntry::LongNameOrderMask) != k + 1) {
-      return std::nullopt;
-    }
-    bool ended = false;
-    for (const std::size_t offset : UnitOffsets) {
-      const auto unit = static_cast<char16_t>(Load16(raw.data() + offset));
-      if (unit == 0)
-        ended = true;
-      if (!ended)
-        name += unit;
-    }
-    if ((raw[DirectoryEntry::LongNameOrder] & DirectoryEntry::LongNameLastPiece) != 0) {
-      if (name.empty())
-        return std::nullopt;
-      return name;
-    }
-    // Only the last piece may hold the name's end.
-    if (ended)
-      return std::nullopt;
-  }
-  return std::nullopt;
 }

@@ -1,8 +1,9 @@
-// VFAT long names on FAT volumes: the UTF-16 name in pieces of 13 characters
-// in the slots right before its 8.3 entry, numbered 1, 2, ... from the
-// entry back, the farthest marked as the last, each carrying the checksum
-// of the 8.3 name; and the case flags of an 8.3 entry (byte 12), by which
-// a name such as "readme.txt" is kept without pieces. Texts are UTF-8.
+// VFAT long names as the FAT writer makes them: the UTF-16 name in pieces
+// of 13 characters in the slots right before its 8.3 entry, numbered 1, 2,
+// ... from the entry back, the farthest marked as the last, each carrying
+// the checksum of the 8.3 name; or the case flags of an 8.3 entry (byte 12),
+// by which a name such as "readme.txt" is kept without pieces; and how VFAT
+// compares names. fat_long_name_reader.h reads them back. Texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,6 @@ constexpr std::uint8_t LowerCaseExtension = 0x10;
 // The UTF-16 units of a UTF-8 text, or nothing when the text is not UTF-8
 // (a stray byte, an overlong form, a surrogate).
 std::optional<std::u16string> Utf16OfUtf8(std::string_view text);
-// UTF-8 of UTF-16 units; a surrogate without its pair as U+FFFD.
-std::string Utf8OfUtf16(std::u16string_view units);
 
 // True when a volume can hold name as a long name: 1 to 255 units, no
 // control character and none of \ / : * ? " < > |, not "." or "..", and
@@ -38,9 +37,6 @@ bool IsValidLongName(std::u16string_view name);
 // letters (ASCII and Latin-1), as VFAT compares names.
 bool LongNamesEqual(std::u16string_view a, std::u16string_view b);
 
-// The name an 8.3 entry shows by its case flags ("readme.txt" for README
-// TXT with both flags), or nothing when its flags change nothing.
-std::optional<std::string> CaseFlaggedName(const PaddedName& stored, std::uint8_t flags);
 // The case flags that make the 8.3 name show as name exactly, or nothing
 // when none do (then name needs pieces).
 std::optional<std::uint8_t> CaseFlagsShowing(const PaddedName& stored, std::string_view name);
@@ -49,11 +45,3 @@ std::optional<std::uint8_t> CaseFlagsShowing(const PaddedName& stored, std::stri
 // farthest from the entry, first), with the checksum of the 8.3 name the
 // entry stores.
 std::vector<RawEntry> LongNamePieces(std::u16string_view name, std::uint8_t checksum);
-
-// The long name that pieces, given nearest to the entry first, spell for
-// an entry with this checksum: as many as the run holds, numbered from 1
-// with the last marked; nothing when they are not such a run.
-std::optional<std::u16string> LongNameOfPieces(const std::vector<RawEntry>& nearestFirst,
-                                               std::uint8_t checksum);
-// True for the 32 bytes of a long-name piece that is not deleted.
-bool IsLongNamePieceEntry(const RawEntry& raw);

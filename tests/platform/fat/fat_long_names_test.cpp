@@ -1,5 +1,5 @@
 // Long names on FAT volumes and folder drives through the DOS services:
-// the pieces of a VFAT name laid out and read back, the names VFAT allows,
+// the pieces of a VFAT name laid out, the names VFAT allows,
 // case flags; names mtools wrote read back; new files and directories
 // made under long names, which mtools lists, fsck.fat finds sound and
 // lookups find without case; deleting one takes its pieces too; and a
@@ -25,38 +25,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LongNamePieces, LaidOutAndReadBack) {
-  const std::vector<std::string> names = {
-      "a",
-      "exactly13char",
-      "fourteen chars",
-      "Annual Report 2026.txt",
-      "Ünïcödé naïve café.text",
-      "emoji \xF0\x9F\x93\x81 folder",
-      std::string(255, 'x'),
+// The 13 UTF-16 units of a piece, read at the offsets the VFAT layout gives
+// them (5 after the order byte, 6 after the checksum, 2 at the end).
+std::u16string UnitsOf(const RawEntry& piece) {
+  std::u16string units;
+  for (const std::size_t at : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30})
+    units += static_cast<char16_t>(piece[at] | piece[at + 1] << 8);
+  return units;
+}
+
+TEST(LongNamePieces, LaidOutAsVfatHasThem) {
+  const struct {
+    std::string Name;
+    std::u16string Units;
+  } names[] = {
+      {"a", u"a"},
+      {"exactly13char", u"exactly13char"},
+      {"fourteen chars", u"fourteen chars"},
+      {"Annual Report 2026.txt", u"Annual Report 2026.txt"},
+      {"\xC3\x9C"
+       "n\xC3\xAF"
+       "c\xC3\xB6"
+       "d\xC3\xA9.text",
+       u"\u00dcn\u00efc\u00f6d\u00e9.text"},
+      {"emoji \xF0\x9F\x93\x81 folder", u"emoji \U0001F4C1 folder"},
+      {std::string(255, 'x'), std::u16string(255, u'x')},
   };
-  for (const std::string& name : names) {
+  for (const auto& [name, expected] : names) {
     SCOPED_TRACE(name);
     const std::optional<std::u16string> units = Utf16OfUtf8(name);
     ASSERT_TRUE(units);
-    EXPECT_EQ(Utf8OfUtf16(*units), name);
+    EXPECT_EQ(*units, expected);
     const std::vector<RawEntry> pieces = LongNamePieces(*units, 0x5A);
-    EXPECT_EQ(pieces.size(), (units->size() + 12) / 13);
-    // The first on the disk is the last piece, marked so.
-    EXPECT_EQ(pieces.front()[0], 0x40 | pieces.size());
-    EXPECT_EQ(pieces.back()[0], pieces.size() == 1 ? 0x41 : 1);
-    for (const RawEntry& piece : pieces) {
+    ASSERT_EQ(pieces.size(), (units->size() + 12) / 13);
+    // The first on the disk is the last piece, marked so; numbered down to
+    // 1 next to the entry; each a piece of a name with the entry's checksum
+    // and no cluster.
+    std::u16string spelt;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const RawEntry& piece = pieces[pieces.size() - 1 - k];
+      EXPECT_EQ(piece[0], (k + 1) | (k + 1 == pieces.size() ? 0x40 : 0));
       EXPECT_EQ(piece[11], 0x0F);
+      EXPECT_EQ(piece[12], 0);
       EXPECT_EQ(piece[13], 0x5A);
       EXPECT_EQ(piece[26] | piece[27], 0);
+      spelt += UnitsOf(piece);
     }
-    const std::vector<RawEntry> nearestFirst(pieces.rbegin(), pieces.rend());
-    EXPECT_EQ(LongNameOfPieces(nearestFirst, 0x5A), units);
-    EXPECT_EQ(LongNameOfPieces(nearestFirst, 0x5B), std::nullopt) << "another entry's checksum";
-    if (pieces.size() > 1) {
-      EXPECT_EQ(LongNameOfPieces({nearestFirst.begin(), nearestFirst.end() - 1}, 0x5A),
-                std::nullopt)
-          << "a run without its last piece";
+    // The name, then one NUL when there is room, then 0xFFFF to the end.
+    EXPECT_EQ(spelt.substr(0, units->size()), *units);
+    if (spelt.size() > units->size()) {
+      EXPECT_EQ(spelt[units->size()], u'\0');
+      EXPECT_EQ(spelt.find_first_not_of(u'\xFFFF', units->size() + 1), std::u16string::npos);
     }
   }
   EXPECT_EQ(Utf16OfUtf8(std::string("bad \xFF byte")), std::nullopt);
@@ -92,9 +111,6 @@ TEST(LongNamePieces, NamesVfatAllowsAndCaseFlags) {
     std::copy_n(c.Stored, 11, stored.begin());
     const std::optional<std::uint8_t> flags = CaseFlagsShowing(stored, c.Shown);
     EXPECT_EQ(flags ? int{*flags} : -1, c.Flags) << c.Stored << " as " << c.Shown;
-    if (c.Flags > 0) {
-      EXPECT_EQ(CaseFlaggedName(stored, static_cast<std::uint8_t>(c.Flags)), c.Shown);
-    }
   }
 }
 

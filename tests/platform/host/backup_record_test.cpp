@@ -44,6 +44,18 @@ void RewriteInPlace(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
 }
 
+// True when the root of C: holds an entry of exactly 0x20, as the search
+// for files that require backup finds them.
+bool RootHoldsChangedFile() {
+  const DirectoryHandle root = OpenRootDirectory('C');
+  for (EntryFound found = FindFirstIn(root, SearchPatternOf("*.*"), 0x27); found.Found;
+       found = FindNextIn()) {
+    if (found.Attributes == 0x20)
+      return true;
+  }
+  return false;
+}
+
 void SetRecordValue(const std::string& path, const std::string& value) {
   ASSERT_EQ(lsetxattr(path.c_str(), "user.stashfix.backup", value.data(), value.size(), 0), 0);
 }
@@ -125,11 +137,11 @@ TEST_F(FolderBackupRecords, AChangeOnTheHostSetsTheArchiveBit) {
   SetModified(path, 1741961400, 0);
   ASSERT_EQ(StatusOf(path).st_ino, inode);
   EXPECT_EQ(AttributesNow("C:\\REPORT.TXT"), 0x20);
-  EXPECT_TRUE(DirectoryHoldsAttributes("C:\\", 0x20)) << "the search finds it";
+  EXPECT_TRUE(RootHoldsChangedFile()) << "the search finds it";
   EXPECT_EQ(DosAttributeValueOf(path), "0x00") << "reading wrote nothing";
   EXPECT_EQ(AttributesNow("C:\\REPORT.TXT", FolderView::Emulators), 0x00);
   Map(FolderView::Emulators);
-  EXPECT_FALSE(DirectoryHoldsAttributes("C:\\", 0x20));
+  EXPECT_FALSE(RootHoldsChangedFile());
 
   // One nanosecond off is a change too.
   RewriteInPlace(path, "first version");

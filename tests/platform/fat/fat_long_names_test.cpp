@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // them (5 after the order byte, 6 after the checksum, 2 at the end).
 std::u16string UnitsOf(const RawEntry& piece) {
   std::u16string units;
-  for (const std::size_t at : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30})
+  for (const std::size_t at : {1U, 3U, 5U, 7U, 9U, 14U, 16U, 18U, 20U, 22U, 24U, 28U, 30U})
     units += static_cast<char16_t>(piece[at] | piece[at + 1] << 8);
   return units;
 }

@@ -2,10 +2,12 @@
 // the diskettes, the commits and the archive bits, the log and the exit code.
 //
 // The order that keeps a stop harmless: a file's data and its record are on
-// the diskette (BACKUP.nnn closed, CONTROL.nnn written anew, both flushed)
-// before its archive bit is cleared on the source, which is written only by
-// that and by the log. Files are committed a few at a time, and always
-// before a prompt, a new diskette or the end.
+// the diskette (BACKUP.nnn closed, CONTROL.nnn written anew, the diskette's
+// writes committed and flushed) before its archive bit is cleared on the
+// source, which is written only by that and by the log. The diskette's and
+// the source's writes are group commits (dos_files.h), so that a commit
+// costs a few flushes, not one a file; files are committed a thousand or a
+// megabyte at a time, and always before a prompt, a new diskette or the end.
 #include "dos/sets/backup_command.h"
 
 #include <algorithm>
@@ -33,8 +35,8 @@ namespace {
 constexpr int DefaultFormatKb = 1440;
 constexpr std::size_t CopyChunkBytes = 32768;
 // A commit after this many files, or this many bytes, whichever comes first.
-constexpr std::size_t CommitFiles = 32;
-constexpr std::uint64_t CommitBytes = 256 * 1024;
+constexpr std::size_t CommitFiles = 1024;
+constexpr std::uint64_t CommitBytes = 1024 * 1024;
 
 constexpr std::string_view NoFilesMessage = "Warning! No files were found to back up";
 constexpr std::string_view KeyPrompt = "Strike any key when ready";
@@ -401,10 +403,13 @@ void AppendToLog(BackupRun& run) {
   }
 }
 
-// Everything written is put on the diskette; then the files whose last part
-// it held are logged and lose their archive bit.
+// Everything written is put on the diskette and flushed; then the files
+// whose last part it held are logged and lose their archive bit.
 void Commit(BackupRun& run) {
+  // The files listed are seen while the commit waits for the disk.
+  ShowConsoleOutput();
   CommitSetDiskette(run.Diskette);
+  CommitDriveWrites(run.Options.Target);
   AppendToLog(run);
   const char letter = run.Options.Source.Letter;
   for (const WrittenFile& written : run.Written) {
@@ -420,8 +425,16 @@ void Commit(BackupRun& run) {
       ++run.NotBackedUp;
     }
   }
+  const std::size_t cleared = run.Written.size();
   run.Written.clear();
   run.WrittenBytes = 0;
+  try {
+    CommitDriveWrites(letter);
+  } catch (const DosError& error) {
+    WriteConsoleLine("Archive bits of the last " + std::to_string(cleared) +
+                     " files may not be cleared: " + DosMessageOf(error));
+    ++run.NotBackedUp;
+  }
 }
 
 // The diskette in the drive is closed as the set's last; then the mark is
@@ -486,6 +499,7 @@ CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError&
     watchBreakPoint();
     if (ConsoleBreakArrived())
       return CopyOutcome::Stopped;
+    KeepConsoleShown();
     std::size_t wanted = std::min<std::size_t>(length, buffer.size());
     if (run.BreakPoint && *run.BreakPoint > run.CopiedBytes)
       wanted = std::min<std::uint64_t>(wanted, *run.BreakPoint - run.CopiedBytes);
@@ -622,8 +636,23 @@ int ExitCodeOf(const BackupRun& run) {
   return run.NotBackedUp > 0 ? BackupNotAllDoneExit : BackupDoneExit;
 }
 
+// Ends the group commits of the target and of the source, the target's
+// first: what is left of them put on the disk.
+void EndWriteGroups(const BackupRun& run) {
+  try {
+    EndDriveWriteGroup(run.Options.Target);
+  } catch (const DosError&) {
+    // The archive bits cleared so far are of files committed before.
+    EndDriveWriteGroup(run.Options.Source.Letter);
+    throw;
+  }
+  EndDriveWriteGroup(run.Options.Source.Letter);
+}
+
 int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
   try {
+    BeginDriveWriteGroup(run.Options.Target);
+    BeginDriveWriteGroup(run.Options.Source.Letter);
     Step step = run.Options.AddOn ? StartAddOn(run) : StartNewSet(run);
     for (std::size_t i = 0; i < files.size() && step == Step::Go; ++i)
       step = BackUpFile(run, files[i]);
@@ -634,12 +663,17 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
     if (run.Stopped)
       WriteConsoleBreak();
     CloseSet(run);
+    EndWriteGroups(run);
   } catch (const DosError& error) {
     WriteConsoleLine(DosMessageOf(error));
     run.Failed = true;
     // What was committed stays; the diskette is closed as far as it can be.
     try {
       CloseSet(run);
+    } catch (const DosError&) {
+    }
+    try {
+      EndWriteGroups(run);
     } catch (const DosError&) {
     }
   }

@@ -29,6 +29,16 @@ struct TimeOfDay {
 };
 TimeOfDay ReadTimeOfDay();
 
+// Today's date and the time of day from one reading of the clock (or the
+// test hook), so that the two always go together.
+struct DateAndTime {
+  int Month = 1;  // 1-12
+  int Day = 1;    // 1-31
+  int Year = 1980;
+  TimeOfDay Time;
+};
+DateAndTime ReadDateAndTime();
+
 // Test hooks. Each ReadTickCount returns the next value of the script; the
 // last value repeats. An empty script gives the real clock back.
 void SetTickScript(std::vector<std::uint32_t> ticks);

@@ -33,7 +33,7 @@ void CheckNoOpenFiles(const MappedDrive& drive) {
 // volume is an unformatted diskette. Throws DosError 68 when the image is
 // mapped as another drive.
 void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
-  drive.Volume.reset();
+  TakeOutVolume(drive);
   drive.WholeImagePath = path;
   auto volume = std::make_unique<FatDrive>();
   try {
@@ -50,6 +50,8 @@ void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   }
   CheckNotMappedElsewhere(letter, volume->Volume.File);
   drive.Volume = std::move(volume);
+  if (drive.WriteGroup)
+    drive.Volume->BeginWriteGroup();
 }
 
 // Puts diskette number (0: none) of the box in the drive.
@@ -58,7 +60,7 @@ void LoadDiskette(char letter, MappedDrive& drive, int number) {
   drive.CurrentPath.clear();
   drive.DisketteInDrive = number;
   if (number == 0) {
-    drive.Volume.reset();
+    TakeOutVolume(drive);
     drive.WholeImagePath.clear();
     drive.NotReady = DosError{DiskNotReadyError, "", "there is no diskette in the drive"};
     return;
@@ -187,9 +189,9 @@ void FormatDrive(char letter, int sizeKb, std::string_view labelText) {
     if (path.empty())
       throw DosError{PermissionDeniedError, "", "only a diskette image can be formatted"};
 
+    TakeOutVolume(drive);
     ForgetDriveState(letter);
     drive.CurrentPath.clear();
-    drive.Volume.reset();
     drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
     {
       VolumeFile file;

@@ -87,6 +87,9 @@ struct MappedDrive {
   DisketteBox Box;
   int DisketteInDrive = 0;
   DriveOrigin Origin;
+  // A group commit is open on the drive (BeginDriveWriteGroup): each volume
+  // put in it joins the group, and is committed before it is taken out.
+  bool WriteGroup = false;
 };
 
 // The mapped drive of letter; DosError 68 when it is not mapped.
@@ -145,6 +148,10 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive);
 // drives keeping their own listings of one volume would write over each
 // other.
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file);
+// Takes the volume out of the drive (none is left), its group committed and
+// ended first when one is open; it goes even when that fails, whose
+// DosError is then thrown.
+void TakeOutVolume(MappedDrive& drive);
 // Throws DosError 68 when a drive other than letter is a folder drive of the
 // same folder, of one inside it or of one it lies in, and either may be
 // written: two drives keeping their own listings of one tree would not see

@@ -27,12 +27,13 @@ std::uint64_t SlotOffset(const FatWriter& writer, const FatDirectoryPlace& place
                          std::uint32_t slot);
 
 RawEntry ReadSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot);
-// Writes the 32 bytes of slot in one write.
+// Writes the 32 bytes of slot in one write (in a group, held for step).
 void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot,
-               const RawEntry& raw);
+               const RawEntry& raw, WriteStep step = WriteStep::Reaching);
 
 // The first free slot (deleted, or the end mark) of the directory; when it
-// has none, the directory grows by a zeroed cluster first. Throws DosError
+// has none, the directory grows by a zeroed cluster first, linked to its
+// chain in the Reaching step. Throws DosError
 // 67 for a full fixed root or a directory at DOS's largest size, 61 when no
 // cluster is free to grow it.
 std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place);

@@ -153,7 +153,7 @@ class FatFile final : public DriveFile {
     DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
     const FatDirectoryPlace place = LocateDirectory(writer, directory_);
     RawEntry raw = ReadListedSlot(drive_, place, entry);
-    const DosStamp stamp = stamp_.value_or(CurrentDosStamp());
+    const DosStamp stamp = stamp_ ? *stamp_ : CurrentDosStamp();
     if (contentChanged_)
       BeginFreeCountChange(writer);
     StoreStamp(raw, stamp);
@@ -171,25 +171,26 @@ class FatFile final : public DriveFile {
     if (!contentChanged_ || kept_ == 0) {
       // The entry takes the new first cluster and size in one write; the old
       // clusters, reached from nothing after it, are freed.
-      WriteSlot(writer, place, slot_, raw);
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       if (contentChanged_)
-        FreeChain(writer, committed_);
+        FreeChainLetGo(writer, committed_);
     } else if (kept_ == committed_.size()) {
       // Appended: the chain is linked, then the size set. Until the size is
       // written the file reads as it was and fsck.fat cuts the chain back.
       if (!pending_.empty())
-        WriteFatChanges(writer, {{committed_.back(), pending_.front()}});
-      WriteSlot(writer, place, slot_, raw);
+        WriteFatChanges(writer, {{committed_.back(), pending_.front()}}, WriteStep::Reaching);
+      WriteSlot(writer, place, slot_, raw,
+                pending_.empty() ? WriteStep::Reaching : WriteStep::Following);
     } else {
       // Cut short (and maybe appended to): the size first, so the file reads
       // as its new length, then the chain cut, then the rest freed.
-      WriteSlot(writer, place, slot_, raw);
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       const std::uint32_t next =
           pending_.empty() ? EndOfChainMark(drive_.Volume) : pending_.front();
-      WriteFatChanges(writer, {{committed_[kept_ - 1], next}});
-      FreeChain(writer,
-                std::vector<std::uint32_t>(committed_.begin() + static_cast<std::ptrdiff_t>(kept_),
-                                           committed_.end()));
+      WriteFatChanges(writer, {{committed_[kept_ - 1], next}}, WriteStep::Following);
+      FreeChainLetGo(
+          writer, std::vector<std::uint32_t>(
+                      committed_.begin() + static_cast<std::ptrdiff_t>(kept_), committed_.end()));
     }
     writer.UnreachableClusters -= pending_.size();
     entry.Attributes = raw[DirectoryEntry::Attributes];
@@ -435,7 +436,10 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
   if (isDirectory)
     Volume.Directories.erase(entry.Key);
-  FreeChain(Writer, chain);
+  FreeChainLetGo(Writer, chain);
+  // In a group, on the disk before anything after it: a name deleted and
+  // made again in another slot is never there twice.
+  ::CommitWriteGroup(Writer);
 }
 
 std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint32_t slot,
@@ -494,6 +498,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
       ReadListedSlot(*this, place, *existing);
       MarkEntryDeleted(Writer, place, slot);
       EraseDirectoryEntry(listing, slot);
+      ::CommitWriteGroup(Writer);
     }
     PaddedName none{};
     std::memcpy(none.data(), BootSector::NoLabel, none.size());
@@ -520,11 +525,26 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
 }
 
 DiskSpace FatDrive::FreeSpace() {
-  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, AllocatableClusterCount(Writer)};
+  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, FreeSpaceClusterCount(Writer)};
 }
 
 void FatDrive::Flush() {
   if (!Writable() || Writer.StoppedError != 0)
     return;
   FlushFatWriter(Writer);
+}
+
+void FatDrive::BeginWriteGroup() {
+  if (Writable())
+    ::BeginWriteGroup(Writer);
+}
+
+void FatDrive::CommitWriteGroup() {
+  if (Writable())
+    ::CommitWriteGroup(Writer);
+}
+
+void FatDrive::EndWriteGroup() {
+  if (Writable())
+    ::EndWriteGroup(Writer);
 }

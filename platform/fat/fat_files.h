@@ -9,6 +9,11 @@
 // - a file opened to be replaced keeps its old clusters until Close has
 //   written the new entry, and only then are they freed;
 // - a deleted entry is marked before its chain is freed.
+// In a group commit (fat_writer.h) each of these writes goes in the step
+// that keeps the order against a crash of the host: a new file's data and
+// chain, then its entry; an appended file's data and chain, its link, then
+// its size; a replaced or deleted file's old clusters freed once the commit
+// has put the entry that let go of them on the disk.
 #pragma once
 
 #include <memory>
@@ -45,6 +50,9 @@ struct FatDrive final : public DriveVolume {
   void SetVolumeLabel(const std::optional<PaddedName>& label) override;
   DiskSpace FreeSpace() override;
   void Flush() override;
+  void BeginWriteGroup() override;
+  void CommitWriteGroup() override;
+  void EndWriteGroup() override;
 };
 
 // Opens the FAT volume in drive.Volume.File (its partition already chosen):

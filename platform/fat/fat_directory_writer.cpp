@@ -65,7 +65,8 @@ void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t 
   WriteStructure(writer, SlotOffset(writer, place, slot), raw.data(), raw.size(), step);
 }
 
-std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
+std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place,
+                           const std::set<std::uint32_t>& taken) {
   FatVolume& volume = *writer.Volume;
   CheckWriting(writer);
   // The slots are looked at a cluster (or the whole fixed root) at a time.
@@ -75,8 +76,11 @@ std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
     ReadSlots(writer, place, first, step, bytes);
     for (std::uint32_t i = 0; i < step; ++i) {
       const std::uint8_t mark = bytes[std::size_t{i} * SlotBytes];
-      if (mark == DirectoryEntry::DeletedMark)
+      if (mark == DirectoryEntry::DeletedMark) {
+        if (taken.count(first + i) != 0)
+          continue;
         return first + i;
+      }
       if (mark != DirectoryEntry::EndMark)
         continue;
       // The end mark ends the listing; what follows it must stay unread once

@@ -24,9 +24,17 @@ DriveEntry& ListedEntry(FatDrive& drive, std::uint32_t directory, std::uint32_t 
   return *entry;
 }
 
-// The entry's bytes on the disk, which must still be the entry listed.
+bool IsBeingMade(const FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
+  const auto found = drive.SlotsBeingMade.find(directory);
+  return found != drive.SlotsBeingMade.end() && found->second.count(slot) != 0;
+}
+
+// The entry's bytes on the disk, which must still be the entry listed (a
+// file being made with its name's first byte as it will be written).
 RawEntry ReadListedSlot(FatDrive& drive, const FatDirectoryPlace& place, const DriveEntry& entry) {
   RawEntry raw = ReadSlot(drive.Writer, place, entry.Slot);
+  if (IsBeingMade(drive, place.Key, entry.Slot))
+    raw[DirectoryEntry::Name] = EncodeEntry(drive.Volume, entry.StoredName, 0, 0, 0, DosStamp{})[0];
   DriveEntry onDisk;
   if (!DecodeDirectoryEntry(drive.Volume, raw.data(), entry.Slot, onDisk) ||
       onDisk.StoredName != entry.StoredName || onDisk.Key != entry.Key) {
@@ -146,13 +154,21 @@ class FatFile final : public DriveFile {
     if (closed_)
       return;
     closed_ = true;
-    if (!contentChanged_ && !stamp_ && !attributes_)
+    const bool beingMade = IsBeingMade(drive_, directory_, slot_);
+    if (!contentChanged_ && !stamp_ && !attributes_ && !beingMade)
       return;
     CheckWriting(drive_.Writer);
     FatWriter& writer = drive_.Writer;
     DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
     const FatDirectoryPlace place = LocateDirectory(writer, directory_);
     RawEntry raw = ReadListedSlot(drive_, place, entry);
+    if (!contentChanged_ && !stamp_ && !attributes_) {
+      // Made and closed as it was made: its entry as it was made.
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
+      drive_.SlotsBeingMade[directory_].erase(slot_);
+      drive_.Flush();
+      return;
+    }
     const DosStamp stamp = stamp_ ? *stamp_ : CurrentDosStamp();
     if (contentChanged_)
       BeginFreeCountChange(writer);
@@ -193,6 +209,8 @@ class FatFile final : public DriveFile {
                       committed_.begin() + static_cast<std::ptrdiff_t>(kept_), committed_.end()));
     }
     writer.UnreachableClusters -= pending_.size();
+    if (beingMade)
+      drive_.SlotsBeingMade[directory_].erase(slot_);
     entry.Attributes = raw[DirectoryEntry::Attributes];
     entry.Key = first;
     entry.Size = bytes_;
@@ -364,7 +382,7 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
   CheckWriting(Writer);
   DriveDirectory& listing = ListingOf(*this, directory);
   FatDirectoryPlace place = LocateDirectory(Writer, directory);
-  const std::uint32_t slot = FindFreeSlot(Writer, place);
+  const std::uint32_t slot = FindFreeSlot(Writer, place, SlotsBeingMade[directory]);
   std::uint32_t first = 0;
   if ((attributes & DirectoryAttribute) != 0) {
     // The new directory's cluster holds "." and ".." (".." of a directory
@@ -384,7 +402,16 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
     WriteNewChain(Writer, {first});
   }
   const RawEntry raw = EncodeEntry(Volume, name, attributes, first, 0, stamp);
-  WriteSlot(Writer, place, slot, raw);
+  if (Writer.Grouped && (attributes & DirectoryAttribute) == 0) {
+    // Until the file is closed its entry is held as a deleted one: a commit
+    // while it is written puts no empty file on the disk.
+    RawEntry deleted = raw;
+    deleted[DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
+    WriteSlot(Writer, place, slot, deleted);
+    SlotsBeingMade[directory].insert(slot);
+  } else {
+    WriteSlot(Writer, place, slot, raw);
+  }
   DriveEntry entry;
   DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
   InsertDirectoryEntry(listing, entry);
@@ -434,6 +461,7 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
     BeginFreeCountChange(Writer);
   MarkEntryDeleted(Writer, place, slot);
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
+  SlotsBeingMade[directory].erase(slot);
   if (isDirectory)
     Volume.Directories.erase(entry.Key);
   FreeChainLetGo(Writer, chain);
@@ -514,7 +542,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
     WriteSlot(Writer, place, entry.Slot, raw);
     DecodeDirectoryEntry(Volume, raw.data(), entry.Slot, entry);
   } else {
-    const std::uint32_t slot = FindFreeSlot(Writer, place);
+    const std::uint32_t slot = FindFreeSlot(Writer, place, SlotsBeingMade[root]);
     const RawEntry raw = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, CurrentDosStamp());
     WriteSlot(Writer, place, slot, raw);
     DriveEntry entry;

@@ -13,11 +13,15 @@
 // that keeps the order against a crash of the host: a new file's data and
 // chain, then its entry; an appended file's data and chain, its link, then
 // its size; a replaced or deleted file's old clusters freed once the commit
-// has put the entry that let go of them on the disk.
+// has put the entry that let go of them on the disk. A file made in a group
+// has its entry held as a deleted one until it is closed, so that a commit
+// while it is written leaves no empty file behind it, only lost clusters.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/core/drive_volume.h"
 #include "platform/fat/fat_volume.h"
@@ -26,6 +30,9 @@
 struct FatDrive final : public DriveVolume {
   FatVolume Volume;  // its File opened by the caller
   FatWriter Writer;
+  // By directory, the slots of files made in a group and not yet closed,
+  // which the disk holds as deleted entries.
+  std::map<std::uint32_t, std::set<std::uint32_t>> SlotsBeingMade;
 
   FatDrive() = default;
   FatDrive(const FatDrive&) = delete;

@@ -112,16 +112,18 @@ void WriteBlocksInto(const std::string& path, const std::map<std::uint64_t, std:
 
 std::vector<std::size_t> CutsWorthTrying(const std::vector<VolumeWriteRecord>& log,
                                          std::size_t count) {
-  std::set<std::size_t> cuts;
+  std::set<std::size_t> cuts{log.size()};
   for (std::size_t i = 0; i < log.size() && cuts.size() < count / 2; ++i) {
     if (log[i].Flush) {
       cuts.insert(i);
       cuts.insert(i + 1);
     }
   }
-  const std::size_t rest = count > cuts.size() ? count - cuts.size() : 0;
-  for (std::size_t i = 1; i <= rest && !log.empty(); ++i)
-    cuts.insert(log.size() * i / (rest + 1));
-  cuts.insert(log.size());
+  // The rest spread evenly, as many as the log has records for.
+  for (std::size_t spread = count - std::min(count, cuts.size());
+       cuts.size() < std::min(count, log.size() + 1); ++spread) {
+    for (std::size_t i = 1; i <= spread && cuts.size() < count; ++i)
+      cuts.insert(log.size() * i / (spread + 1));
+  }
   return std::vector<std::size_t>(cuts.begin(), cuts.end());
 }

@@ -39,8 +39,8 @@ std::string ImageWithBlocks(std::string base, const std::map<std::uint64_t, std:
 // were made from.
 void WriteBlocksInto(const std::string& path, const std::map<std::uint64_t, std::string>& blocks);
 
-// The numbers of the log's records at which a cut falls just before a
-// flush or just after one, and the others spread evenly, at most count in
-// all, in order: where a stop shows most.
+// count numbers of the log's records (every one, for a shorter log), in
+// order, to stop before: the end, those just before and just after each
+// flush (up to half of them), and the others spread evenly.
 std::vector<std::size_t> CutsWorthTrying(const std::vector<VolumeWriteRecord>& log,
                                          std::size_t count);

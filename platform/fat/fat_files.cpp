@@ -301,6 +301,14 @@ class FatFile final : public DriveFile {
         throw;
       }
       pending_.resize(pendingBefore);
+      if (writer.Grouped && !added.empty() && end % volume.ClusterBytes != 0) {
+        // The rest of the last new cluster held as zeros: the held data of
+        // clusters that follow each other then touch, and go to the disk in
+        // one write, and no cluster keeps what it held before.
+        const std::vector<std::uint8_t> zeros(volume.ClusterBytes - end % volume.ClusterBytes, 0);
+        WriteData(writer, ClusterOffset(volume, added.back()) + end % volume.ClusterBytes,
+                  zeros.data(), zeros.size());
+      }
       WriteNewChain(writer, added, pending_.empty() ? 0 : pending_.back());
       writer.UnreachableClusters += added.size();
       pending_.insert(pending_.end(), added.begin(), added.end());

@@ -9,12 +9,14 @@
 
 #include "app/error_handlers.h"
 #include "app/program_flow.h"
+#include "jobs/backup_jobs.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/interrupt.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/drive_option.h"
+#include "platform/pc/command_interpreter.h"
 #include "platform/pc/command_tail.h"
 #include "platform/pc/key_notation.h"
 #include "platform/pc/keyboard.h"
@@ -30,6 +32,7 @@ constexpr std::string_view UsageText =
     "Usage: stashfix [--drive L=PATH]... [--diskettes L=FOLDER]... [--cd L:\\DIR]\n"
     "                [--printer SINK] [--sound MODE] [--headless] [--keys KEYS]\n"
     "                [--screen-log FILE] [--report FILE] [--fail-if-changed]\n"
+    "                [--check | --backup OPTION [--target A|B]]\n"
     "                [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
@@ -38,7 +41,8 @@ constexpr std::string_view UsageText =
     "                     block device or a folder; PATH:N takes MBR partition N (1-4)\n"
     "  --diskettes L=FOLDER\n"
     "                     make A: or B: a diskette drive whose diskettes are the images\n"
-    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing)\n"
+    "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing;\n"
+    "                     never in a folder mapped as a drive)\n"
     "  --cd L:\\DIR        start drive L in that directory instead of its root\n"
     "  --printer SINK     LPT1: a file (appended to), a character device, a named pipe,\n"
     "                     or |COMMAND (default: the file LPT1.PRN in the current folder)\n"
@@ -50,13 +54,21 @@ constexpr std::string_view UsageText =
     "                     JSON, or CSV when FILE ends in .csv; - is standard output\n"
     "                     (written there when the run ends)\n"
     "  --fail-if-changed  end with status 3 instead of 0 when a directory requires backup\n"
-    "  --help             show this text and end\n"
-    "  --version          show the version and end\n"
+    "  --check            map and search with no terminal, screen or key; print one line\n"
+    "                     (C: 19 of 41 directories require backup (46.3%)) and end\n"
+    "                     with 0, or 3 when a directory requires backup\n"
+    "  --backup OPTION    with no terminal, screen or key, run the automated backup of\n"
+    "                     option 2 to 5 of the backup options window through COMSPEC\n"
+    "                     and print how its BACKUP commands ended\n"
+    "  --target A|B       the diskette drive --backup backs up to (default A)\n"
+    "  -h, --help         show this text and end\n"
+    "  -V, --version      show the version and end\n"
     "  TAIL               what DOS would hand the program, e.g. /D to map drive D:\n"
     "\n"
-    "Exit status: 0 a normal end; 1 an error ended the run; 2 refused at start;\n"
-    "3 a normal end with --fail-if-changed when a directory requires backup;\n"
-    "130 interrupted. A check in a script: --headless --keys '\\e\\eq' ends every run.\n";
+    "Exit status: 0 a normal end; 1 an error ended the run, or a BACKUP ended with 2\n"
+    "or more or could not be started; 2 refused at start; 3 a normal end of --check\n"
+    "or --fail-if-changed when a directory requires backup; 130 interrupted.\n"
+    "The screens without a terminal: --headless --keys '\\e\\eq' ends every run.\n";
 
 struct DriveMapping {
   char Letter = 0;
@@ -75,11 +87,24 @@ struct CommandLine {
   std::string ScreenLog;
   std::string Report;  // --report: a file, "-" for standard output, "" for none
   bool FailIfChanged = false;
+  RunMode Mode;
+  bool TargetGiven = false;
+  bool SoundGiven = false;
+  bool KeysGiven = false;
   std::string Keys;
   std::vector<std::string> Tail;
   bool Help = false;
   bool Version = false;
 };
+
+// --version: the program, its version, who holds the copyright and the
+// licence, as GNU programs say them.
+constexpr std::string_view VersionText = "stashfix " STASHFIX_VERSION "\n" STASHFIX_COPYRIGHT
+                                         "\n"
+                                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                         "This is free software: you are free to change and "
+                                         "redistribute it.\n"
+                                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // A bad command line: the message names the option.
 struct BadOption {
@@ -117,6 +142,9 @@ enum class Option {
   ScreenLog,
   Report,
   FailIfChanged,
+  Check,
+  Backup,
+  Target,
   Help,
   Version
 };
@@ -133,11 +161,10 @@ constexpr KnownOption KnownOptions[] = {
     {"--sound", Option::Sound, true},       {"--headless", Option::Headless, false},
     {"--keys", Option::Keys, true},         {"--screen-log", Option::ScreenLog, true},
     {"--report", Option::Report, true},     {"--fail-if-changed", Option::FailIfChanged, false},
-    {"--help", Option::Help, false},        {"--version", Option::Version, false},
+    {"--check", Option::Check, false},      {"--backup", Option::Backup, true},
+    {"--target", Option::Target, true},     {"--help", Option::Help, false},
+    {"--version", Option::Version, false},
 };
-
-// The end of a --fail-if-changed run that found a directory requiring backup.
-constexpr int ChangedExitStatus = 3;
 
 // Writes the report kept for standard output; "" or why it could not be.
 std::string WriteStandardOutputReport(const std::string& text) {
@@ -147,6 +174,73 @@ std::string WriteStandardOutputReport(const std::string& text) {
   if (!std::cout)
     return "--report -: the report could not be written to standard output";
   return "";
+}
+
+// --backup's option: 2 to 5, as the backup options window numbers them.
+BackupOption UnattendedBackupOptionOf(const std::string& value) {
+  if (value == "1") {
+    throw BadOption{
+        "--backup 1: option 1 asks for each directory's type on the screen, so it cannot run "
+        "without one; give 2 or 3 (every directory requiring backup, added to its set or on "
+        "new masters) or 4 or 5 (the whole drive, the same)"};
+  }
+  if (value.size() != 1 || value[0] < '2' || value[0] > '5')
+    throw BadOption{"--backup wants an option of the backup options window, 2 to 5, not '" + value +
+                    "'"};
+  return static_cast<BackupOption>(value[0] - '0');
+}
+
+// --target: the diskette drive A or B ("A", "b:").
+std::string TargetDriveOf(const std::string& value) {
+  const bool drive = (value.size() == 1 || (value.size() == 2 && value[1] == ':')) &&
+                     (UpperAscii(value[0]) == 'A' || UpperAscii(value[0]) == 'B');
+  if (!drive)
+    throw BadOption{"--target wants the diskette drive A or B, not '" + value + "'"};
+  return std::string(1, UpperAscii(value[0])) + ":";
+}
+
+// What a check or an automated backup from the command line cannot go
+// with: they run without a terminal, a screen or a key.
+void RefuseWhatAnUnattendedRunCannotUse(const CommandLine& line) {
+  if (line.TargetGiven && line.Mode.Kind != RunKind::Backup)
+    throw BadOption{"--target goes with --backup"};
+  if (line.Mode.Kind == RunKind::Screens)
+    return;
+  const std::string mode = line.Mode.Kind == RunKind::Check ? "--check" : "--backup";
+  if (line.KeysGiven)
+    throw BadOption{mode + " runs no screen and reads no key: --keys goes with the screens"};
+  if (line.SoundGiven && line.SoundMode == "speaker")
+    throw BadOption{mode + " runs without a terminal: --sound speaker cannot go with it"};
+  if (line.Mode.Kind == RunKind::Backup && line.Report == "-")
+    throw BadOption{
+        "--backup: standard output carries BACKUP's own messages and the summary, not the report "
+        "(give --report FILE)"};
+}
+
+// An automated backup needs the command interpreter COMSPEC names; it is
+// looked at before anything else is done.
+void RefuseMissingInterpreter(const CommandLine& line) {
+  if (line.Mode.Kind != RunKind::Backup)
+    return;
+  if (const std::string problem = CommandInterpreterProblem(); !problem.empty())
+    throw BadOption{"--backup needs the command interpreter that runs BACKUP: " + problem +
+                    " (for example COMSPEC=$(command -v stashfix-dos))"};
+}
+
+// The lines for standard output at the end (for standard error when the
+// report is standard output's, so that the report stays whole): a check's
+// summary, and what became of the automated backups. A backup run with
+// nothing to back up says so with the check's line.
+void WriteRunSummaries(const CommandLine& line) {
+  std::ostream& out = line.Report == "-" ? std::cerr : std::cout;
+  const std::string backup = BackupSummaryText();
+  const bool check =
+      line.Mode.Kind == RunKind::Check || (line.Mode.Kind == RunKind::Backup && backup.empty());
+  if (const std::string summary = check ? CheckSummaryText() : ""; !summary.empty())
+    out << summary << "\n";
+  if (!backup.empty())
+    out << backup << "\n";
+  out << std::flush;
 }
 
 const KnownOption& KnownOptionNamed(const std::string& name) {
@@ -178,12 +272,14 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       break;
     case Option::Sound:
       line.SoundMode = value;
+      line.SoundGiven = true;
       break;
     case Option::Headless:
       line.Session.Headless = true;
       break;
     case Option::Keys:
       line.Keys = value;
+      line.KeysGiven = true;
       break;
     case Option::ScreenLog:
       if (value.empty())
@@ -197,6 +293,21 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       break;
     case Option::FailIfChanged:
       line.FailIfChanged = true;
+      break;
+    case Option::Check:
+      if (line.Mode.Kind == RunKind::Backup)
+        throw BadOption{"--check and --backup are two kinds of run: give one"};
+      line.Mode.Kind = RunKind::Check;
+      break;
+    case Option::Backup:
+      if (line.Mode.Kind == RunKind::Check)
+        throw BadOption{"--check and --backup are two kinds of run: give one"};
+      line.Mode.Kind = RunKind::Backup;
+      line.Mode.Option = UnattendedBackupOptionOf(value);
+      break;
+    case Option::Target:
+      line.Mode.Target = TargetDriveOf(value);
+      line.TargetGiven = true;
       break;
     case Option::Help:
       line.Help = true;
@@ -214,6 +325,12 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
+    // The short forms of --help and --version; any other word that does not
+    // start with "--" is the tail's, as DOS would hand it over.
+    if (!optionsEnded && (argument == "-h" || argument == "-V")) {
+      ApplyOption(line, argument == "-h" ? Option::Help : Option::Version, "");
+      continue;
+    }
     if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
       line.Tail.push_back(argument);
       continue;
@@ -355,6 +472,8 @@ void TypeKeysAhead(const std::string& notation) {
 // run. The output files come last: they are created (or emptied) only when
 // everything else is sound. Throws BadOption.
 void SetUpPc(const CommandLine& line) {
+  RefuseWhatAnUnattendedRunCannotUse(line);
+  RefuseMissingInterpreter(line);
   MapDrives(line.Drives, line.DisketteBoxes);
   SelectStartDrive();
   EnterStartDirectory(line.StartDirectory);
@@ -362,7 +481,8 @@ void SetUpPc(const CommandLine& line) {
   SetPrinterSink(line.PrinterSink);
   SetCommandTail(JoinedTail(line.Tail));
   TypeKeysAhead(line.Keys);
-  OpenSoundOutput(line.SoundMode);
+  // A check or a backup from the command line sounds nothing unless a WAV is asked for.
+  OpenSoundOutput(line.Mode.Kind != RunKind::Screens && !line.SoundGiven ? "off" : line.SoundMode);
   OpenScreenLogFile(line.ScreenLog);
   OpenReportFile(line.Report);
 }
@@ -378,7 +498,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (line.Version) {
-      std::cout << "stashfix " << STASHFIX_VERSION << "\n";
+      std::cout << VersionText;
       return 0;
     }
     SetUpPc(line);
@@ -389,10 +509,17 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     return 2;
   }
 
+  // A check or a backup from the command line runs with no terminal at all:
+  // the screen is kept in memory, as with --headless.
+  SessionOptions session = line.Session;
+  ChosenRunMode = line.Mode;
+  if (line.Mode.Kind != RunKind::Screens)
+    session.Headless = true;
+  HandScreenColour(line.Mode.Kind == RunKind::Screens);
   int exitStatus = 0;
   std::string message;
   try {
-    StartSession(line.Session);
+    StartSession(session);
     RunProgram();
   } catch (const ProgramEnd& end) {
     exitStatus = end.ExitStatus;
@@ -400,6 +527,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   } catch (const DosError& error) {
     // An error in a stretch of the run with no handler of the program's own.
     exitStatus = 1;
+    message = "the run ended with an error: " + ErrorReportText(error);
     try {
       ReportUnhandledError(error);
     } catch (const ProgramEnd& end) {
@@ -421,6 +549,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   // below the last screen, or down the pipe.
   const std::string reportFailure =
       CloseMachineReport() + WriteStandardOutputReport(MachineReportForStandardOutput());
+  WriteRunSummaries(line);
   if (!message.empty())
     std::cerr << "stashfix: " << message << "\n";
   // A printer command, a screen log or a report that failed fails the run.
@@ -428,6 +557,13 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     if (failure.empty())
       continue;
     std::cerr << "stashfix: " << failure << "\n";
+    if (exitStatus == 0)
+      exitStatus = 1;
+  }
+  // A BACKUP that failed, or could not be started, fails the run.
+  if (BackupRunFailed()) {
+    if (message.empty())
+      std::cerr << "stashfix: " << BackupFailureText() << "\n";
     if (exitStatus == 0)
       exitStatus = 1;
   }

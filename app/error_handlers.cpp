@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/drives/dos_drives.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
 #include "run/screen_pieces.h"
@@ -22,7 +23,7 @@ void RemoveErrorHandler() {
   DiskErrorHandlerInstalled = false;
 }
 
-void DiskErrorHandler() {
+void DiskErrorHandler(const DosError& error) {
   // The alarm plays from the speaker's queue while the screen is drawn.
   PlayTone(125, 2);
   PlayTone(150, 4);
@@ -50,7 +51,8 @@ void DiskErrorHandler() {
   EndLine();
   // Nothing is restored: the mapped drive stays current, in the directory
   // the failing step left it in.
-  throw ProgramEnd{1, {}};
+  throw ProgramEnd{1, "drive " + std::string(1, CurrentDrive()) +
+                          ": could not be read: " + ErrorReportText(error)};
 }
 
 void ReportUnhandledError(const DosError& error) {
@@ -58,6 +60,10 @@ void ReportUnhandledError(const DosError& error) {
   if (CursorColumn() != 1)
     EndLine();
   SetColour(LightGrey, Black);
-  WriteText("Error " + std::to_string(error.Number) + ": " + error.Message + " in " + error.Place);
+  WriteText(ErrorReportText(error));
   EndLine();
+}
+
+std::string ErrorReportText(const DosError& error) {
+  return "Error " + std::to_string(error.Number) + ": " + error.Message + " in " + error.Place;
 }

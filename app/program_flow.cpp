@@ -31,7 +31,23 @@
 
 using enum Colour;
 
+RunMode ChosenRunMode;
+
 namespace {
+
+// True once the search has ended: the counts are the run's answer.
+bool SearchEnded = false;
+
+// A check ends once the search has: the starting drive current again, 3 when
+// a directory requires backup, else 0.
+[[noreturn]] void EndCheck() {
+  SelectDrive(StartDrive);
+  throw ProgramEnd{BackupCount > 0 ? ChangedExitStatus : 0, {}};
+}
+
+std::string DirectoriesText(int count) {
+  return std::to_string(count) + (count == 1 ? " directory" : " directories");
+}
 
 // "Mapping C:\ Drive: " on row 3; the passes write their names after it in
 // light cyan on blue.
@@ -59,10 +75,10 @@ void StartAndMapFirstLevel() {
     DrawMappingHeader();
     MapFirstLevel();
     RemoveErrorHandler();
-  } catch (const DosError&) {
+  } catch (const DosError& error) {
     if (!DiskErrorHandlerInstalled)
       throw;
-    DiskErrorHandler();
+    DiskErrorHandler(error);
   }
 }
 
@@ -114,10 +130,37 @@ void RunProgram() {
   const float searchStart = ReadClockSeconds();
   SearchBackupNeeded();
   SearchSeconds = ReadClockSeconds() - searchStart;
+  SearchEnded = true;
   WriteMachineReport();
 
+  switch (ChosenRunMode.Kind) {
+    case RunKind::Check:
+      EndCheck();
+    case RunKind::Backup:
+      // As key A: nothing to back up, nothing is run.
+      if (BackupCount != 0)
+        RunBackupWithoutPrompts(ChosenRunMode.Option, ChosenRunMode.Target);
+      EndRun();
+    case RunKind::Screens:
+      break;
+  }
   ShowStatistics();
   ShowMainMenu();
+}
+
+std::string CheckSummaryText() {
+  if (!SearchEnded)
+    return "";
+  const std::string drive = RootPath.substr(0, 2);
+  const int directories = MappedCount - 1;
+  if (BackupCount == 0) {
+    if (directories == 1)
+      return drive + " its 1 directory is current";
+    return drive + " all " + DirectoriesText(directories) + " are current";
+  }
+  return drive + " " + std::to_string(BackupCount) + " of " + DirectoriesText(directories) +
+         (BackupCount == 1 ? " requires" : " require") + " backup (" +
+         MakePercentText(BackupCount, MappedCount) + "%)";
 }
 
 void ShowMainMenu() {
@@ -142,6 +185,8 @@ void ShowMainMenu() {
 }
 
 void ResetProgramState() {
+  ChosenRunMode = RunMode{};
+  SearchEnded = false;
   ResetRunValues();
   ResetProgressRow();
   DiskErrorHandlerInstalled = false;
@@ -150,6 +195,7 @@ void ResetProgramState() {
   DateText.clear();
   StartDosDateText.clear();
   StartTime = {};
+  StartUtcOffsetMinutes = 0;
   ResetMachineReport();
   ResetBackupJobs();
 }

@@ -8,6 +8,7 @@
 #include "jobs/options_window.h"
 #include "jobs/type_selection.h"
 #include "platform/core/ascii_text.h"
+#include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/command_interpreter.h"
 #include "platform/pc/keyboard.h"
@@ -101,15 +102,21 @@ std::string BackupCommandOf(const std::string& path, BackupType type, bool whole
   return command + " /F";
 }
 
-void RunAutomatedBackup() {
+namespace {
+
+// An empty job list with room for a job per directory requiring backup.
+void StartJobList() {
   BackupJobList.assign(static_cast<size_t>(BackupCount > 0 ? BackupCount : 0) + 1, BackupJob{});
   JobCount = 0;
-  ShowBackupOptionsWindow();
+}
+
+// The jobs of ChosenBackupOption (option 1's were appended by
+// SelectBackupTypes), each with its command line.
+void MakeBackupJobs() {
   bool wholeDrive = false;
   switch (ChosenBackupOption) {
+    case BackupOption::None:
     case BackupOption::SelectedDirectories:
-      DrawBackupTypeWindow();
-      SelectBackupTypes();
       break;
     case BackupOption::AllAddOn:
     case BackupOption::AllNewMaster:
@@ -120,7 +127,8 @@ void RunAutomatedBackup() {
             ChosenBackupOption == BackupOption::AllAddOn ? BackupType::AddOn : BackupType::Master);
       }
       break;
-    default:
+    case BackupOption::WholeDriveAddOn:
+    case BackupOption::WholeDriveNewMaster:
       // The whole drive: the root of the current drive, e.g. "C:\" from "C:\WORK".
       wholeDrive = true;
       JobCount = 1;
@@ -133,11 +141,170 @@ void RunAutomatedBackup() {
     BackupJob& job = BackupJobList[static_cast<size_t>(j)];
     job.Command = BackupCommandOf(job.Path, job.Type, wholeDrive, TargetDrive);
   }
+}
+
+// The run loops start with no job run yet; from then on the end of the run
+// tells what became of the jobs.
+void StartJobResults() {
+  JobResults.assign(BackupJobList.size(), JobResult{});
+}
+
+// True once a run loop has started over the job list (it has a result for
+// each job, and one for the unused entry 0).
+bool JobsRan() {
+  return !JobResults.empty();
+}
+
+// Runs job number's command and keeps how it ended. A command that cannot
+// be started, or a stop of the run while it ran, is kept as such and goes
+// on to end the run.
+void RunJobCommand(int number) {
+  const BackupJob& job = BackupJobList[static_cast<size_t>(number)];
+  JobResult& result = JobResults[static_cast<size_t>(number)];
+  try {
+    result.Ended = RunCommandLine(job.Command);
+  } catch (const DosError& error) {
+    result.Outcome = JobOutcome::NotStarted;
+    result.StartProblem =
+        "Error " + std::to_string(error.Number) + ": " + error.Message + " in " + error.Place;
+    throw;
+  } catch (const ProgramEnd&) {
+    // The interpreter was given the stop and has ended.
+    result.Outcome = JobOutcome::Interrupted;
+    throw;
+  }
+  result.Outcome = JobOutcome::Ran;
+}
+
+bool EndedWithZero(const JobResult& result) {
+  return result.Outcome == JobOutcome::Ran && result.Ended.Known && result.Ended.Signal == 0 &&
+         result.Ended.ExitCode == 0;
+}
+
+bool JobFailed(const JobResult& result) {
+  switch (result.Outcome) {
+    case JobOutcome::NotRun:
+    case JobOutcome::Skipped:
+      return false;
+    case JobOutcome::NotStarted:
+    case JobOutcome::Interrupted:
+      return true;
+    case JobOutcome::Ran:
+      break;
+  }
+  return !result.Ended.Known || result.Ended.Signal != 0 || result.Ended.ExitCode >= 2;
+}
+
+// What BACKUP's exit codes mean.
+std::string ExitCodeMeaning(int code) {
+  switch (code) {
+    case 1:
+      return "no files found";
+    case 2:
+      return "some files not backed up";
+    case 3:
+      return "stopped by the user";
+    case 4:
+      return "ended by an error";
+    default:
+      return "not an exit code of BACKUP";
+  }
+}
+
+// "C:\WORK ended with 4 (ended by an error)": a job that ran, or was to,
+// and did not end with 0.
+std::string JobEndText(const BackupJob& job, const JobResult& result) {
+  if (result.Outcome == JobOutcome::NotStarted)
+    return job.Path + " could not be started (" + result.StartProblem + ")";
+  if (result.Outcome == JobOutcome::Interrupted)
+    return job.Path + " was stopped when the run was interrupted";
+  if (!result.Ended.Known)
+    return job.Path + " ended in a way that could not be learnt";
+  if (result.Ended.Signal != 0)
+    return job.Path + " was ended by signal " + std::to_string(result.Ended.Signal);
+  return job.Path + " ended with " + std::to_string(result.Ended.ExitCode) + " (" +
+         ExitCodeMeaning(result.Ended.ExitCode) + ")";
+}
+
+std::string CommandsText(int count) {
+  return std::to_string(count) + (count == 1 ? " command" : " commands");
+}
+
+int FailedJobCount() {
+  int failed = 0;
+  for (int j = 1; j <= JobCount && JobsRan(); ++j) {
+    if (JobFailed(JobResults[static_cast<size_t>(j)]))
+      ++failed;
+  }
+  return failed;
+}
+
+}  // namespace
+
+void RunAutomatedBackup() {
+  StartJobList();
+  ShowBackupOptionsWindow();
+  if (ChosenBackupOption == BackupOption::SelectedDirectories) {
+    DrawBackupTypeWindow();
+    SelectBackupTypes();
+  }
+  MakeBackupJobs();
   HideCursor();
   RunBackupJobs();
 }
 
+void RunBackupWithoutPrompts(BackupOption option, const std::string& targetDrive) {
+  StartJobList();
+  ChosenBackupOption = option;
+  TargetDrive = targetDrive;
+  MakeBackupJobs();
+  StartJobResults();
+  for (int j = 1; j <= JobCount; ++j)
+    RunJobCommand(j);
+}
+
+std::string BackupSummaryText() {
+  if (!JobsRan())
+    return "";
+  int ran = 0;
+  int endedWithZero = 0;
+  int skipped = 0;
+  int notRun = 0;
+  std::string others;
+  for (int j = 1; j <= JobCount; ++j) {
+    const JobResult& result = JobResults[static_cast<size_t>(j)];
+    if (result.Outcome == JobOutcome::Skipped) {
+      ++skipped;
+    } else if (result.Outcome == JobOutcome::NotRun) {
+      ++notRun;
+    } else if (EndedWithZero(result)) {
+      ++ran;
+      ++endedWithZero;
+    } else {
+      ran += result.Outcome == JobOutcome::NotStarted ? 0 : 1;
+      others += "; " + JobEndText(BackupJobList[static_cast<size_t>(j)], result);
+    }
+  }
+  std::string summary =
+      "BACKUP: " + CommandsText(ran) + " ran, " + std::to_string(endedWithZero) + " ended with 0";
+  if (skipped > 0)
+    summary += ", " + std::to_string(skipped) + " skipped";
+  if (notRun > 0)
+    summary += ", " + std::to_string(notRun) + " not run";
+  return summary + others;
+}
+
+bool BackupRunFailed() {
+  return FailedJobCount() > 0;
+}
+
+std::string BackupFailureText() {
+  return std::to_string(FailedJobCount()) + " of " + std::to_string(JobCount) + " BACKUP " +
+         (JobCount == 1 ? "command" : "commands") + " failed";
+}
+
 void RunBackupJobs() {
+  StartJobResults();
   Beep();
   bool previousJobSkipped = false;
   for (int j = 1; j <= JobCount; ++j) {
@@ -149,8 +316,9 @@ void RunBackupJobs() {
     WriteJobPrompt(job);
     if (ProceedWithJob()) {
       ClearScreenForJob(job);
-      RunCommandLine(job.Command);
+      RunJobCommand(j);
     } else {
+      JobResults[static_cast<size_t>(j)].Outcome = JobOutcome::Skipped;
       previousJobSkipped = true;
       for (const int row : {11, 14}) {
         MoveCursor(row, InnerBox.Left + 1);

@@ -2,12 +2,14 @@
 
 std::vector<BackupJob> BackupJobList;
 int JobCount = 0;
+std::vector<JobResult> JobResults;
 std::string TargetDrive;
 BackupOption ChosenBackupOption = BackupOption::None;
 
 void ResetBackupJobs() {
   BackupJobList.clear();
   JobCount = 0;
+  JobResults.clear();
   TargetDrive.clear();
   ChosenBackupOption = BackupOption::None;
 }

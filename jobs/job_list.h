@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/command_interpreter.h"
+
 enum class BackupType { Master, AddOn };
 
 // The five kinds of automated backup, by their numbers in the options window.
@@ -23,10 +25,23 @@ struct BackupJob {
   std::string Command;  // the complete BACKUP command line
 };
 
+// What became of a job: not reached (yet), skipped with Esc at its prompt,
+// run to its end (Ended says how), its command could not be started, or the
+// run was interrupted while it ran.
+enum class JobOutcome { NotRun, Skipped, Ran, NotStarted, Interrupted };
+
+struct JobResult {
+  JobOutcome Outcome = JobOutcome::NotRun;
+  CommandEnd Ended;          // with Ran: BACKUP's exit code (through the interpreter)
+  std::string StartProblem;  // with NotStarted: the error, as the error report gives it
+};
+
 extern std::vector<BackupJob> BackupJobList;  // jobs 1..JobCount (entry 0 unused)
 extern int JobCount;
-extern std::string TargetDrive;  // "A:" or "B:"
+extern std::vector<JobResult> JobResults;  // what became of jobs 1..JobCount (entry 0 unused)
+extern std::string TargetDrive;            // "A:" or "B:"
 extern BackupOption ChosenBackupOption;
 
-// No jobs, no option, no target: the state before automated backup starts.
+// No jobs, no option, no target, no results: the state before automated
+// backup starts.
 void ResetBackupJobs();

@@ -11,6 +11,7 @@
 std::string DateText;
 std::string StartDosDateText;
 TimeOfDay StartTime;
+int StartUtcOffsetMinutes = 0;
 
 namespace {
 
@@ -35,6 +36,7 @@ std::string DateTextOf(const std::string& dosDateText) {
 void MakeDateText() {
   StartDosDateText = ReadDosDateText();
   StartTime = ReadTimeOfDay();
+  StartUtcOffsetMinutes = ReadUtcOffsetMinutes();
   DateText = DateTextOf(StartDosDateText);
 }
 
@@ -47,4 +49,12 @@ std::string StartStampText() {
                 StartTime.Minutes % 100, StartTime.Seconds % 100);
   return StartDosDateText.substr(6, 4) + "-" + StartDosDateText.substr(0, 2) + "-" +
          StartDosDateText.substr(3, 2) + time;
+}
+
+std::string StartUtcOffsetText() {
+  const int minutes = StartUtcOffsetMinutes < 0 ? -StartUtcOffsetMinutes : StartUtcOffsetMinutes;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", StartUtcOffsetMinutes < 0 ? '-' : '+',
+                (minutes / 60) % 100, minutes % 60);
+  return text;
 }

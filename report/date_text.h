@@ -9,12 +9,17 @@
 extern std::string DateText;
 extern std::string StartDosDateText;  // MM-DD-YYYY, read with StartTime
 extern TimeOfDay StartTime;
+extern int StartUtcOffsetMinutes;  // the local time's offset from UTC at the start
 
-// DateText from the DOS date text MM-DD-YYYY; notes the start's date and time.
+// DateText from the DOS date text MM-DD-YYYY; notes the start's date, time
+// and offset from UTC.
 void MakeDateText();
 // "1993-03-05T14:07:09" from StartDosDateText and StartTime (local time, as
 // DOS keeps it: no zone).
 std::string StartStampText();
+// The start's offset from UTC as ISO 8601 writes it after a local time:
+// "+00:00", "+05:30", "-03:00".
+std::string StartUtcOffsetText();
 // The conversion itself: "03-05-1993" gives "05-Mar-93". Any other text than
 // a DOS date MM-DD-YYYY (which the clock never gives) is DosError 5, illegal
 // function call.

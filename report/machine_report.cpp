@@ -2,8 +2,11 @@
 // screen and the printed report show, written when the search ends.
 #include "report/machine_report.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "platform/core/ascii_text.h"
 #include "platform/core/codepage.h"
@@ -55,38 +58,51 @@ ReportText ReportTextOf(std::string_view cp437) {
   return {Cp437ToUtf8(cp437), HexOf(cp437)};
 }
 
+using OrderedJson = nlohmann::ordered_json;
+
+// A number of the report's texts ("46.3", "0.21978022") as a JSON number,
+// which the library writes back as the shortest text of the same value:
+// "46.3" stays "46.3". A text that is no number ("null") is null.
+OrderedJson JsonNumberOf(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return nullptr;
+  return value;
+}
+
+// A text from the drive, or null where the drive has none.
+OrderedJson JsonTextOrNull(const std::string& text, bool present) {
+  return present ? OrderedJson(text) : OrderedJson(nullptr);
+}
+
+// The keys in the order a reader sees them; the library escapes the texts
+// (quotation marks, backslashes, control characters) as JSON requires.
 std::string JsonText(const MachineReport& report) {
   const ReportText label = ReportTextOf(report.VolumeLabel);
   const bool hasLabel = !report.VolumeLabel.empty();
-  std::string json = "{\n";
-  json += "  \"drive\": " + JsonStringOf(report.Drive) + ",\n";
-  json += "  \"volume_label\": " + (hasLabel ? JsonStringOf(label.Utf8) : "null") + ",\n";
-  json += "  \"volume_label_cp437\": " + (hasLabel ? JsonStringOf(label.Hex) : "null") + ",\n";
-  json += "  \"volume_serial\": " +
-          (report.VolumeSerial ? JsonStringOf(VolumeSerialText(*report.VolumeSerial)) : "null") +
-          ",\n";
-  json += "  \"start\": " + JsonStringOf(report.StartStamp) + ",\n";
-  json += "  \"map_seconds\": " + ShownSecondsNumber(report.MapSeconds) + ",\n";
-  json += "  \"map_seconds_exact\": " + ExactSecondsNumber(report.MapSeconds) + ",\n";
-  json += "  \"search_seconds\": " + ShownSecondsNumber(report.SearchSeconds) + ",\n";
-  json += "  \"search_seconds_exact\": " + ExactSecondsNumber(report.SearchSeconds) + ",\n";
-  json += "  \"directories_mapped\": " + std::to_string(report.DirectoriesMapped) + ",\n";
-  json +=
-      "  \"directories_requiring_backup\": " + std::to_string(report.DirectoriesRequiringBackup) +
-      ",\n";
-  json += "  \"percent_requiring_backup\": " + report.PercentText + ",\n";
-  json += "  \"directories\": [";
-  const char* separator = "\n";
+  OrderedJson json;
+  json["format"] = MachineReportFormatName;
+  json["drive"] = report.Drive;
+  json["volume_label"] = JsonTextOrNull(label.Utf8, hasLabel);
+  json["volume_label_cp437"] = JsonTextOrNull(label.Hex, hasLabel);
+  json["volume_serial"] =
+      JsonTextOrNull(report.VolumeSerial ? VolumeSerialText(*report.VolumeSerial) : "",
+                     report.VolumeSerial.has_value());
+  json["start"] = report.StartStamp + report.StartUtcOffset;
+  json["map_seconds"] = JsonNumberOf(ShownSecondsNumber(report.MapSeconds));
+  json["map_seconds_exact"] = JsonNumberOf(ExactSecondsNumber(report.MapSeconds));
+  json["search_seconds"] = JsonNumberOf(ShownSecondsNumber(report.SearchSeconds));
+  json["search_seconds_exact"] = JsonNumberOf(ExactSecondsNumber(report.SearchSeconds));
+  json["directories_mapped"] = report.DirectoriesMapped;
+  json["directories_requiring_backup"] = report.DirectoriesRequiringBackup;
+  json["percent_requiring_backup"] = JsonNumberOf(report.PercentText);
+  json["directories"] = OrderedJson::array();
   for (const std::string& directory : report.Directories) {
     const ReportText path = ReportTextOf(directory);
-    json += separator;
-    json += "    {\"path\": " + JsonStringOf(path.Utf8) + ", \"cp437\": " + JsonStringOf(path.Hex) +
-            "}";
-    separator = ",\n";
+    json["directories"].push_back(OrderedJson{{"path", path.Utf8}, {"cp437", path.Hex}});
   }
-  json += report.Directories.empty() ? "]\n" : "\n  ]\n";
-  json += "}\n";
-  return json;
+  return json.dump(2) + "\n";
 }
 
 // One line "field,value,cp437" of the CSV form.
@@ -135,6 +151,7 @@ MachineReport GatherMachineReport() {
   report.VolumeLabel = VolumeLabelOf(letter);
   report.VolumeSerial = VolumeSerialOf(letter);
   report.StartStamp = StartStampText();
+  report.StartUtcOffset = StartUtcOffsetText();
   report.MapSeconds = MapSeconds;
   report.SearchSeconds = SearchSeconds;
   report.DirectoriesMapped = MappedCount - 1;
@@ -147,45 +164,6 @@ MachineReport GatherMachineReport() {
 
 std::string MachineReportText(const MachineReport& report, ReportFormat format) {
   return format == ReportFormat::Csv ? CsvText(report) : JsonText(report);
-}
-
-std::string JsonStringOf(std::string_view utf8) {
-  std::string json = "\"";
-  for (const char c : utf8) {
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      case '\b':
-        json += "\\b";
-        break;
-      case '\f':
-        json += "\\f";
-        break;
-      case '\n':
-        json += "\\n";
-        break;
-      case '\r':
-        json += "\\r";
-        break;
-      case '\t':
-        json += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          json += escaped;
-        } else {
-          // Bytes of UTF-8 sequences go through as they are: JSON text is UTF-8.
-          json += c;
-        }
-    }
-  }
-  return json + "\"";
 }
 
 std::string CsvFieldOf(std::string_view utf8) {

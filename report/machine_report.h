@@ -12,13 +12,18 @@
 
 enum class ReportFormat { Json, Csv };
 
+// The value of the JSON form's key "format": the name of the form and its
+// version, which a change that breaks a reader counts up.
+constexpr std::string_view MachineReportFormatName = "stashfix-report/1";
+
 // What the report says, gathered from the run's values. Texts from the drive
 // are cp437, as the drive holds them.
 struct MachineReport {
   std::string Drive;                          // "C:"
   std::string VolumeLabel;                    // "" when the volume has none
   std::optional<std::uint32_t> VolumeSerial;  // none when the boot sector holds none
-  std::string StartStamp;                     // "1993-03-05T14:07:09"
+  std::string StartStamp;                     // "1993-03-05T14:07:09", local time
+  std::string StartUtcOffset;                 // "+01:00": the local time's offset from UTC
   float MapSeconds = 0;
   float SearchSeconds = 0;
   int DirectoriesMapped = 0;  // as the screen counts them: the root is not one
@@ -33,11 +38,10 @@ ReportFormat ReportFormatOf(std::string_view target);
 MachineReport GatherMachineReport();
 // The report's text. Every text is given as UTF-8 converted from cp437 and,
 // so that its bytes on the drive can be had back exactly, also as the hex
-// digits of its cp437 bytes.
+// digits of its cp437 bytes. The JSON form names its format and gives the
+// start with its offset from UTC ("1993-03-05T14:07:09+01:00"); the CSV form
+// gives the start as local time alone, as it always has.
 std::string MachineReportText(const MachineReport& report, ReportFormat format);
-// A JSON string literal of UTF-8 text, quotes included: quotation marks,
-// backslashes and control characters escaped, other characters as they are.
-std::string JsonStringOf(std::string_view utf8);
 // A CSV field: quoted, with its quotation marks doubled, when it holds a
 // comma, a quotation mark, a line end or a blank at either end.
 std::string CsvFieldOf(std::string_view utf8);

@@ -25,7 +25,7 @@ void BlankStatusRow() {
 
 // Any failure but paper out and off line: the starting drive current again,
 // one line on a cleared screen, and the end of the program with status 1.
-[[noreturn]] void EndWithHardwareProblem() {
+[[noreturn]] void EndWithHardwareProblem(int errorCode) {
   SelectDrive(StartDrive);
   SetColour(White, Blue);
   ClearScreen();
@@ -36,7 +36,8 @@ void BlankStatusRow() {
   SetColour(White, Blue);
   WriteText(" ");
   EndLine();
-  throw ProgramEnd{1, {}};
+  throw ProgramEnd{1, "the printer failed (Error " + std::to_string(errorCode) + ": " +
+                          DosErrorMessage(errorCode) + "): printing stopped"};
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ void HandlePrinterError(int errorCode) {
     message = "Printer is Off-Line!";
     startColumn = 5;
   } else {
-    EndWithHardwareProblem();
+    EndWithHardwareProblem(errorCode);
   }
   MoveCursor(StatusRow, startColumn);
   WriteInColour(Red, Blue, "ERROR: ");

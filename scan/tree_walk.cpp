@@ -1,5 +1,5 @@
 // The walk of the drive's directory tree: the first level by changing into
-// every root entry without an extension, then each branch breadth first by
+// every directory of the root without an extension, then each branch breadth first by
 // listing its slots in order while they grow. Only one listing is open at a
 // time; the attribute queries do not disturb it.
 #include "scan/tree_walk.h"
@@ -81,24 +81,27 @@ void MapFirstLevel() {
   int count = 1;
   SetProgressDirectory(RootPath);
   try {
-    std::string name = FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
-    if (!name.empty()) {
-      while (!name.empty()) {
-        const std::string path = RootPath + name;
-        // Changing into the entry is the test that it is a directory: a file
-        // without an extension fails here and ends the run through the
-        // disk-error box.
-        ChangeDirectory(path);
-        ++count;
-        // The buffer grows past its first 500 entries, as the branches do.
-        if (ListIndex(count) >= FirstLevelBuffer.size())
-          FirstLevelBuffer.resize(ListIndex(count) + 1);
-        FirstLevelBuffer[ListIndex(count)] = path;
-        ShowProgressEntry(name, ProgressCursor::NextRow);
-        name = FindNextEntry();
-      }
-      ChangeDirectory(SavedDirectory);
+    for (std::string name =
+             FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
+         !name.empty(); name = FindNextEntry()) {
+      // A file without an extension (README, LICENSE) is a file: passed
+      // over, as the deeper passes pass over theirs.
+      if ((FoundEntryAttributes() & DirectoryAttribute) == 0)
+        continue;
+      const std::string path = RootPath + name;
+      // Changing into the directory proves it can be entered: one that
+      // cannot ends the run through the disk-error box.
+      ChangeDirectory(path);
+      ++count;
+      // The buffer grows past its first 500 entries, as the branches do.
+      if (ListIndex(count) >= FirstLevelBuffer.size())
+        FirstLevelBuffer.resize(ListIndex(count) + 1);
+      FirstLevelBuffer[ListIndex(count)] = path;
+      ShowProgressEntry(name, ProgressCursor::NextRow);
     }
+    // The mapped drive's directory as it was, once the pass has entered one.
+    if (count > 1)
+      ChangeDirectory(SavedDirectory);
   } catch (...) {
     DrawProgressOnTheWayOut();
     throw;

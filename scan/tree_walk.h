@@ -1,8 +1,8 @@
 // The walk of the drive's directory tree in three passes.
 #pragma once
 
-// The directories in the root: each entered to prove it is one, then sorted.
-// A file without an extension among them fails with DosError 76.
+// The directories in the root: each entered to prove it can be, then
+// sorted. Files without an extension in the root are passed over.
 void MapFirstLevel();
 // The subdirectories of each first-level directory.
 void MapSecondLevel();

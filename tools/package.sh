@@ -5,8 +5,9 @@
 #   2. `dpkg-deb --info` and `lintian` (no error allowed);
 #   3. the package installed into a throw-away root with dpkg, where the
 #      installed stashfix runs a batch check of the sample drive, the
-#      installed stashfix-dos lists it, both say their version, and
-#      `man -l` shows the installed manual pages without a warning.
+#      installed stashfix-dos lists it, both say their version, their
+#      completion loads, and `man -l` shows the installed manual pages
+#      without a warning.
 # Prints the package's path last; fails when any step fails.
 #
 #   tools/package.sh
@@ -49,7 +50,7 @@ installed=$root/usr/bin/stashfix
 installed_dos=$root/usr/bin/stashfix-dos
 project_version=$(sed -n 's/^project(stashfix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 for program in "$installed" "$installed_dos"; do
-  version=$("$program" --version)
+  version=$("$program" --version | head -n 1)
   [ "$version" = "$(basename "$program") $project_version" ] ||
     { echo "the installed $(basename "$program") says '$version'"; exit 1; }
   echo "$version"
@@ -64,6 +65,22 @@ for program in stashfix stashfix-dos; do
   [ "$(MANPATH=$root/usr/share/man man -w $program)" = "$root/usr/share/man/man1/$program.1.gz" ] ||
     { echo "man does not find $program(1) in the root"; exit 1; }
 done
+
+# The completion of both programs: bash-completion's loader finds it in the
+# root's data folder, and it completes the installed stashfix's options.
+for program in stashfix stashfix-dos; do
+  loaded=$(PATH=$root/usr/bin:$PATH XDG_DATA_DIRS=$root/usr/share bash --norc --noprofile -c \
+    "source /usr/share/bash-completion/bash_completion; __load_completion $program &&
+     complete -p $program" 2>&1) || true
+  [ "$loaded" = "complete -F _stashfix_complete $program" ] ||
+    { echo "the installed completion of $program does not load: $loaded"; exit 1; }
+done
+completed=$(PATH=$root/usr/bin:$PATH bash --norc --noprofile -c \
+  "source '$root/usr/share/bash-completion/completions/stashfix'
+   COMP_LINE='stashfix --dri'; COMP_POINT=\${#COMP_LINE}; _stashfix_complete stashfix '' ''
+   echo \"\${COMPREPLY[*]}\"")
+[ "$completed" = "--drive" ] || { echo "the installed completion gives '$completed' for --dri"; exit 1; }
+echo "the installed completion loads and completes --dri to $completed"
 
 # A batch check of the sample drive: nineteen directories require backup.
 MTOOLS_SKIP_CHECK=1 bash "$top/samples/make_sample_drive.sh" "$root/sample.img"

@@ -4,9 +4,13 @@
 # A: and B:, so that automated backup (key A) really backs up.
 # Extra arguments go to stashfix (for example --sound off, or /D).
 # To start the sample over, remove build/sample; the next run makes it anew.
+#
+# It installs only what building and running the programs needs and builds
+# the two programs alone (the preset "programs", in build/programs/): no test
+# and no benchmark. tools/run-tests.sh builds and runs everything else.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/tools/setup.sh" release
+bash "$top/tools/setup.sh" programs
 sample=$top/build/sample
 mkdir -p "$sample"
 image=$sample/sample-drive.img
@@ -14,6 +18,6 @@ if [ ! -e "$image" ] || [ "$top/samples/make_sample_drive.sh" -nt "$image" ]; th
   bash "$top/samples/make_sample_drive.sh" "$image"
 fi
 cd "$sample"
-export COMSPEC=$top/build/release/stashfix-dos
-exec "$top/build/release/stashfix" --drive "C=$image" --diskettes "A=$sample/diskettes-a" \
+export COMSPEC=$top/build/programs/stashfix-dos
+exec "$top/build/programs/stashfix" --drive "C=$image" --diskettes "A=$sample/diskettes-a" \
   --diskettes "B=$sample/diskettes-b" "$@"

@@ -19,6 +19,7 @@
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
 #include "dos/sets/backup_set.h"
+#include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/backup_sources.h"
 #include "dos/sets/backup_writer.h"
 #include "dos/shell/date_time_text.h"
@@ -37,6 +38,8 @@ constexpr std::size_t CopyChunkBytes = 32768;
 // A commit after this many files, or this many bytes, whichever comes first.
 constexpr std::size_t CommitFiles = 1024;
 constexpr std::uint64_t CommitBytes = 1024 * 1024;
+// At most this many files written since the last commit are kept open.
+constexpr std::size_t CheckFiles = 32;
 
 constexpr std::string_view NoFilesMessage = "Warning! No files were found to back up";
 constexpr std::string_view KeyPrompt = "Strike any key when ready";
@@ -53,10 +56,14 @@ struct BackupOptions {
   std::string LogPath;  // "C:\BACKUP.LOG" with /L, else ""
 };
 
-// A file whose last part is on the diskette since the last commit.
+// A file whose last part is on the diskette since the last commit, kept
+// open until then, or until CheckFiles others are open, so that the commit
+// can tell whether it changed since.
 struct WrittenFile {
   SourceFile File;
   int FirstDiskette = 0;  // the sequence number of the diskette of its first part
+  int Handle = -1;        // -1 once closed
+  bool Changed = false;   // it had changed when its handle was closed
 };
 
 struct BackupRun {
@@ -66,12 +73,14 @@ struct BackupRun {
   bool DisketteOpen = false;
   std::vector<WrittenFile> Written;
   std::uint64_t WrittenBytes = 0;
+  std::size_t OpenWritten = 0;  // of Written, the files whose handles are open
   std::uint64_t CopiedBytes = 0;
   std::optional<std::uint64_t> BreakPoint;  // a Ctrl+C once this many bytes are copied
   std::string LogHeader;                    // the log's first line, written with its first files
   bool LogStarted = false;
   bool LogFailed = false;
-  int NotBackedUp = 0;  // files not read, directories not read, archive bits not cleared
+  int NotBackedUp = 0;      // files not read, directories not read, archive bits not cleared
+  bool InputEnded = false;  // the input ended at a key prompt: stopped, but by no Ctrl+C
   bool Stopped = false;
   bool Failed = false;
 };
@@ -162,8 +171,6 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
     return std::string(InvalidDriveMessage);
   if (options.Target == options.Source.Letter)
     return "Source and target drives are the same";
-  if (options.Target != 'A' && options.Target != 'B')
-    return "The target must be a diskette drive, A: or B:";
 
   options.Filter.Subdirectories = HasSwitch(words, "/S");
   options.Filter.ArchiveOnly = HasSwitch(words, "/M");
@@ -215,31 +222,51 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
 
 // --- Prompts --------------------------------------------------------------
 
-// The key prompt: true for a key, false for Ctrl+C, a stop or the end of input.
-bool KeyWhenReady() {
+// The key prompt: true for a key, false for Ctrl+C, a stop or the end of
+// input (which the end of the run tells apart from a Ctrl+C).
+bool KeyWhenReady(BackupRun& run) {
   WriteConsoleText(KeyPrompt);
   const std::string key = WaitConsoleKey();
   WriteConsoleLine();
+  if (key.empty() && !ConsoleStopArrived() && !ConsoleBreakArrived())
+    run.InputEnded = true;
   return !key.empty() && key != "\x03" && !ConsoleBreakArrived();
 }
 
-// The prompt for a new diskette of the set, whose root is erased.
-bool NewDiskettePrompt(const BackupRun& run, int sequence) {
+// The prompt for a new diskette of the set. A diskette drive's diskette has
+// its root erased; a box's is a blank image, with nothing to erase, taken
+// without a key unless prompts on boxes were chosen. A fixed disk has its
+// \BACKUP erased, and nothing to insert: it asks for the key that lets the
+// erasing go on.
+bool NewDiskettePrompt(BackupRun& run, int sequence) {
   const std::string drive = DriveText(run.Options.Target);
   WriteConsoleLine();
+  if (run.Target.FixedDisk) {
+    // "B:\BACKUP": the folder without its last backslash.
+    const std::string& folder = run.Target.Folder;
+    WriteConsoleLine("WARNING! Files in the target drive");
+    WriteConsoleLine(folder.substr(0, folder.size() - 1) + " directory will be erased");
+    return KeyWhenReady(run);
+  }
   WriteConsoleLine("Insert backup diskette " + TwoDigits(sequence) + " in drive " + drive +
                    DisketteImageNote(run.Target, NextNewDiskette(run.Target)));
-  WriteConsoleLine();
-  WriteConsoleLine("WARNING! Files in the target drive");
-  WriteConsoleLine(drive + "\\ root directory will be erased");
-  return KeyWhenReady();
+  if (!run.Target.Box) {
+    WriteConsoleLine();
+    WriteConsoleLine("WARNING! Files in the target drive");
+    WriteConsoleLine(drive + "\\ root directory will be erased");
+  }
+  if (!DiskettePromptWaits(run.Target.Box))
+    return !ConsoleBreakArrived();
+  return KeyWhenReady(run);
 }
 
-bool LastDiskettePrompt(const BackupRun& run, int image) {
+bool LastDiskettePrompt(BackupRun& run, int image) {
   WriteConsoleLine();
   WriteConsoleLine("Insert last backup diskette in drive " + DriveText(run.Options.Target) +
                    DisketteImageNote(run.Target, image));
-  return KeyWhenReady();
+  if (!DiskettePromptWaits(run.Target.Box))
+    return !ConsoleBreakArrived();
+  return KeyWhenReady(run);
 }
 
 void ShowDisketteBanner(const BackupRun& run) {
@@ -252,39 +279,43 @@ void ShowDisketteBanner(const BackupRun& run) {
 // --- Diskettes ------------------------------------------------------------
 
 // A master backup's diskette: every file of its root erased (the read-only
-// ones too), then labelled; an unformatted one formatted with the label.
+// ones too), then labelled; an unformatted one formatted with the label. A
+// fixed disk: its \BACKUP made when missing and every file in it erased;
+// nothing else of the drive is touched, its label neither.
 void PrepareNewDiskette(const BackupRun& run, int sequence) {
   const char letter = run.Options.Target;
   const std::string label = BackupLabelText(sequence);
   if (FormatWhenUnformatted(run.Target, run.Options.FormatKb, label))
     return;
-  const std::string root = DriveText(letter) + "\\";
+  MakeSetFolder(run.Target);
+  const std::string& folder = run.Target.Folder;
   std::vector<std::string> names;
-  for (std::string name = FindFirstEntry(root + "*.*", HiddenAttribute | SystemAttribute);
+  for (std::string name = FindFirstEntry(folder + "*.*", HiddenAttribute | SystemAttribute);
        !name.empty(); name = FindNextEntry()) {
     names.push_back(name);
   }
   for (const std::string& name : names) {
-    const std::string path = root + name;
+    const std::string path = folder + name;
     const std::uint8_t attributes = GetAttributes(path);
     if ((attributes & ReadOnlyAttribute) != 0)
       SetAttributes(path, attributes & static_cast<std::uint8_t>(~ReadOnlyAttribute));
     DeleteFile(path);
   }
-  try {
+  if (!run.Target.FixedDisk)
     SetVolumeLabel(letter, label);
-  } catch (const DosError& error) {
-    // A folder mapped as the drive has no label to set.
-    if (error.Number != PermissionDeniedError)
-      throw;
-  }
 }
 
 // A new set on the diskette in the drive, sequence number 1 or the next.
 void StartOnNewDiskette(BackupRun& run, int sequence) {
   TakeNewDiskette(run.Target);
-  PrepareNewDiskette(run, sequence);
-  run.Diskette = StartSetDiskette(run.Options.Target, sequence);
+  try {
+    PrepareNewDiskette(run, sequence);
+  } catch (const DosError&) {
+    // A box's new image that could not be formatted holds nothing: it goes.
+    GiveBackNewDiskette(run.Target);
+    throw;
+  }
+  run.Diskette = StartSetDiskette(run.Target.Folder, sequence);
   run.DisketteOpen = true;
 }
 
@@ -296,6 +327,10 @@ Step StartNewSet(BackupRun& run) {
   if (!NewDiskettePrompt(run, 1))
     return Step::Stopped;
   StartOnNewDiskette(run, 1);
+  // A box keeps how its set was started (a master, or an add-on that found
+  // no set to add to), for --list-sets.
+  if (run.Target.Box)
+    WriteSetHistory(run.Options.Target, run.Target.Image, SetHistory{true, run.Options.AddOn, 0});
   ShowDisketteBanner(run);
   return Step::Go;
 }
@@ -320,9 +355,10 @@ Step StartAddOn(BackupRun& run) {
     if (!LastDiskettePrompt(run, image))
       return Step::Stopped;
   } else {
-    if (!LastDiskettePrompt(run, 0))
+    // A fixed disk has nothing to insert.
+    if (!run.Target.FixedDisk && !LastDiskettePrompt(run, 0))
       return Step::Stopped;
-    contents = ReadDisketteContents(letter);
+    contents = ReadDisketteContents(run.Target);
     switch (contents.Holding) {
       case DisketteHolding::OlderFormSet:
         WriteConsoleLine("The diskette holds a backup set of an older DOS: /A cannot add to it");
@@ -338,16 +374,31 @@ Step StartAddOn(BackupRun& run) {
         // Nothing is erased: the set is started beside what the diskette holds.
         SayNewSet(run);
         TakeNewDiskette(run.Target);
-        if (!FormatWhenUnformatted(run.Target, run.Options.FormatKb, BackupLabelText(1)))
+        if (run.Target.FixedDisk)
+          MakeSetFolder(run.Target);
+        else if (!FormatWhenUnformatted(run.Target, run.Options.FormatKb, BackupLabelText(1)))
           SetVolumeLabel(letter, BackupLabelText(1));
-        run.Diskette = StartSetDiskette(letter, 1);
+        run.Diskette = StartSetDiskette(run.Target.Folder, 1);
         run.DisketteOpen = true;
         ShowDisketteBanner(run);
         return Step::Go;
     }
     run.Target.ImageUsed = true;
   }
-  run.Diskette = ResumeSetDiskette(letter, contents.Sequence, std::move(contents.Control));
+  const int lastImage = run.Target.Image;
+  run.Diskette =
+      ResumeSetDiskette(run.Target.Folder, contents.Sequence, std::move(contents.Control));
+  if (run.Target.Box) {
+    // One more add-on in a set of the box whose history is kept (none is
+    // made up for a set that keeps none). Its diskettes 1, 2, ... are
+    // images in a row, up to the one in the drive.
+    const int firstImage = lastImage - run.Diskette.Sequence + 1;
+    SetHistory history = ReadSetHistory(letter, firstImage);
+    if (history.Known) {
+      ++history.AddOns;
+      WriteSetHistory(letter, firstImage, history);
+    }
+  }
   run.DisketteOpen = true;
   ShowDisketteBanner(run);
   return Step::Go;
@@ -403,17 +454,84 @@ void AppendToLog(BackupRun& run) {
   }
 }
 
+void SayChanged(BackupRun& run, const SourceFile& file) {
+  WriteConsoleLine("Not able to back up " + ShownPathOf(file) + ": file changed during backup");
+  ++run.NotBackedUp;
+}
+
+// A source file only read: closing it writes nothing.
+void CloseSource(int handle) {
+  try {
+    CloseFile(handle);
+  } catch (const DosError&) {
+  }
+}
+
+void CloseWrittenFiles(BackupRun& run) {
+  for (const WrittenFile& written : run.Written) {
+    if (written.Handle >= 0)
+      CloseSource(written.Handle);
+  }
+  run.Written.clear();
+  run.WrittenBytes = 0;
+  run.OpenWritten = 0;
+}
+
+// Whether the file changed since it was read: through its handle while it
+// is open; else as it was when its handle was closed, and its entry now
+// against the one listed.
+bool WrittenFileChanged(const BackupRun& run, const WrittenFile& written) {
+  bool changed = true;
+  try {
+    if (written.Handle >= 0)
+      return FileChangedOnDisk(written.Handle);
+    if (written.Changed)
+      return true;
+    const SourceFile& file = written.File;
+    const EntryDetails now = GetEntryDetails(SourcePathOf(run.Options.Source.Letter, file));
+    changed = now.Size != file.Size || now.Stamp.Date != file.Stamp.Date ||
+              now.Stamp.Time != file.Stamp.Time || now.Attributes != file.Attributes;
+  } catch (const DosError&) {
+  }
+  return changed;
+}
+
+// Looks at the files written since the last commit whose handles are open,
+// whether they changed, and closes their handles: so that no more than
+// CheckFiles handles are open however many files a commit takes.
+void CheckWrittenFiles(BackupRun& run) {
+  for (WrittenFile& written : run.Written) {
+    if (written.Handle < 0)
+      continue;
+    written.Changed = WrittenFileChanged(run, written);
+    CloseSource(written.Handle);
+    written.Handle = -1;
+  }
+  run.OpenWritten = 0;
+}
+
 // Everything written is put on the diskette and flushed; then the files
-// whose last part it held are logged and lose their archive bit.
+// whose last part it held are logged and lose their archive bit, unless
+// they changed since they were read: those keep it, for the next backup to
+// take them as they are now (the set holds them as they were read, whole).
 void Commit(BackupRun& run) {
   // The files listed are seen while the commit waits for the disk.
   ShowConsoleOutput();
-  CommitSetDiskette(run.Diskette);
-  CommitDriveWrites(run.Options.Target);
+  try {
+    CommitSetDiskette(run.Diskette);
+    CommitDriveWrites(run.Options.Target);
+  } catch (const DosError&) {
+    CloseWrittenFiles(run);
+    throw;
+  }
   AppendToLog(run);
   const char letter = run.Options.Source.Letter;
   for (const WrittenFile& written : run.Written) {
     const SourceFile& file = written.File;
+    if (WrittenFileChanged(run, written)) {
+      SayChanged(run, file);
+      continue;
+    }
     if ((file.Attributes & ArchiveAttribute) == 0)
       continue;
     try {
@@ -426,8 +544,7 @@ void Commit(BackupRun& run) {
     }
   }
   const std::size_t cleared = run.Written.size();
-  run.Written.clear();
-  run.WrittenBytes = 0;
+  CloseWrittenFiles(run);
   try {
     CommitDriveWrites(letter);
   } catch (const DosError& error) {
@@ -450,7 +567,7 @@ void MoveToNextDiskette(BackupRun& run) {
     const int image = run.Target.Image;
     try {
       PutDisketteBack(run.Target, previousImage);
-      TakeOffLastMark(run.Options.Target, previousSequence);
+      TakeOffLastMark(run.Target.Folder, previousSequence);
     } catch (const DosError&) {
       // The new diskette goes back in the drive, to be closed as the last.
       PutDisketteBack(run.Target, image);
@@ -465,6 +582,12 @@ void SayNoNextDiskette(const BackupRun& run) {
   const std::string drive = DriveText(run.Options.Target);
   const std::string next = TwoDigits(run.Diskette.Sequence + 1);
   WriteConsoleLine();
+  if (run.Target.FixedDisk) {
+    const std::string& folder = run.Target.Folder;
+    WriteConsoleLine("Drive " + drive + " is full: the backup set in " +
+                     folder.substr(0, folder.size() - 1) + " cannot go on");
+    return;
+  }
   if (run.Diskette.Sequence >= MaxBackupSequence) {
     WriteConsoleLine("A backup set holds at most 255 diskettes");
   } else if (run.Target.Box) {
@@ -511,6 +634,7 @@ CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError&
       return CopyOutcome::SourceFailed;
     }
     if (got == 0) {
+      // Only what the disk holds is read: a file cut short meanwhile ends early.
       readError = DosError{InputPastEndError, "", "the file is shorter than its size"};
       return CopyOutcome::SourceFailed;
     }
@@ -539,10 +663,26 @@ BackupFileRecord RecordOf(const SourceFile& file, std::uint32_t size, std::uint1
   return record;
 }
 
-// Copies one file in as many parts as the diskettes need.
-Step CopyFile(BackupRun& run, const SourceFile& file, int source) {
+// True, having said so, when the source file is no longer as it was
+// listed: what was read of it may be of two versions, or cut short.
+bool SourceChanged(BackupRun& run, const SourceFile& file, int source) {
+  bool changed = true;
+  try {
+    changed = FileChangedOnDisk(source);
+  } catch (const DosError&) {
+  }
+  if (changed)
+    SayChanged(run, file);
+  return changed;
+}
+
+// Copies one file in as many parts as the diskettes need. Each part is
+// recorded only when the file is still as it was listed once its bytes are
+// read; a file that changed gets no more records, so that the parts it has
+// on diskettes closed before, if any, end without a last one. whole: its
+// last part was recorded.
+Step CopyFile(BackupRun& run, const SourceFile& file, int source, bool& whole) {
   const std::uint32_t size = FileSize(source);
-  const int firstDiskette = run.Diskette.Sequence;
   std::uint32_t done = 0;
   std::uint16_t part = 1;
   DosError readError;
@@ -573,10 +713,15 @@ Step CopyFile(BackupRun& run, const SourceFile& file, int source) {
           return Step::Stopped;
         case CopyOutcome::SourceFailed:
           DropUnrecordedData(run.Diskette);
-          SayNotBackedUp(run, readError);
+          if (!SourceChanged(run, file, source))
+            SayNotBackedUp(run, readError);
           return Step::Go;
         case CopyOutcome::Copied:
           break;
+      }
+      if (SourceChanged(run, file, source)) {
+        DropUnrecordedData(run.Diskette);
+        return Step::Go;
       }
       RecordPart(run.Diskette, file.Directory, RecordOf(file, size, part, fits));
       done += partLength;
@@ -586,10 +731,7 @@ Step CopyFile(BackupRun& run, const SourceFile& file, int source) {
       break;
     MoveToNextDiskette(run);
   }
-  run.Written.push_back(WrittenFile{file, firstDiskette});
-  run.WrittenBytes += size;
-  if (run.Written.size() >= CommitFiles || run.WrittenBytes >= CommitBytes)
-    Commit(run);
+  whole = true;
   return Step::Go;
 }
 
@@ -604,15 +746,31 @@ Step BackUpFile(BackupRun& run, const SourceFile& file) {
     SayNotBackedUp(run, error);
     return Step::Go;
   }
+  if (SourceChanged(run, file, source)) {
+    CloseSource(source);
+    return Step::Go;
+  }
+  const int firstDiskette = run.Diskette.Sequence;
+  bool whole = false;
   Step step = Step::Go;
   try {
-    step = CopyFile(run, file, source);
+    step = CopyFile(run, file, source, whole);
   } catch (const DosError&) {
-    CloseFile(source);
+    CloseSource(source);
     throw;
   }
-  CloseFile(source);
-  return step;
+  if (step != Step::Go || !whole) {
+    CloseSource(source);
+    return step;
+  }
+  run.Written.push_back(WrittenFile{file, firstDiskette, source, false});
+  run.WrittenBytes += file.Size;
+  ++run.OpenWritten;
+  if (run.Written.size() >= CommitFiles || run.WrittenBytes >= CommitBytes)
+    Commit(run);
+  else if (run.OpenWritten >= CheckFiles)
+    CheckWrittenFiles(run);
+  return Step::Go;
 }
 
 // The end, whatever ended it: what is written committed, the diskette in
@@ -660,12 +818,14 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
       step = Step::Stopped;
     run.Stopped = step == Step::Stopped;
     run.Failed = step == Step::Failed;
-    if (run.Stopped)
+    if (run.Stopped && run.InputEnded)
+      WriteConsoleLine("The input ended at the prompt: BACKUP stopped");
+    else if (run.Stopped)
       WriteConsoleBreak();
     CloseSet(run);
     EndWriteGroups(run);
   } catch (const DosError& error) {
-    WriteConsoleLine(DosMessageOf(error));
+    WriteConsoleLine(DosMessageWithReason(error));
     run.Failed = true;
     // What was committed stays; the diskette is closed as far as it can be.
     try {
@@ -677,6 +837,8 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
     } catch (const DosError&) {
     }
   }
+  // Files not committed keep their archive bits.
+  CloseWrittenFiles(run);
   return ExitCodeOf(run);
 }
 
@@ -696,7 +858,7 @@ int RunBackup(const CommandWords& words) {
     found = FindSourceFiles(run.Options.Source, run.Options.Filter);
     run.Target = BackupTargetOf(run.Options.Target);
   } catch (const DosError& error) {
-    WriteConsoleLine(DosMessageOf(error));
+    WriteConsoleLine(DosMessageWithReason(error));
     return BackupErrorExit;
   }
   for (const UnreadDirectory& unread : found.Unread) {

@@ -1,6 +1,7 @@
-// Reading a backup set's diskette: its CONTROL or BACKUPID file found in the
-// root, its records turned into the parts of the files backed up, and each
-// part checked against the bytes it names before anything is restored.
+// Reading a backup set's diskette: its CONTROL or BACKUPID file found where
+// the drive keeps a set (the root, or \BACKUP of a fixed disk), its records
+// turned into the parts of the files backed up, and each part checked
+// against the bytes it names before anything is restored.
 #include "dos/sets/backup_diskette_reader.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "dos/sets/backup_set.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 
@@ -20,8 +22,9 @@ constexpr std::uint8_t RestorableAttributes = ReadOnlyAttribute | HiddenAttribut
 // kilobytes, and even a set on a large disk stays far below it.
 constexpr std::uint32_t MaxControlBytes = 16U << 20U;
 
-std::string RootPath(char letter, std::string_view name) {
-  return std::string(1, letter) + ":\\" + std::string(name);
+// folder: where the set's files are, with its backslash ("A:\\", "C:\\BACKUP\\").
+std::string PathIn(const std::string& folder, std::string_view name) {
+  return folder + std::string(name);
 }
 
 [[noreturn]] void RaiseDamaged(const std::string& file, const std::string& why) {
@@ -55,9 +58,9 @@ bool IsThreeDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The name of the first CONTROL.nnn in the root (nnn three digits), or "".
-std::string FindControlName(char letter) {
-  for (std::string name = FindFirstEntry(RootPath(letter, "CONTROL.???"), FileSearchMask);
+// The name of the first CONTROL.nnn in folder (nnn three digits), or "".
+std::string FindControlName(const std::string& folder) {
+  for (std::string name = FindFirstEntry(PathIn(folder, "CONTROL.???"), FileSearchMask);
        !name.empty(); name = FindNextEntry()) {
     if (IsThreeDigits(std::string_view(name).substr(std::min<std::size_t>(name.size(), 8))))
       return name;
@@ -79,8 +82,9 @@ int SequenceOfName(const std::string& controlName) {
   return std::stoi(controlName.substr(8));
 }
 
-void ReadControlForm(char letter, const std::string& controlName, BackupDiskette& diskette) {
-  const std::string controlPath = RootPath(letter, controlName);
+void ReadControlForm(const std::string& folder, const std::string& controlName,
+                     BackupDiskette& diskette) {
+  const std::string controlPath = PathIn(folder, controlName);
   const EntryDetails controlEntry = GetEntryDetails(controlPath);
   if (controlEntry.Size > MaxControlBytes)
     RaiseDamaged(controlName, "the file is too large for a CONTROL file");
@@ -94,7 +98,7 @@ void ReadControlForm(char letter, const std::string& controlName, BackupDiskette
   if (control.Sequence != SequenceOfName(controlName))
     RaiseDamaged(controlName, "it says it is diskette " + std::to_string(control.Sequence));
   const std::string dataName = "BACKUP." + controlName.substr(8);
-  const std::string dataPath = RootPath(letter, dataName);
+  const std::string dataPath = PathIn(folder, dataName);
   if (!FileExists(dataPath))
     RaiseDamaged(dataName, "the data file is missing");
   const std::uint32_t dataSize = GetEntryDetails(dataPath).Size;
@@ -105,6 +109,9 @@ void ReadControlForm(char letter, const std::string& controlName, BackupDiskette
   diskette.Year = DosYear(controlEntry.Stamp.Date);
   diskette.Month = DosMonth(controlEntry.Stamp.Date);
   diskette.Day = DosDay(controlEntry.Stamp.Date);
+  diskette.TimeKnown = true;
+  diskette.Hours = DosHours(controlEntry.Stamp.Time);
+  diskette.Minutes = DosMinutes(controlEntry.Stamp.Time);
   for (const BackupDirectoryBlock& block : control.Directories) {
     for (const BackupFileRecord& record : block.Files) {
       BackedUpPart part;
@@ -138,12 +145,12 @@ void ReadControlForm(char letter, const std::string& controlName, BackupDiskette
   }
 }
 
-void ReadOlderForm(char letter, BackupDiskette& diskette) {
+void ReadOlderForm(const std::string& folder, BackupDiskette& diskette) {
   const std::string idName(OlderFormIdFileName);
   const OlderFormDisketteId id =
-      ReadOlderFormDisketteId(ReadFileStart(RootPath(letter, idName), OlderFormRecordLength));
+      ReadOlderFormDisketteId(ReadFileStart(PathIn(folder, idName), OlderFormRecordLength));
   if (id.Diskette < 1)
-    RaiseDamaged(idName, "diskette number 0");
+    RaiseDamaged(idName, "it says it is diskette 0");
   diskette.Form = BackupForm::OlderForm;
   diskette.Sequence = id.Diskette;
   diskette.LastDiskette = id.LastDiskette;
@@ -151,9 +158,9 @@ void ReadOlderForm(char letter, BackupDiskette& diskette) {
   diskette.Month = id.Month;
   diskette.Day = id.Day;
 
-  // Every other file of the root is a piece of a file backed up.
+  // Every other file of the folder is a piece of a file backed up.
   std::vector<EntryDetails> pieces;
-  for (std::string name = FindFirstEntry(RootPath(letter, "*.*"), FileSearchMask); !name.empty();
+  for (std::string name = FindFirstEntry(PathIn(folder, "*.*"), FileSearchMask); !name.empty();
        name = FindNextEntry()) {
     if (name != idName)
       pieces.push_back(FoundEntryDetails());
@@ -163,8 +170,8 @@ void ReadOlderForm(char letter, BackupDiskette& diskette) {
       RaiseDamaged(piece.Name, "the piece has no header");
     OlderFormFileHeader header;
     try {
-      header = ReadOlderFormFileHeader(
-          ReadFileStart(RootPath(letter, piece.Name), OlderFormRecordLength));
+      header =
+          ReadOlderFormFileHeader(ReadFileStart(PathIn(folder, piece.Name), OlderFormRecordLength));
     } catch (DosError& error) {
       error.Place = piece.Name;
       throw;
@@ -180,7 +187,7 @@ void ReadOlderForm(char letter, BackupDiskette& diskette) {
     // Sources count the piece byte in pieces (a file starts at 1) or in
     // diskettes (it starts at the diskette's number).
     part.MayStartFile = header.Piece == 1 || header.Piece == id.Diskette;
-    part.DataPath = RootPath(letter, piece.Name);
+    part.DataPath = PathIn(folder, piece.Name);
     part.Offset = static_cast<std::uint32_t>(OlderFormRecordLength);
     part.Length = piece.Size - static_cast<std::uint32_t>(OlderFormRecordLength);
     part.Attributes = static_cast<std::uint8_t>(piece.Attributes & RestorableAttributes);
@@ -189,25 +196,61 @@ void ReadOlderForm(char letter, BackupDiskette& diskette) {
   }
 }
 
+bool HoldsSet(const std::string& folder) {
+  try {
+    return !FindControlName(folder).empty() || FileExists(PathIn(folder, OlderFormIdFileName));
+  } catch (const DosError& error) {
+    if (error.Number == PathNotFoundError || error.Number == FileNotFoundError)
+      return false;  // no such folder
+    throw;
+  }
+}
+
+// Where the set to read is: the drive's place for one; on a fixed disk
+// whose \BACKUP holds none, its root when that holds one.
+std::string FolderToRead(char letter) {
+  const std::string kept = BackupSetFolder(letter);
+  if (DriveIsDiskette(letter))
+    return kept;
+  const std::string root = std::string(1, letter) + ":\\";
+  try {
+    if (!HoldsSet(kept) && HoldsSet(root))
+      return root;
+  } catch (const DosError&) {
+    // Read as the place for a set, which says what is wrong.
+  }
+  return kept;
+}
+
 }  // namespace
+
+std::string BackupSetFolder(char letter) {
+  const std::string root = std::string(1, UpperAscii(letter)) + ":\\";
+  return DriveIsDiskette(letter) ? root : root + std::string(FixedDiskSetDirectory) + "\\";
+}
 
 BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
   BackupDisketteIdentity identity;
+  const std::string folder = FolderToRead(letter);
   std::string controlName;
   bool olderForm = false;
   try {
-    controlName = FindControlName(letter);
-    olderForm = controlName.empty() && FileExists(RootPath(letter, OlderFormIdFileName));
-  } catch (const DosError&) {
-    return identity;  // no diskette, an unformatted or unreadable one
+    controlName = FindControlName(folder);
+    olderForm = controlName.empty() && FileExists(PathIn(folder, OlderFormIdFileName));
+  } catch (const DosError& error) {
+    // No diskette, an unformatted or unreadable one.
+    identity.Problem = error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
+    return identity;
   }
   try {
     if (!controlName.empty()) {
       identity.Form = BackupForm::Control;
       const BackupControl header =
-          ReadBackupDiskHeader(ReadFileStart(RootPath(letter, controlName), DiskHeaderLength));
+          ReadBackupDiskHeader(ReadFileStart(PathIn(folder, controlName), DiskHeaderLength));
       if (header.Sequence != SequenceOfName(controlName)) {
         identity.HeaderDamaged = true;
+        identity.Problem =
+            controlName + ": it says it is diskette " + std::to_string(header.Sequence);
         return identity;
       }
       identity.Sequence = header.Sequence;
@@ -215,27 +258,35 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
     } else if (olderForm) {
       identity.Form = BackupForm::OlderForm;
       const OlderFormDisketteId id = ReadOlderFormDisketteId(
-          ReadFileStart(RootPath(letter, OlderFormIdFileName), OlderFormRecordLength));
+          ReadFileStart(PathIn(folder, OlderFormIdFileName), OlderFormRecordLength));
       if (id.Diskette < 1) {
         identity.HeaderDamaged = true;
+        identity.Problem = std::string(OlderFormIdFileName) + ": it says it is diskette 0";
         return identity;
       }
       identity.Sequence = id.Diskette;
       identity.LastDiskette = id.LastDiskette;
     }
-  } catch (const DosError&) {
+  } catch (const DosError& error) {
     identity.HeaderDamaged = true;
+    std::string why = error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
+    constexpr std::string_view damaged = "damaged backup set: ";
+    if (why.rfind(damaged, 0) == 0)
+      why.erase(0, damaged.size());
+    identity.Problem =
+        (controlName.empty() ? std::string(OlderFormIdFileName) : controlName) + ": " + why;
   }
   return identity;
 }
 
 BackupDiskette ReadBackupDiskette(char letter) {
   BackupDiskette diskette;
-  const std::string controlName = FindControlName(letter);
+  const std::string folder = FolderToRead(letter);
+  const std::string controlName = FindControlName(folder);
   if (!controlName.empty())
-    ReadControlForm(letter, controlName, diskette);
-  else if (FileExists(RootPath(letter, OlderFormIdFileName)))
-    ReadOlderForm(letter, diskette);
+    ReadControlForm(folder, controlName, diskette);
+  else if (FileExists(PathIn(folder, OlderFormIdFileName)))
+    ReadOlderForm(folder, diskette);
   return diskette;
 }
 

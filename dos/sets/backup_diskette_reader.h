@@ -1,29 +1,45 @@
-// What one diskette of a backup set holds, read from the root of a drive
-// through the DOS file services: which diskette of its set it is, and the
-// parts of the files backed up on it, each checked against the data it
-// points at. Both forms are read: CONTROL.nnn with BACKUP.nnn, and the
-// older BACKUPID.@@@ with one file a piece, each behind a header of its own.
+// What one diskette of a backup set holds, read from the drive through the
+// DOS file services: which diskette of its set it is, and the parts of the
+// files backed up on it, each checked against the data it points at. Both
+// forms are read: CONTROL.nnn with BACKUP.nnn, and the older BACKUPID.@@@
+// with one file a piece, each behind a header of its own. A diskette keeps
+// its set in its root; a fixed disk (a folder, a partition, a hard-disk
+// image: any drive that is no diskette) in its directory \BACKUP, as DOS 3.3
+// and later keep one there, and a set an earlier BACKUP left in the root of
+// a fixed disk whose \BACKUP holds none is read there.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
 
+// The directory of a fixed disk that holds its backup set.
+constexpr std::string_view FixedDiskSetDirectory = "BACKUP";
+
+// Where the drive keeps a backup set, with its backslash: "A:\\" for a
+// diskette, "C:\\BACKUP\\" for a fixed disk (DriveIsDiskette).
+std::string BackupSetFolder(char letter);
+
 enum class BackupForm {
-  None,       // no set's files in the root (or no formatted diskette)
+  None,       // no set's files where the drive keeps one (or no formatted diskette)
   Control,    // CONTROL.nnn and BACKUP.nnn
   OlderForm,  // BACKUPID.@@@
 };
 
-// Which diskette of a set the drive holds, as far as its root and the first
+// Which diskette of a set the drive holds, as far as its place for a set and the first
 // bytes of its CONTROL or BACKUPID file say.
 struct BackupDisketteIdentity {
   BackupForm Form = BackupForm::None;
   int Sequence = 0;  // from 1; 0 when the header cannot be read
   bool LastDiskette = false;
   bool HeaderDamaged = false;  // a set's file is there, but its header cannot be read
+  // What is wrong, when the drive cannot be read ("the diskette is not
+  // formatted (not a FAT volume: too short)") or the header is damaged
+  // ("CONTROL.001 says it is diskette 2"); "" for a diskette read as it is.
+  std::string Problem;
 };
 // Never throws for what the diskette holds: no diskette, an unformatted or
 // unreadable one, or one without a set is Form None.
@@ -55,6 +71,10 @@ struct BackupDiskette {
   int Year = 0;
   int Month = 0;
   int Day = 0;
+  // The time of day of the CONTROL file's entry (the older form keeps none).
+  bool TimeKnown = false;
+  int Hours = 0;
+  int Minutes = 0;
   std::vector<BackedUpPart> Parts;  // in the order of the diskette
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dos/sets/backup_diskette_reader.h"
 #include "dos/sets/backup_set.h"
 #include "platform/core/dos_error.h"
 #include "platform/drives/diskette_box.h"
@@ -12,11 +13,9 @@
 
 namespace {
 
-constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
+bool PromptsOnBoxes = false;
 
-std::string RootPath(char letter, std::string_view name) {
-  return std::string(1, letter) + ":\\" + std::string(name);
-}
+constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
 
 std::string WholeFile(const std::string& path) {
   const int handle = OpenFile(path, FileAccess::Read);
@@ -57,8 +56,20 @@ BackupTarget BackupTargetOf(char letter) {
   BackupTarget target;
   target.Letter = letter;
   target.Box = IsDisketteDrive(letter);
+  target.FixedDisk = !DriveIsDiskette(letter);
+  target.Folder = BackupSetFolder(letter);
+  if (target.Box)
+    CheckDisketteBoxWritable(letter);
   target.Image = target.Box ? DisketteInDrive(letter) : 0;
   return target;
+}
+
+bool DiskettePromptWaits(bool box) {
+  return !box || PromptsOnBoxes;
+}
+
+void ChoosePromptsOnBoxes(bool prompt) {
+  PromptsOnBoxes = prompt;
 }
 
 std::string DisketteImageNote(const BackupTarget& target, int image) {
@@ -68,12 +79,12 @@ std::string DisketteImageNote(const BackupTarget& target, int image) {
 }
 
 int NextNewDiskette(const BackupTarget& target) {
-  return target.Box ? DisketteCount(target.Letter) + 1 : 0;
+  return target.Box ? NewDisketteNumber(target.Letter) : 0;
 }
 
 bool NewDisketteAvailable(const BackupTarget& target) {
   if (target.Box)
-    return DisketteCount(target.Letter) < MaxDisketteCount;
+    return NewDisketteNumber(target.Letter) <= MaxDisketteCount;
   return !target.ImageUsed;
 }
 
@@ -87,6 +98,17 @@ void TakeNewDiskette(BackupTarget& target) {
   target.ImageUsed = true;
 }
 
+void GiveBackNewDiskette(BackupTarget& target) {
+  if (!target.Box)
+    return;
+  try {
+    TakeBackNewDiskette(target.Letter);
+  } catch (const DosError&) {
+    return;  // the image stays, unformatted: the next backup takes it as blank or passes it by
+  }
+  target.Image = DisketteInDrive(target.Letter);
+}
+
 void PutDisketteBack(BackupTarget& target, int image) {
   if (!target.Box || target.Image == image)
     return;
@@ -95,23 +117,49 @@ void PutDisketteBack(BackupTarget& target, int image) {
 }
 
 bool FormatWhenUnformatted(const BackupTarget& target, int sizeKb, std::string_view label) {
-  if (DriveIsFormatted(target.Letter))
+  if (target.FixedDisk || DriveIsFormatted(target.Letter))
     return false;
   FormatDrive(target.Letter, sizeKb, label);
   return true;
 }
 
-BackupDisketteContents ReadDisketteContents(char letter) {
+void MakeSetFolder(const BackupTarget& target) {
+  if (!target.FixedDisk)
+    return;
+  const std::string folder = target.Folder.substr(0, target.Folder.size() - 1);
+  try {
+    if ((GetAttributes(folder) & DirectoryAttribute) == 0)
+      throw DosError{PermissionDeniedError, folder,
+                     folder + " is a file: the backup set goes in a directory of that name"};
+  } catch (const DosError& error) {
+    if (error.Number != FileNotFoundError && error.Number != PathNotFoundError)
+      throw;
+    MakeDirectory(folder);
+  }
+}
+
+BackupDisketteContents ReadDisketteContents(const BackupTarget& target) {
   BackupDisketteContents contents;
-  if (!DriveIsFormatted(letter)) {
+  const std::string& folder = target.Folder;
+  if (!DriveIsFormatted(target.Letter)) {
     contents.Holding = DisketteHolding::Unformatted;
     return contents;
   }
-  if (!FindFirstEntry(RootPath(letter, OlderFormIdFileName), FilesOnly).empty()) {
+  if (target.FixedDisk) {
+    try {
+      if ((GetAttributes(folder.substr(0, folder.size() - 1)) & DirectoryAttribute) == 0)
+        return contents;  // a file of that name: no set (starting one says why)
+    } catch (const DosError& error) {
+      if (error.Number != FileNotFoundError && error.Number != PathNotFoundError)
+        throw;
+      return contents;
+    }
+  }
+  if (!FindFirstEntry(folder + std::string(OlderFormIdFileName), FilesOnly).empty()) {
     contents.Holding = DisketteHolding::OlderFormSet;
     return contents;
   }
-  const std::string controlName = FindFirstEntry(RootPath(letter, "CONTROL.*"), FilesOnly);
+  const std::string controlName = FindFirstEntry(folder + "CONTROL.*", FilesOnly);
   if (controlName.empty()) {
     contents.Holding = DisketteHolding::NoSet;
     return contents;
@@ -119,13 +167,13 @@ BackupDisketteContents ReadDisketteContents(char letter) {
   const int sequence = SequenceOfName(controlName);
   if (sequence < 1)
     RaiseDamagedSet(controlName + " is not named for a diskette of a set");
-  contents.Control = WholeFile(RootPath(letter, controlName));
+  contents.Control = WholeFile(folder + controlName);
   const BackupControl control = ReadBackupControl(contents.Control);
   if (control.Sequence != sequence)
     RaiseDamagedSet(controlName + " holds the header of diskette " +
                     std::to_string(control.Sequence));
   try {
-    GetEntryDetails(RootPath(letter, BackupDataFileName(sequence)));
+    GetEntryDetails(folder + BackupDataFileName(sequence));
   } catch (const DosError& error) {
     if (error.Number != FileNotFoundError)
       throw;
@@ -147,7 +195,7 @@ int FindLastSetDiskette(BackupTarget& target, BackupDisketteContents& contents) 
     InsertDiskette(target.Letter, last);
   target.Image = last;
   try {
-    BackupDisketteContents found = ReadDisketteContents(target.Letter);
+    BackupDisketteContents found = ReadDisketteContents(target);
     if (found.Holding != DisketteHolding::SetDiskette || !found.LastDiskette)
       return 0;
     contents = std::move(found);

@@ -163,7 +163,7 @@ BackupControl ReadBackupDiskHeader(std::string_view bytes) {
   BackupControl control;
   control.Sequence = static_cast<int>(Load8(bytes, DiskSequenceOffset));
   if (control.Sequence < 1)
-    RaiseDamaged(file, "sequence number 0");
+    RaiseDamaged(file, "it says it is diskette 0");
   control.LastDiskette = Load8(bytes, LastDisketteMarkOffset) == LastDisketteMark;
   return control;
 }

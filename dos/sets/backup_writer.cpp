@@ -15,16 +15,12 @@ constexpr std::uint8_t ClosedSetFileAttributes = ReadOnlyAttribute | ArchiveAttr
 // A block's count of files is 16 bits: a directory with more starts another block.
 constexpr std::uint16_t MostFilesInBlock = std::numeric_limits<std::uint16_t>::max();
 
-std::string RootPath(char letter, std::string_view name) {
-  return std::string(1, letter) + ":\\" + std::string(name);
-}
-
 std::string DataPath(const SetDiskette& diskette) {
-  return RootPath(diskette.Letter, BackupDataFileName(diskette.Sequence));
+  return diskette.Folder + BackupDataFileName(diskette.Sequence);
 }
 
 std::string ControlPath(const SetDiskette& diskette) {
-  return RootPath(diskette.Letter, BackupControlFileName(diskette.Sequence));
+  return diskette.Folder + BackupControlFileName(diskette.Sequence);
 }
 
 const std::uint8_t* BytesOf(std::string_view text) {
@@ -95,21 +91,23 @@ void OpenData(SetDiskette& diskette) {
 
 }  // namespace
 
-SetDiskette StartSetDiskette(char letter, int sequence) {
+SetDiskette StartSetDiskette(const std::string& folder, int sequence) {
   SetDiskette diskette;
-  diskette.Letter = letter;
+  diskette.Letter = folder[0];
+  diskette.Folder = folder;
   diskette.Sequence = sequence;
   // BACKUP.nnn first: a CONTROL.nnn always has its data file beside it.
   CloseFile(CreateFile(DataPath(diskette)));
-  CommitDriveWrites(letter);
+  CommitDriveWrites(diskette.Letter);
   diskette.Control = DiskHeaderBytes(sequence, true);
   ReplaceFile(ControlPath(diskette), diskette.Control);
   return diskette;
 }
 
-SetDiskette ResumeSetDiskette(char letter, int sequence, std::string control) {
+SetDiskette ResumeSetDiskette(const std::string& folder, int sequence, std::string control) {
   SetDiskette diskette;
-  diskette.Letter = letter;
+  diskette.Letter = folder[0];
+  diskette.Folder = folder;
   diskette.Sequence = sequence;
   const BackupControl read = ReadBackupControl(control);
   diskette.Control = std::move(control);
@@ -205,8 +203,8 @@ void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette) {
   SetAttributes(ControlPath(diskette), ClosedSetFileAttributes);
 }
 
-void TakeOffLastMark(char letter, int sequence) {
-  const std::string path = RootPath(letter, BackupControlFileName(sequence));
+void TakeOffLastMark(const std::string& folder, int sequence) {
+  const std::string path = folder + BackupControlFileName(sequence);
   SetAttributes(path, ArchiveAttribute);
   WriteByteInPlace(path, LastDisketteMarkOffset, 0);
   SetAttributes(path, ClosedSetFileAttributes);

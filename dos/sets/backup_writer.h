@@ -25,6 +25,7 @@
 
 struct SetDiskette {
   char Letter = 0;
+  std::string Folder;  // where its files are: "A:\\", or "C:\\BACKUP\\" on a fixed disk
   int Sequence = 0;
   std::string Control;  // CONTROL.nnn as the next commit writes it
   bool ControlChanged = false;
@@ -36,13 +37,13 @@ struct SetDiskette {
   std::uint32_t RecordedDataSize = 0;  // the end of the last part given a record
 };
 
-// Starts the set's diskette number sequence on the diskette in the drive
-// (made ready: new or erased, labelled): an empty BACKUP.nnn, then a
-// CONTROL.nnn of only the disk header, marked last.
-SetDiskette StartSetDiskette(char letter, int sequence);
+// Starts the set's diskette number sequence in folder ("A:\\", "C:\\BACKUP\\")
+// of the diskette in the drive (made ready: new or erased, labelled): an
+// empty BACKUP.nnn, then a CONTROL.nnn of only the disk header, marked last.
+SetDiskette StartSetDiskette(const std::string& folder, int sequence);
 // Takes up a set's last diskette to add to it (/A): control is its
 // CONTROL.nnn as read; its files lose the read-only bit while they are written.
-SetDiskette ResumeSetDiskette(char letter, int sequence, std::string control);
+SetDiskette ResumeSetDiskette(const std::string& folder, int sequence, std::string control);
 
 // The most bytes of a file of directory ("UTIL\NEW") that this diskette can
 // take now together with the file's record; nothing when not even the
@@ -63,5 +64,5 @@ void CommitSetDiskette(SetDiskette& diskette);
 // both files read-only and archive (0x21).
 void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette);
 // Takes the last-diskette mark off a closed diskette of the set that is in
-// the drive again.
-void TakeOffLastMark(char letter, int sequence);
+// the drive again, its files in folder.
+void TakeOffLastMark(const std::string& folder, int sequence);

@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/sets/backup_diskette_reader.h"
+#include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/restore_options.h"
@@ -79,11 +82,21 @@ struct FileInRestore {
   std::optional<std::uint8_t> OldAttributes;
 };
 
+// Where each file's newest backup in a box is: the image and the place of
+// its first part among the parts of that diskette. Images are taken from a
+// box in the order they are written, so the greatest is the newest.
+using NewestBackups = std::map<std::string, std::pair<int, std::size_t>>;
+
 struct RestoreRun {
   RestoreRequest Request;
+  // With every set of a box: only each file's newest backup is restored.
+  std::optional<NewestBackups> Newest;
+  int Image = 0;  // the image read now, and the place of the part taken
+  std::size_t PartIndex = 0;
   bool Box = false;
-  int NextImage = 0;  // in a box, the image that stands for the next diskette
-  int Expected = 1;   // the number of the diskette asked for
+  bool FixedDisk = false;  // the source is no diskette: its set is in \BACKUP
+  int NextImage = 0;       // in a box, the image that stands for the next diskette
+  int Expected = 1;        // the number of the diskette asked for
   bool FirstDiskette = true;
   // True when the diskette before was read whole, so that a file going on
   // from it is known (and a diskette starting in the middle of another
@@ -137,6 +150,17 @@ bool IsBreak(const std::string& key) {
   throw RestoreEnd{BackupStoppedExit};
 }
 
+// True when a key prompt got no key because the input ended (not Ctrl+C
+// and not a stop): the command stops all the same, and says so.
+bool InputEnded(const std::string& key) {
+  return key.empty() && !ConsoleBreakArrived() && !ConsoleStopArrived();
+}
+
+[[noreturn]] void EndAtEndOfInput() {
+  WriteConsoleLine("The input ended at the prompt: RESTORE stopped");
+  throw RestoreEnd{BackupStoppedExit};
+}
+
 void CheckBreak() {
   if (ConsoleBreakArrived())
     EndByBreak();
@@ -146,18 +170,31 @@ void CheckBreak() {
 // stop) ending the command.
 void WaitForKey() {
   WriteConsoleText(KeyPrompt);
-  if (IsBreak(WaitConsoleKey()))
+  const std::string key = WaitConsoleKey();
+  if (InputEnded(key)) {
+    WriteConsoleLine();
+    EndAtEndOfInput();
+  }
+  if (IsBreak(key))
     EndByBreak();
   WriteConsoleLine();
 }
 
 // "Replace the file (Y/N)?": true for Y, false for N; other keys wait on.
-bool AnswerIsYes() {
+// The end of input is N when endOfInputIsNo, else it ends the command as
+// Ctrl+C does.
+bool AnswerIsYes(bool endOfInputIsNo = false) {
   WriteConsoleText("Replace the file (Y/N)?");
   for (;;) {
     const std::string key = WaitConsoleKey();
+    if (endOfInputIsNo && key.empty() && !ConsoleBreakArrived()) {
+      WriteConsoleLine("N");
+      return false;
+    }
     if (IsBreak(key)) {
       WriteConsoleLine();
+      if (InputEnded(key))
+        EndAtEndOfInput();
       EndByBreak();
     }
     const char answer = UpperAscii(key[0]);
@@ -447,6 +484,13 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   file.TargetPath = Drive(request.Target) + BackedUpPathOf(part);
   if (!RequestNamesFile(request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
     return;
+  if (run.Newest) {
+    // A later set (or a later add-on of this one) holds a newer backup of it.
+    const auto newest = run.Newest->find(BackedUpPathOf(part));
+    if (newest != run.Newest->end() && newest->second != std::make_pair(run.Image, run.PartIndex)) {
+      return;
+    }
+  }
   const std::optional<EntryDetails> existing = ExistingEntry(file.TargetPath);
   if (!TargetLetsFileBeRestored(request, existing))
     return;
@@ -469,7 +513,23 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
     return;
   }
   const bool readOnly = existing && (existing->Attributes & ReadOnlyAttribute) != 0;
-  if (request.Prompt && existing && (readOnly || (existing->Attributes & ArchiveAttribute) != 0)) {
+  const bool changed = existing && (existing->Attributes & ArchiveAttribute) != 0;
+  // On a folder drive an alias follows the order of the host's names: after
+  // the host gained a name it may stand for another file than the one backed
+  // up. One changed or new since the backup is replaced only when the user
+  // says so, knowing which host file it is.
+  const std::optional<std::string> aliased =
+      changed ? HostFileBehindAlias(file.TargetPath) : std::nullopt;
+  if (aliased) {
+    WriteConsoleLine("WARNING! File " + shown);
+    WriteConsoleLine("is the host file \"" + *aliased + "\", changed or new since the backup");
+    CommitRestored(run);
+    if (!AnswerIsYes(true)) {
+      run.BackupNotAllDoneExit = true;
+      SayNotRestored(part, "the host file \"" + *aliased + "\" is kept");
+      return;
+    }
+  } else if (request.Prompt && existing && (readOnly || changed)) {
     WriteConsoleLine("WARNING! File " + shown);
     WriteConsoleLine(readOnly ? "is a read-only file" : "was changed after it was backed up");
     CommitRestored(run);
@@ -496,6 +556,12 @@ void TakePart(RestoreRun& run, const BackedUpPart& part, int diskette) {
   try {
     if (run.File && ContinuesFile(*run.File, part)) {
       run.File->Part = part;
+      // A later part the writer did not back up whole (never checked
+      // against its data, so never read) ends the file.
+      if (!part.BackedUp && run.File->Fate == FileFate::Writing) {
+        AbandonWriting(run);
+        SayNotRestored(part, "it was not backed up whole");
+      }
       if (run.File->Fate == FileFate::Writing) {
         WriteConsoleLine(BackedUpPathOf(part));
         CopyPart(run, part);
@@ -530,6 +596,15 @@ bool EndSet(RestoreRun& run, const std::string& message, const std::string& why)
   return false;
 }
 
+// A diskette with no set's files: what is wrong with it when it cannot be
+// read, else DOS's message.
+std::string NoSetMessage(const RestoreRun& run, int image, const BackupDisketteIdentity& identity) {
+  if (identity.Problem.empty())
+    return std::string(NoBackupFilesMessage);
+  return "Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) + " is damaged (" +
+         identity.Problem + "): nothing was restored from it";
+}
+
 std::string WrongSetMessage(const RestoreRun& run, int image) {
   return "Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) +
          " is of another backup set: nothing was restored from it";
@@ -543,13 +618,21 @@ bool TakeOutOfSequence(RestoreRun& run, int image, BackupDisketteIdentity& ident
   if (run.Expected > 1 && identity.Sequence == 1)
     return EndSet(run, WrongSetMessage(run, image), "");
   WriteConsoleLine("WARNING! Diskette is out of sequence");
+  // A box is not changed by hand: with no one to say it is OK, the set ends.
+  if (!DiskettePromptWaits(run.Box)) {
+    return EndSet(run,
+                  DisketteImageName(source, image) + " holds backup diskette " +
+                      TwoDigits(identity.Sequence) + ", not " + TwoDigits(run.Expected) +
+                      ": the set ends here",
+                  "");
+  }
   WriteConsoleLine("Replace diskette or continue if OK");
   WaitForKey();
   if (run.Box)
     InsertDiskette(source, image);
   identity = IdentifyBackupDiskette(source);
   if (identity.Form == BackupForm::None)
-    return EndSet(run, std::string(NoBackupFilesMessage), "");
+    return EndSet(run, NoSetMessage(run, image, identity), "");
   if (identity.HeaderDamaged || identity.Sequence == run.Expected)
     return true;
   if (run.Expected > 1 && identity.Sequence == 1)
@@ -584,15 +667,23 @@ bool RestoreNextDiskette(RestoreRun& run) {
         goesOn);
   }
   CommitRestored(run);
-  WriteConsoleLine();
-  WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
-  WaitForKey();
+  // A fixed disk keeps its set in \BACKUP: there is nothing to insert.
+  if (!run.FixedDisk) {
+    WriteConsoleLine();
+    WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
+    if (DiskettePromptWaits(run.Box))
+      WaitForKey();
+    else
+      CheckBreak();
+  } else {
+    CheckBreak();
+  }
   if (run.Box)
     InsertDiskette(source, image);
 
   BackupDisketteIdentity identity = IdentifyBackupDiskette(source);
   if (identity.Form == BackupForm::None)
-    return EndSet(run, std::string(NoBackupFilesMessage), goesOn);
+    return EndSet(run, NoSetMessage(run, image, identity), goesOn);
   if (!identity.HeaderDamaged && identity.Sequence != run.Expected &&
       !TakeOutOfSequence(run, image, identity)) {
     return false;
@@ -659,8 +750,11 @@ bool RestoreNextDiskette(RestoreRun& run) {
   if (from == 1)
     PassOverLaterPart(run, *first);
   try {
-    for (std::size_t index = from; index < diskette.Parts.size(); ++index)
+    for (std::size_t index = from; index < diskette.Parts.size(); ++index) {
+      run.Image = image;
+      run.PartIndex = index;
       TakePart(run, diskette.Parts[index], diskette.Sequence);
+    }
   } catch (const SourceFailure& failure) {
     CloseDataFile(run);
     return EndSet(run, DriveFailureText(failure.Error, "reading", source),
@@ -678,22 +772,40 @@ bool RestoreNextDiskette(RestoreRun& run) {
   return true;
 }
 
+// A box in which no set starts: why no image could start one, then DOS's
+// message.
+void SayNoSetInBox(const RestoreRun& run, const std::vector<ImageInNoSet>& unplaced) {
+  for (const ImageInNoSet& image : unplaced) {
+    const std::string diskette =
+        "Backup diskette " + TwoDigits(image.Diskette) + ImageText(run, image.Image);
+    if (image.Misplaced) {
+      WriteConsoleLine(diskette + " does not follow its set's " + DisketteText(image.Diskette - 1) +
+                       " in the box");
+    } else {
+      WriteConsoleLine(diskette + " is damaged (" + image.Problem + ")");
+    }
+  }
+  WriteConsoleLine(NoBackupFilesMessage);
+}
+
 // Where the set to restore starts: in a box, the image of the chosen set's
 // first diskette. False, having said why, when there is none.
 bool FindSetToRestore(RestoreRun& run) {
   const char source = run.Request.Source;
   const int chosen = ChosenBackupSet();
   if (!run.Box) {
-    if (chosen == 1)
+    // A drive of one diskette holds one set at most: all of them is that one.
+    if (chosen == 1 || chosen == AllBackupSets)
       return true;
     WriteConsoleLine("Drive " + Drive(source) +
                      " is no diskette box: it holds one backup set at most, not set " +
                      std::to_string(chosen));
     return false;
   }
-  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source);
+  std::vector<ImageInNoSet> unplaced;
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source, &unplaced);
   if (sets.empty()) {
-    WriteConsoleLine(NoBackupFilesMessage);
+    SayNoSetInBox(run, unplaced);
     return false;
   }
   if (chosen < 1 || static_cast<std::size_t>(chosen) > sets.size()) {
@@ -706,6 +818,69 @@ bool FindSetToRestore(RestoreRun& run) {
   return true;
 }
 
+// Every file's newest backup in the sets of the box, read from each of
+// their diskettes (one that cannot be read offers none).
+NewestBackups FindNewestBackups(char letter, const std::vector<BackupSetInBox>& sets) {
+  NewestBackups newest;
+  const int inDrive = DisketteInDrive(letter);
+  for (const BackupSetInBox& set : sets) {
+    for (int image = set.FirstImage; image < set.FirstImage + set.ImageCount; ++image) {
+      BackupDiskette diskette;
+      try {
+        InsertDiskette(letter, image);
+        diskette = ReadBackupDiskette(letter);
+      } catch (const DosError&) {
+        continue;
+      }
+      for (std::size_t index = 0; index < diskette.Parts.size(); ++index) {
+        const BackedUpPart& part = diskette.Parts[index];
+        if (part.MayStartFile && part.Part == 1 && part.BackedUp)
+          newest[BackedUpPathOf(part)] = {image, index};
+      }
+    }
+  }
+  if (inDrive == 0)
+    EjectDiskette(letter);
+  else
+    InsertDiskette(letter, inDrive);
+  return newest;
+}
+
+// Restores every set of the box, the oldest first, each file from its
+// newest backup only, so that it ends as that backup has it whatever the
+// request compares it with. The run's counts and failures add up over the
+// sets.
+void RestoreEverySet(RestoreRun& run) {
+  const char source = run.Request.Source;
+  std::vector<ImageInNoSet> unplaced;
+  const std::vector<BackupSetInBox> sets = FindBackupSetsInBox(source, &unplaced);
+  if (sets.empty()) {
+    SayNoSetInBox(run, unplaced);
+    run.Failed = true;
+    return;
+  }
+  run.Newest = FindNewestBackups(source, sets);
+  for (std::size_t index = 0; index < sets.size(); ++index) {
+    const BackupSetInBox& set = sets[index];
+    std::string images = DisketteImageName(source, set.FirstImage);
+    if (set.ImageCount > 1)
+      images += "-" + DisketteImageName(source, set.FirstImage + set.ImageCount - 1);
+    WriteConsoleLine();
+    WriteConsoleLine("*** Backup set " + std::to_string(sets.size() - index) + " of drive " +
+                     Drive(source) + " (" + images + ") ***");
+    // Each set from its first diskette, as a set alone is restored.
+    run.NextImage = set.FirstImage;
+    run.Expected = 1;
+    run.FirstDiskette = true;
+    run.ContinuityKnown = true;
+    run.File.reset();
+    run.SetShown = false;
+    run.Form = BackupForm::None;
+    while (RestoreNextDiskette(run)) {
+    }
+  }
+}
+
 }  // namespace
 
 int RunRestore(const CommandWords& words) {
@@ -715,13 +890,18 @@ int RunRestore(const CommandWords& words) {
     return BackupErrorExit;
   }
   run.Box = IsDisketteDrive(run.Request.Source);
+  run.FixedDisk = !DriveIsDiskette(run.Request.Source);
   try {
     BeginDriveWriteGroup(run.Request.Target);
-    if (!FindSetToRestore(run)) {
-      CommitTarget(run, true);
-      return BackupErrorExit;
-    }
-    while (RestoreNextDiskette(run)) {
+    if (run.Box && ChosenBackupSet() == AllBackupSets) {
+      RestoreEverySet(run);
+    } else {
+      if (!FindSetToRestore(run)) {
+        CommitTarget(run, true);
+        return BackupErrorExit;
+      }
+      while (RestoreNextDiskette(run)) {
+      }
     }
   } catch (const RestoreEnd& end) {
     GiveUpFile(run, "");

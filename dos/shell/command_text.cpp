@@ -125,3 +125,14 @@ std::string DosMessageOf(const DosError& error) {
       return error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
   }
 }
+
+std::string DosMessageWithReason(const DosError& error) {
+  std::string message = DosMessageOf(error);
+  if (error.Message.empty() || error.Message == message ||
+      error.Message == DosErrorMessage(error.Number)) {
+    return message;
+  }
+  const bool accessDenied =
+      error.Number == PermissionDeniedError || error.Number == PathFileAccessError;
+  return accessDenied ? message + " - " + error.Message : message + " (" + error.Message + ")";
+}

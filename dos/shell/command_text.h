@@ -33,6 +33,11 @@ std::string UnknownSwitch(const CommandWords& words, const std::vector<std::stri
 // "Invalid drive specified", "File not found", "Path not found",
 // "Access denied", ... with the error's own text for the rest.
 std::string DosMessageOf(const DosError& error);
+// The same, with the reason after it when the error has one of its own:
+// "Access denied - the diskette box is in use by another program", and for
+// the others in parentheses, "Insufficient disk space (the host's disk that
+// holds /home/ann/box is full)".
+std::string DosMessageWithReason(const DosError& error);
 
 // The messages of the command line itself.
 constexpr std::string_view BadCommandMessage = "Bad command or file name";

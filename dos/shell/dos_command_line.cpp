@@ -2,11 +2,14 @@
 // program hands it (COMSPEC's way), or nothing for the prompt.
 #include "dos/shell/dos_command_line.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
 
+#include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_sets_in_box.h"
+#include "dos/shell/command_text.h"
 #include "dos/shell/interpreter.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
@@ -20,7 +23,8 @@ namespace {
 
 constexpr std::string_view UsageText =
     "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]...\n"
-    "                    [--backup-set N] [/C LINE]\n"
+    "                    [--backup-set N|all] [--prompt] [/C LINE]\n"
+    "       stashfix-dos [--diskettes L=FOLDER]... --list-sets\n"
     "       stashfix-dos --help | --version\n"
     "\n"
     "A DOS command interpreter with BACKUP and RESTORE built in, over FAT images,\n"
@@ -32,25 +36,47 @@ constexpr std::string_view UsageText =
     "  --diskettes L=FOLDER\n"
     "                     make A: or B: a diskette drive whose diskettes are the\n"
     "                     images DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made\n"
-    "                     when missing)\n"
+    "                     when missing; one that cannot be written is only read)\n"
     "  --backup-set N     RESTORE from a diskette box takes its Nth newest backup\n"
-    "                     set: 1 (the default) the newest, 2 the one before, ...\n"
+    "                     set: 1 (the default) the newest, 2 the one before, ...;\n"
+    "                     all: every set, oldest first, each file from its newest\n"
+    "  --prompt           BACKUP and RESTORE wait for a key at each diskette of a\n"
+    "                     box too (by default they name its image and go on)\n"
+    "  --list-sets        list the backup sets of each diskette box, newest first,\n"
+    "                     numbered as --backup-set takes them, and end\n"
     "  /C LINE            run the command line LINE and end with its exit code\n"
-    "  --help             show this text and end\n"
-    "  --version          show the version and end\n"
+    "  -h, --help         show this text and end\n"
+    "  -V, --version      show the version and end\n"
     "\n"
     "Drives: those of the program that starts it (Stashfix hands them over in\n"
     "STASHFIX_DRIVES, with its current drive and directories), then those of\n"
-    "--drive and --diskettes, which replace a drive of the same letter.\n"
+    "--drive and --diskettes, which replace a drive of the same letter. Each\n"
+    "image, device and diskette box is locked while it is mapped: one that another\n"
+    "program uses is refused. A diskette box shares its folder with no other drive.\n"
     "\n"
     "Commands: BACKUP, RESTORE, DIR [/S] [/W] [/A[:attributes]],\n"
     "ATTRIB [+R|-R] [+A|-A] [+S|-S] [+H|-H] [/S], CD, VER, EXIT and a drive letter.\n"
-    "Exit status: the command's exit code with /C; 2 refused at start.\n";
+    "BACKUP and RESTORE use the root of a diskette (a box's drive, or A: or B:\n"
+    "mapped to a diskette-sized image) and the directory \\BACKUP of any other drive.\n"
+    "Exit status: the command's exit code with /C (BACKUP and RESTORE: 0 done,\n"
+    "1 no files found, 2 some files not done, 3 stopped by Ctrl+C or at the end of\n"
+    "input, 4 an error); 0 after --list-sets; 2 refused at start.\n";
+
+// --version: the program, its version, who holds the copyright and the
+// licence, as GNU programs say them.
+constexpr std::string_view VersionText = "stashfix-dos " STASHFIX_VERSION "\n" STASHFIX_COPYRIGHT
+                                         "\n"
+                                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                         "This is free software: you are free to change and "
+                                         "redistribute it.\n"
+                                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct DosCommandLine {
   std::vector<DriveOption> Drives;
   std::vector<DriveOption> DisketteBoxes;
-  int BackupSet = 1;        // --backup-set
+  int BackupSet = 1;        // --backup-set (AllBackupSets for all)
+  bool Prompt = false;      // --prompt
+  bool ListSets = false;    // --list-sets
   bool RunOneLine = false;  // /C
   std::string Line;
   bool Help = false;
@@ -103,16 +129,21 @@ DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
       }
       break;
     }
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       line.Help = true;
-    } else if (argument == "--version") {
+    } else if (argument == "--version" || argument == "-V") {
       line.Version = true;
+    } else if (argument == "--prompt") {
+      line.Prompt = true;
+    } else if (argument == "--list-sets") {
+      line.ListSets = true;
     } else if (argument == "--backup-set" || argument.rfind("--backup-set=", 0) == 0) {
       std::string name;
       const std::string value = OptionValue(arguments, index, name);
-      line.BackupSet = BackupSetNumberOf(value);
-      if (line.BackupSet == 0)
-        throw BadOption{"--backup-set " + value + ": give a number from 1 (the newest set) up"};
+      line.BackupSet = ToUpper(value) == "ALL" ? AllBackupSets : BackupSetNumberOf(value);
+      if (line.BackupSet == 0 && ToUpper(value) != "ALL")
+        throw BadOption{"--backup-set " + value +
+                        ": give a number from 1 (the newest set) up, or all"};
     } else if (argument.rfind("--drive", 0) == 0 || argument.rfind("--diskettes", 0) == 0) {
       std::string name;
       const std::string value = OptionValue(arguments, index, name);
@@ -167,11 +198,16 @@ std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
     take(drive, "--drive");
   for (const DriveOption& box : line.DisketteBoxes)
     take(box, "--diskettes");
-  try {
-    MapTableDrives(table, letters);
-  } catch (const DosError& error) {
-    throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
-  }
+  // The diskette boxes last, so that a box is made only once no drive
+  // refuses it its place.
+  const auto mapTable = [&](TableDrivesToMap which) {
+    try {
+      MapTableDrives(table, letters, which);
+    } catch (const DosError& error) {
+      throw BadOption{std::string(DriveTableVariable) + ": " + error.Message};
+    }
+  };
+  mapTable(TableDrivesToMap::AllButBoxes);
   for (const DriveOption& drive : line.Drives) {
     try {
       MapDrive(drive.Letter, drive.Path, drive.Partition);
@@ -179,6 +215,7 @@ std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
       throw BadOption{"--drive " + DriveText(drive) + ": " + error.Message};
     }
   }
+  mapTable(TableDrivesToMap::DisketteBoxes);
   for (const DriveOption& box : line.DisketteBoxes) {
     try {
       MapDisketteBox(box.Letter, box.Path);
@@ -213,6 +250,86 @@ void SelectStartDrive(const DriveTable& table, const std::string& replacedLetter
   }
 }
 
+// "03-05-1993 14:07", the day (and time) a set was last written.
+std::string WrittenText(const BackupSetDetails& set) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", set.Month % 100, set.Day % 100,
+                set.Year % 10000);
+  std::string written = text;
+  if (set.TimeKnown) {
+    std::snprintf(text, sizeof text, " %02d:%02d", set.Hours % 100, set.Minutes % 100);
+    written += text;
+  }
+  return written;
+}
+
+// "master", "master + 2 add-ons", "add-on": how the set was started and
+// what was added since, as far as the set tells.
+std::string KindText(const BackupSetDetails& set) {
+  if (set.Set.Form == BackupForm::OlderForm)
+    return "older DOS set";
+  if (!set.History.Known)
+    return "master or add-on not recorded";
+  std::string kind = set.History.StartedByAddOn ? "add-on" : "master";
+  if (set.History.AddOns > 0) {
+    kind += " + " + std::to_string(set.History.AddOns) +
+            (set.History.AddOns == 1 ? " add-on" : " add-ons");
+  }
+  return kind;
+}
+
+// The lines of --list-sets for one box: its sets newest first, numbered
+// as --backup-set takes them.
+void ListBackupSets(char letter) {
+  const std::vector<BackupSetDetails> sets = DescribeBackupSetsInBox(letter);
+  const std::string drive = std::string(1, letter) + ":";
+  if (sets.empty()) {
+    std::cout << "The diskette box of drive " << drive << " holds no backup set\n";
+    return;
+  }
+  std::cout << "Backup sets in the diskette box of drive " << drive << ", newest first:\n";
+  for (std::size_t index = sets.size(); index-- > 0;) {
+    const BackupSetDetails& set = sets[index];
+    const int first = set.Set.FirstImage;
+    const int last = first + set.Set.ImageCount - 1;
+    std::string images = DisketteImageName(letter, first);
+    if (last != first)
+      images += "-" + DisketteImageName(letter, last);
+    std::cout << "  " << sets.size() - index << "  " << WrittenText(set) << "  " << KindText(set)
+              << "  " << images << "  " << set.Files << (set.Files == 1 ? " file  " : " files  ")
+              << set.Bytes << (set.Bytes == 1 ? " byte" : " bytes");
+    if (!set.Set.Complete)
+      std::cout << "  (incomplete: no diskette is marked its last)";
+    if (set.Unreadable)
+      std::cout << "  (a diskette of it cannot be read)";
+    std::cout << "\n";
+  }
+}
+
+// --list-sets: every diskette box mapped, A: before B:.
+int ListEveryBox() {
+  bool listed = false;
+  for (const char letter : {'A', 'B'}) {
+    if (!DriveIsMapped(letter) || !IsDisketteDrive(letter))
+      continue;
+    try {
+      ListBackupSets(letter);
+    } catch (const DosError& error) {
+      std::cerr << "stashfix-dos: --list-sets: drive " << letter
+                << ": cannot be read: " << DosMessageOf(error) << "\n";
+      return 4;
+    }
+    listed = true;
+  }
+  if (!listed) {
+    std::cerr << "stashfix-dos: --list-sets lists the sets of a diskette box: give one with "
+                 "--diskettes A=FOLDER\n";
+    return 2;
+  }
+  std::cout << std::flush;
+  return 0;
+}
+
 }  // namespace
 
 int RunStashfixDos(const std::vector<std::string>& arguments) {
@@ -224,18 +341,25 @@ int RunStashfixDos(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (line.Version) {
-      std::cout << "stashfix-dos " << STASHFIX_VERSION << "\n";
+      std::cout << VersionText;
       return 0;
     }
+    if (line.ListSets && line.RunOneLine)
+      throw BadOption{"--list-sets lists the backup sets and ends: it takes no /C"};
     const DriveTable table = TableFromEnvironment();
     ChooseBackupSet(line.BackupSet);
-    EnableDriveWriting();
+    ChoosePromptsOnBoxes(line.Prompt);
+    // A listing only reads: a missing box stays missing.
+    if (!line.ListSets)
+      EnableDriveWriting();
     const std::string replacedLetters = MapDrives(line, table);
     SelectStartDrive(table, replacedLetters);
   } catch (const BadOption& bad) {
     std::cerr << "stashfix-dos: " << bad.Message << "\n";
     return 2;
   }
+  if (line.ListSets)
+    return ListEveryBox();
   StartConsole();
   const int exitCode = line.RunOneLine ? RunDosCommand(line.Line) : RunCommandPrompt();
   EndConsole();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/sets/backup_command.h"
+#include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/restore_command.h"
 #include "dos/shell/command_text.h"
@@ -123,4 +124,5 @@ bool ExitRequested() {
 void ResetInterpreter() {
   ExitWasRun = false;
   ChooseBackupSet(1);
+  ChoosePromptsOnBoxes(false);
 }

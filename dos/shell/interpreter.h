@@ -15,5 +15,6 @@ int RunCommandPrompt();
 
 // True once EXIT was run; the prompt then ends.
 bool ExitRequested();
-// Test hook: EXIT forgotten, RESTORE's choice of set back to the newest.
+// Test hook: EXIT forgotten, RESTORE's choice of set back to the newest,
+// no key prompts on diskette boxes.
 void ResetInterpreter();

@@ -16,6 +16,7 @@ struct FixedDateAndTime {
   int Day = 1;
   int Year = 1980;
   TimeOfDay Time;
+  int UtcOffsetMinutes = 0;
 };
 std::optional<FixedDateAndTime> FixedNow;
 
@@ -93,13 +94,20 @@ DateAndTime ReadDateAndTime() {
                                now.Microseconds / 10000}};
 }
 
+int ReadUtcOffsetMinutes() {
+  if (FixedNow)
+    return FixedNow->UtcOffsetMinutes;
+  // localtime_r fills in the zone's offset at that moment, summer time included.
+  return static_cast<int>(ReadLocalNow().Calendar.tm_gmtoff / 60);
+}
+
 void SetTickScript(std::vector<std::uint32_t> ticks) {
   TickScript = std::move(ticks);
   TickScriptNext = 0;
 }
 
-void SetDateAndTime(int month, int day, int year, TimeOfDay time) {
-  FixedNow = FixedDateAndTime{month, day, year, time};
+void SetDateAndTime(int month, int day, int year, TimeOfDay time, int utcOffsetMinutes) {
+  FixedNow = FixedDateAndTime{month, day, year, time, utcOffsetMinutes};
 }
 
 void ResetClock() {

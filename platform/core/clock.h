@@ -39,9 +39,15 @@ struct DateAndTime {
 };
 DateAndTime ReadDateAndTime();
 
+// How far the local time of day is ahead of UTC now, in minutes (negative
+// west of Greenwich): 60 for Central European Time, -300 for Eastern
+// Standard Time. With a fixed date and time, the offset fixed with it.
+int ReadUtcOffsetMinutes();
+
 // Test hooks. Each ReadTickCount returns the next value of the script; the
 // last value repeats. An empty script gives the real clock back.
 void SetTickScript(std::vector<std::uint32_t> ticks);
-// Fixes the date (month, day, year) and the time of day; Reset gives the real ones back.
-void SetDateAndTime(int month, int day, int year, TimeOfDay time);
+// Fixes the date (month, day, year), the time of day and its offset from
+// UTC; Reset gives the real ones back.
+void SetDateAndTime(int month, int day, int year, TimeOfDay time, int utcOffsetMinutes = 0);
 void ResetClock();

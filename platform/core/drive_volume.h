@@ -42,7 +42,15 @@ class DriveFile {
   // Bytes of the file as written through this handle so far.
   virtual std::uint32_t Size() const = 0;
   // Reads up to length bytes at position; returns how many (0 at the end).
+  // Only bytes the disk holds are given: a file cut short on the host
+  // meanwhile reads as far as it now goes, never with bytes made up.
   virtual std::size_t Read(std::uint32_t position, std::uint8_t* out, std::size_t length) = 0;
+  // True when the file on the disk is no longer the one its entry listed
+  // when it was opened: another program changed or replaced it since the
+  // listing was read (a host folder's file: its size, modification time, or
+  // the file its name stands for; a FAT volume's: its directory entry as the
+  // disk now holds it). For a file only read.
+  virtual bool ChangedOnDisk() = 0;
   // Writes at position, filling a gap after the end with zeros. When the
   // drive fills up, writes as much as fits and throws DosError 61. Any
   // write, of no bytes too, makes the file one that was written.

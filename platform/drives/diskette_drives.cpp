@@ -5,6 +5,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dos_names.h"
+#include "platform/core/host_paths.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/diskette_format.h"
@@ -30,22 +31,30 @@ void CheckNoOpenFiles(const MappedDrive& drive) {
 }
 
 // Opens the image at path as the drive's volume; an image that is no FAT
-// volume is an unformatted diskette. Throws DosError 68 when the image is
-// mapped as another drive.
+// volume is an unformatted diskette. A write-protected box's images are
+// only read. Throws DosError 68 when the image is mapped as another drive.
 void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   TakeOutVolume(drive);
   drive.WholeImagePath = path;
+  const bool writable = DriveWritingEnabled() && (!drive.IsDisketteBox || drive.Box.Writable);
   auto volume = std::make_unique<FatDrive>();
   try {
-    OpenVolumeFile(volume->Volume.File, path, DriveWritingEnabled());
+    OpenVolumeFile(volume->Volume.File, path, writable);
   } catch (const DosError& error) {
     drive.NotReady = DosError{DiskNotReadyError, "", path + ": " + error.Message};
     return;
   }
   try {
     OpenFatDrive(*volume);
-  } catch (const DosError&) {
-    drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
+  } catch (const DosError& error) {
+    // Why, as far as the image tells: nothing in it, only zeros, or what
+    // is wrong with its boot sector.
+    const std::string why =
+        volume->Volume.File.Size == 0 ? "the image is empty"
+        : drive.IsDisketteBox && DisketteIsBlank(drive.Box, drive.DisketteInDrive)
+            ? "it holds only zeros"
+            : error.Message;
+    drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted: " + why};
     return;
   }
   CheckNotMappedElsewhere(letter, volume->Volume.File);
@@ -88,9 +97,12 @@ void MapDisketteBox(char letter, const std::string& folder) {
   Named(LetterPlace("MapDisketteBox", letter), [&] {
     if (!IsDisketteLetter(letter))
       throw DosError{DeviceUnavailableError, "", "a diskette drive is A: or B:"};
+    // Checked before the box is opened, which may make its folder.
+    CheckBoxNotMappedElsewhere(letter, ResolvedHostPath(folder));
     auto drive = std::make_unique<MappedDrive>();
     drive->IsDisketteBox = true;
     drive->Box = OpenDisketteBox(folder, DriveWritingEnabled());
+    CheckNoMappedVolumeInBox(letter, drive->Box);
     drive->Origin = DriveOrigin{DriveKind::DisketteBox, AbsoluteHostPath(folder), 0};
     LoadDiskette(letter, *drive, drive->Box.Count);
     InstallDrive(UpperAscii(letter), std::move(drive));
@@ -99,6 +111,34 @@ void MapDisketteBox(char letter, const std::string& folder) {
 
 bool IsDisketteDrive(char letter) {
   return DriveIsMapped(letter) && DriveOf(letter).IsDisketteBox;
+}
+
+bool DriveIsDiskette(char letter) {
+  if (!DriveIsMapped(letter))
+    return false;
+  const MappedDrive& drive = DriveOf(letter);
+  if (drive.IsDisketteBox)
+    return true;
+  if (!IsDisketteLetter(letter) || drive.Origin.Kind == DriveKind::Folder ||
+      drive.Origin.Partition != 0) {
+    return false;
+  }
+  const auto* volume = dynamic_cast<const FatDrive*>(drive.Volume.get());
+  if (volume == nullptr || volume->Volume.File.BaseOffset != 0)
+    return false;
+  for (const DisketteGeometry& geometry : DisketteGeometries()) {
+    if (volume->Volume.File.Size == std::uint64_t{geometry.Sectors} * 512)
+      return true;
+  }
+  return false;
+}
+
+void CheckDisketteBoxWritable(char letter) {
+  Named(LetterPlace("CheckDisketteBoxWritable", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (!drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
+  });
 }
 
 int DisketteCount(char letter) {
@@ -116,6 +156,27 @@ std::string DisketteImageName(char letter, int number) {
 std::string DisketteImagePath(char letter, int number) {
   return Named(LetterPlace("DisketteImagePath", letter),
                [&] { return DisketteImagePath(DisketteDrive(letter).Box, number); });
+}
+
+std::string DisketteNote(char letter, int number) {
+  return Named(LetterPlace("DisketteNote", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (number < 1 || number > drive.Box.Count)
+      return std::string();
+    return ReadDisketteNote(drive.Box, number);
+  });
+}
+
+bool SetDisketteNote(char letter, int number, const std::string& note) {
+  return Named(LetterPlace("SetDisketteNote", letter), [&] {
+    const MappedDrive& drive = DisketteDrive(letter);
+    if (!DriveWritingEnabled())
+      throw DosError{PermissionDeniedError, "", "the drives are read-only"};
+    if (number < 1 || number > drive.Box.Count)
+      throw DosError{IllegalFunctionCallError, "",
+                     "the box has no diskette " + std::to_string(number)};
+    return WriteDisketteNote(drive.Box, number, note);
+  });
 }
 
 int DisketteInDrive(char letter) {
@@ -140,9 +201,36 @@ int InsertNewDiskette(char letter) {
     if (!DriveWritingEnabled())
       throw DosError{PermissionDeniedError, "", "the drives are read-only"};
     CheckNoOpenFiles(drive);
-    const int number = AddBlankDiskette(drive.Box);
+    if (!drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
+    // A blank last image (one whose formatting was stopped before it wrote
+    // anything) is the new diskette; it stays last, so a set on it starts
+    // after every other.
+    const int last = drive.Box.Count;
+    const int number =
+        last > 0 && DisketteIsBlank(drive.Box, last) ? last : AddBlankDiskette(drive.Box);
     LoadDiskette(letter, drive, number);
     return number;
+  });
+}
+
+int NewDisketteNumber(char letter) {
+  return Named(LetterPlace("NewDisketteNumber", letter), [&] {
+    const DisketteBox& box = DisketteDrive(letter).Box;
+    return box.Count > 0 && DisketteIsBlank(box, box.Count) ? box.Count : box.Count + 1;
+  });
+}
+
+void TakeBackNewDiskette(char letter) {
+  Named(LetterPlace("TakeBackNewDiskette", letter), [&] {
+    MappedDrive& drive = DisketteDrive(letter);
+    if (!drive.Box.Writable || drive.DisketteInDrive == 0 ||
+        drive.DisketteInDrive != drive.Box.Count || drive.Volume) {
+      return;
+    }
+    CheckNoOpenFiles(drive);
+    LoadDiskette(letter, drive, 0);
+    RemoveLastDiskette(drive.Box);
   });
 }
 
@@ -188,23 +276,26 @@ void FormatDrive(char letter, int sizeKb, std::string_view labelText) {
     const std::string path = drive.WholeImagePath;
     if (path.empty())
       throw DosError{PermissionDeniedError, "", "only a diskette image can be formatted"};
+    if (drive.IsDisketteBox && !drive.Box.Writable)
+      throw DosError{PermissionDeniedError, "", WriteProtectedBoxText(drive.Box)};
 
+    // The image is opened for formatting while the drive still has it open,
+    // and kept open until the drive has it again, so that its lock is never
+    // let go meanwhile.
+    VolumeFile file;
+    OpenVolumeFile(file, path, true);
+    if (!file.Writable)
+      throw DosError{PermissionDeniedError, "", "the diskette is write-protected"};
     TakeOutVolume(drive);
     ForgetDriveState(letter);
     drive.CurrentPath.clear();
     drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
-    {
-      VolumeFile file;
-      OpenVolumeFile(file, path, true);
-      if (!file.Writable)
-        throw DosError{PermissionDeniedError, "", "the diskette is write-protected"};
-      int month = 1, day = 1, year = 1980;
-      std::sscanf(ReadDosDateText().c_str(), "%d-%d-%d", &month, &day, &year);
-      const TimeOfDay time = ReadTimeOfDay();
-      const std::uint32_t serial = DisketteSerialNumber(year, month, day, time.Hours, time.Minutes,
-                                                        time.Seconds, time.Hundredths);
-      FormatDisketteImage(file, *geometry, label, serial, CurrentDosStamp());
-    }
+    int month = 1, day = 1, year = 1980;
+    std::sscanf(ReadDosDateText().c_str(), "%d-%d-%d", &month, &day, &year);
+    const TimeOfDay time = ReadTimeOfDay();
+    const std::uint32_t serial = DisketteSerialNumber(year, month, day, time.Hours, time.Minutes,
+                                                      time.Seconds, time.Hundredths);
+    FormatDisketteImage(file, *geometry, label, serial, CurrentDosStamp());
     LoadImage(letter, drive, path);
   });
 }

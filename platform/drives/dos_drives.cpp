@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,8 +16,10 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
 #include "platform/core/file_type.h"
+#include "platform/core/host_paths.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/text_prefix.h"
+#include "platform/drives/diskette_box.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/fat_files.h"
 #include "platform/fat/fat_layout.h"
@@ -522,9 +525,15 @@ void TakeOutVolume(MappedDrive& drive) {
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
   if (file.Identity.Device == 0 && file.Identity.Inode == 0)
     return;
+  const std::string hostPath = PathOfDescriptor(file.Descriptor);
   for (std::size_t i = 0; i < Drives.size(); ++i) {
     if (!Drives[i] || static_cast<char>('A' + i) == UpperAscii(letter))
       continue;
+    if (Drives[i]->IsDisketteBox && BoxHoldsHostFile(Drives[i]->Box, hostPath, file.Identity)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "lies in the diskette box of " + std::string(1, static_cast<char>('A' + i)) +
+                         ": (" + Drives[i]->Box.HostFolder + "); " + std::string(BoxApartText)};
+    }
     const auto* other = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
     if (other == nullptr)
       continue;
@@ -540,35 +549,56 @@ void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
   }
 }
 
-std::string MappedFolderHolding(const std::string& path) {
-  // The path as the host resolves it: the whole of it when it exists, else
-  // its folder's and its last name.
-  std::string resolved;
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    resolved = real;
-    std::free(real);
-  } else {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    char* realFolder = realpath(folder.c_str(), nullptr);
-    if (realFolder == nullptr)
-      return "";
-    resolved =
-        std::string(realFolder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::free(realFolder);
+void CheckNoMappedVolumeInBox(char letter, const DisketteBox& box) {
+  for (std::size_t i = 0; i < Drives.size(); ++i) {
+    if (!Drives[i] || Drives[i]->IsDisketteBox || static_cast<char>('A' + i) == UpperAscii(letter))
+      continue;
+    const auto* volume = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
+    if (volume == nullptr || volume->Volume.File.Descriptor < 0)
+      continue;
+    const VolumeFile& file = volume->Volume.File;
+    if (BoxHoldsHostFile(box, PathOfDescriptor(file.Descriptor), file.Identity)) {
+      throw DosError{DeviceUnavailableError, "",
+                     "holds the image of drive " + std::string(1, static_cast<char>('A' + i)) +
+                         ": (" + file.Path + "); " + std::string(BoxApartText)};
+    }
   }
+}
+
+std::string MappedFolderHolding(const std::string& path) {
+  const std::string resolved = ResolvedHostPath(path);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!DriveIsMapped(letter))
       continue;
     const MappedDrive& drive = DriveOf(letter);
-    if (!drive.Volume)
-      continue;
-    const std::string root = FolderDrivePath(*drive.Volume);
+    const std::string root = drive.IsDisketteBox ? drive.Box.HostFolder
+                             : drive.Volume      ? FolderDrivePath(*drive.Volume)
+                                                 : "";
     if (!root.empty() && PathIsInside(resolved, root))
       return root;
   }
   return "";
 }
+
+namespace {
+
+// How two folders of drives meet: "is" the same folder, one "holds" the other
+// or "lies in" it; "" when they are apart.
+std::string FoldersMeeting(const std::string& folder, const std::string& other) {
+  if (folder == other)
+    return "is";
+  if (PathIsInside(other, folder))
+    return "holds";
+  if (PathIsInside(folder, other))
+    return "lies in";
+  return "";
+}
+
+std::string DriveName(char letter) {
+  return std::string(1, letter) + ":";
+}
+
+}  // namespace
 
 void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
   const std::string root = FolderDrivePath(folder);
@@ -576,6 +606,19 @@ void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
     if (other == UpperAscii(letter) || !DriveIsMapped(other))
       continue;
     const MappedDrive& drive = DriveOf(other);
+    // A diskette box is written by the backups, whether this program writes
+    // or not: a folder drive that holds it, or lies in it, would have its
+    // images backed up and restored over.
+    if (drive.IsDisketteBox) {
+      if (const std::string meeting = FoldersMeeting(root, drive.Box.HostFolder);
+          !meeting.empty()) {
+        throw DosError{DeviceUnavailableError, "",
+                       meeting + (meeting == "is" ? " the folder of" : "") +
+                           " the diskette box of " + DriveName(other) + " (" +
+                           drive.Box.HostFolder + "); " + std::string(BoxApartText)};
+      }
+      continue;
+    }
     if (!drive.Volume)
       continue;
     const std::string otherRoot = FolderDrivePath(*drive.Volume);
@@ -584,6 +627,30 @@ void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
     if (PathIsInside(root, otherRoot) || PathIsInside(otherRoot, root)) {
       throw DosError{DeviceUnavailableError, "",
                      "is mapped as " + std::string(1, other) + ": already (" + otherRoot + ")"};
+    }
+  }
+}
+
+void CheckBoxNotMappedElsewhere(char letter, const std::string& boxFolder) {
+  for (char other = 'A'; other <= 'Z'; ++other) {
+    if (other == UpperAscii(letter) || !DriveIsMapped(other))
+      continue;
+    const MappedDrive& drive = DriveOf(other);
+    std::string otherFolder;
+    std::string what;
+    if (drive.IsDisketteBox) {
+      otherFolder = drive.Box.HostFolder;
+      what = "the diskette box of " + DriveName(other);
+    } else if (drive.Volume) {
+      otherFolder = FolderDrivePath(*drive.Volume);
+      what = "the folder of drive " + DriveName(other);
+    }
+    if (otherFolder.empty())
+      continue;
+    if (const std::string meeting = FoldersMeeting(boxFolder, otherFolder); !meeting.empty()) {
+      throw DosError{DeviceUnavailableError, "",
+                     (meeting == "is" ? "is " : meeting + " ") + what + " (" + otherFolder + "); " +
+                         std::string(BoxApartText)};
     }
   }
 }
@@ -598,6 +665,10 @@ char DriveOfHandle(int handle) {
 
 void EnableDriveWriting() {
   WritingEnabled = true;
+  // A file size limit (ulimit -f) makes a write that passes it fail with
+  // EFBIG, which is a full disk, said as such; SIGXFSZ would end the writer
+  // without a word, its work half done.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool DriveWritingEnabled() {

@@ -19,6 +19,8 @@
 // Makes the drives mapped from now on writable (the images opened
 // read-write). Stashfix never calls it: it only reads the drives it maps.
 // The command interpreter of our DOS calls it at its start, before mapping.
+// From then on the process ignores SIGXFSZ: a write past the host's file size
+// limit (ulimit -f) fails as a full disk does, with a message that says so.
 void EnableDriveWriting();
 // True once EnableDriveWriting was called (ResetDrives puts it back).
 bool DriveWritingEnabled();

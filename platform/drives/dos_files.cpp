@@ -2,10 +2,12 @@
 
 #include <limits>
 
+#include "platform/core/codepage.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
+#include "platform/host/host_folder.h"
 
 namespace {
 
@@ -273,6 +275,11 @@ std::uint32_t FileSize(int handle) {
   return Named(HandlePlace("FileSize", handle), [&] { return FileOf(handle).File->Size(); });
 }
 
+bool FileChangedOnDisk(int handle) {
+  return Named(HandlePlace("FileChangedOnDisk", handle),
+               [&] { return FileOf(handle).File->ChangedOnDisk(); });
+}
+
 void SetFileStamp(int handle, DosStamp stamp) {
   Named(HandlePlace("SetFileStamp", handle), [&] {
     OpenDriveFile& file = FileOf(handle);
@@ -388,6 +395,18 @@ std::optional<EntryDetails> FindEntryDetails(std::string_view text) {
     if (entry == nullptr)
       return std::nullopt;
     return DetailsOf(*entry);
+  });
+}
+
+std::optional<std::string> HostFileBehindAlias(std::string_view text) {
+  return Named(PlaceOf("HostFileBehindAlias", text), [&]() -> std::optional<std::string> {
+    EntryPath path = ResolveEntryPath(text);
+    const DriveEntry& entry = ExistingEntry(path);
+    const std::optional<std::string> host =
+        FolderAliasedHostName(VolumeOf(*path.Path.Drive), path.Parent.Key, entry.Slot);
+    if (!host)
+      return std::nullopt;
+    return Utf8ToCp437(*host);
   });
 }
 

@@ -62,6 +62,13 @@ void WriteFile(int handle, const std::uint8_t* data, std::size_t length);
 // Moves the position; returns it.
 std::uint32_t SeekFile(int handle, std::int64_t offset, SeekOrigin origin);
 std::uint32_t FileSize(int handle);
+// True when the file open at handle (to read) is no longer the one whose
+// entry was listed when it was opened: another program changed it since (on
+// a folder drive its size or modification time, to the nanosecond, or the
+// file its name stands for; on a FAT volume its directory entry as the disk
+// holds it now). Reads give only bytes the disk holds, so a file cut short
+// meanwhile reads short; this tells whether what was read is one file.
+bool FileChangedOnDisk(int handle);
 // The date and time the file's entry gets when it is closed.
 void SetFileStamp(int handle, DosStamp stamp);
 // The attribute byte (read-only, hidden, system, archive) the file's entry
@@ -105,6 +112,14 @@ std::optional<EntryDetails> FindEntryDetails(std::string_view path);
 // The entry FindFirstEntry or FindNextEntry returned last (53 when there is
 // none, or it was deleted since).
 EntryDetails FoundEntryDetails();
+
+// On a folder drive, the host name of the file at path when DOS reaches it
+// through an alias made for it ("Long File Name.document" for
+// C:\LONGFI~1.DOC), in code page 437 (a character it lacks as '?'); nothing
+// for a file DOS sees under its own name, and on other drives. An alias
+// follows the order of a directory's host names, so the file it stands for
+// may be another after the host gains a name.
+std::optional<std::string> HostFileBehindAlias(std::string_view path);
 
 // Sets the attribute byte of a file or directory: read-only, hidden, system
 // and archive; the directory and label bits cannot be changed (70). Writes

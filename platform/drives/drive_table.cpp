@@ -242,12 +242,21 @@ std::string ReadDriveTable(std::string_view text, DriveTable& table) {
   return problem;
 }
 
-void MapTableDrives(const DriveTable& table, std::string_view replacedLetters) {
+void MapTableDrives(const DriveTable& table, std::string_view replacedLetters,
+                    TableDrivesToMap which) {
+  if (which == TableDrivesToMap::All) {
+    MapTableDrives(table, replacedLetters, TableDrivesToMap::AllButBoxes);
+    MapTableDrives(table, replacedLetters, TableDrivesToMap::DisketteBoxes);
+    return;
+  }
   for (const TableDrive& drive : table.Drives) {
-    if (IsReplaced(drive.Letter, replacedLetters))
+    const bool box = drive.Kind == TableDriveKind::DisketteBox;
+    if (IsReplaced(drive.Letter, replacedLetters) ||
+        box != (which == TableDrivesToMap::DisketteBoxes)) {
       continue;
+    }
     try {
-      if (drive.Kind == TableDriveKind::DisketteBox) {
+      if (box) {
         MapDisketteBox(drive.Letter, drive.Path);
         continue;
       }

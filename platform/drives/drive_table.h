@@ -53,10 +53,18 @@ std::string DriveTableText(const DriveTable& table);
 std::string ReadDriveTable(std::string_view text, DriveTable& table);
 
 // Maps each drive of the table whose letter is not in replacedLetters, as
-// MapDrive and MapDisketteBox map them. Throws DosError whose Message names
-// the drive and says why it cannot be mapped (also when a path no longer
-// is of its kind: a folder that became a file).
-void MapTableDrives(const DriveTable& table, std::string_view replacedLetters);
+// MapDrive and MapDisketteBox map them: the volumes and folders, then the
+// diskette boxes (or only the ones or the others), so that a box is made
+// only when no drive refuses it its place. Throws DosError whose Message
+// names the drive and says why it cannot be mapped (also when a path no
+// longer is of its kind: a folder that became a file).
+enum class TableDrivesToMap {
+  All,
+  AllButBoxes,
+  DisketteBoxes,
+};
+void MapTableDrives(const DriveTable& table, std::string_view replacedLetters,
+                    TableDrivesToMap which = TableDrivesToMap::All);
 // Makes the table's current drive current (when it is mapped) and enters
 // the current directory of each table drive not in replacedLetters. Throws
 // DosError whose Message names the directory when one cannot be entered.

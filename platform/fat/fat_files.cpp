@@ -79,6 +79,7 @@ class FatFile final : public DriveFile {
         directory_(directory),
         slot_(entry.Slot),
         how_(how),
+        listed_(entry),
         committed_(std::move(chain)) {
     kept_ = how == FileOpening::Replace ? 0 : committed_.size();
     bytes_ = how == FileOpening::Replace ? 0 : entry.Size;
@@ -145,6 +146,22 @@ class FatFile final : public DriveFile {
     }
     bytes_ = size;
     contentChanged_ = true;
+  }
+
+  bool ChangedOnDisk() override {
+    // The entry as the disk holds it now, against the one listed: what
+    // another program that wrote the volume would have changed.
+    try {
+      const FatDirectoryPlace place = LocateDirectory(drive_.Writer, directory_);
+      const RawEntry raw = ReadSlot(drive_.Writer, place, slot_);
+      DriveEntry now;
+      return !DecodeDirectoryEntry(drive_.Volume, raw.data(), slot_, now) ||
+             now.StoredName != listed_.StoredName || now.Attributes != listed_.Attributes ||
+             now.Key != listed_.Key || now.Size != listed_.Size ||
+             now.WriteDate != listed_.WriteDate || now.WriteTime != listed_.WriteTime;
+    } catch (const DosError&) {
+      return true;  // its directory can no longer be read as it was
+    }
   }
 
   void SetStamp(DosStamp stamp) override { stamp_ = stamp; }
@@ -323,6 +340,7 @@ class FatFile final : public DriveFile {
   std::uint32_t directory_ = 0;
   std::uint32_t slot_ = 0;
   FileOpening how_ = FileOpening::Read;
+  DriveEntry listed_;  // the entry as listed when the file was opened
   std::vector<std::uint32_t> committed_;
   std::size_t kept_ = 0;
   std::vector<std::uint32_t> pending_;

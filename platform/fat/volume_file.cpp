@@ -1,6 +1,6 @@
-// The volume files of the mapped drives: opened read-only after a check of
-// their type that cannot block, and kept in a list so that no output of the
-// run can be one of them.
+// The volume files of the mapped drives: opened after a check of their type
+// that cannot block, locked against other programs, and kept in a list so
+// that no output of the run can be one of them.
 #include "platform/fat/volume_file.h"
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/host_errors.h"
 
 namespace {
 
@@ -83,6 +84,18 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
     RaiseOpenError(DiskNotReadyError, "is " + FileTypeText(facts.Type) + ", not a volume image");
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  // A volume that may be written is locked exclusively, one only read shared:
+  // no two programs write it at once, nor does one write it while another
+  // reads it. A host that cannot lock the file at all lets it be read, but
+  // not written unguarded.
+  const int lockError = LockHostFile(file.Lock, descriptor,
+                                     writable ? HostLockMode::Exclusive : HostLockMode::Shared);
+  if (lockError == EWOULDBLOCK)
+    RaiseOpenError(PermissionDeniedError, "is in use by another program");
+  if (lockError != 0 && writable) {
+    RaiseOpenError(PermissionDeniedError, std::string("cannot be locked against other programs (") +
+                                              std::strerror(lockError) + ")");
+  }
   std::uint64_t size = 0;
   if (facts.Type == FileType::RegularFile) {
     struct stat status {};
@@ -288,7 +301,12 @@ int DosErrorOfWrite(int error) {
   }
 }
 
-[[noreturn]] void RaiseWriteError(int error) {
+// A host that lets the image grow no more says so, and of which folder.
+[[noreturn]] void RaiseWriteError(int error, const VolumeFile& file) {
+  const std::string full =
+      HostSpaceMessage(error, file.Path.empty() ? "" : FolderOfHostPath(file.Path));
+  if (!full.empty())
+    throw DosError{DiskFullError, "", full};
   throw DosError{DosErrorOfWrite(error), "",
                  DosErrorMessage(DosErrorOfWrite(error)) + " (" + std::strerror(error) + ")"};
 }
@@ -306,7 +324,7 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
   if (offset > file.Size || length > file.Size - offset)
     RaiseDosError(DeviceIoError, "");
   if (WritesLeft == 0)
-    RaiseWriteError(ENOSPC);
+    RaiseWriteError(ENOSPC, file);
   if (WritesLeft != UINT64_MAX)
     --WritesLeft;
   const std::uint64_t at = file.BaseOffset + offset;
@@ -326,9 +344,9 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
     if (put < 0 && errno == EINTR)
       continue;
     if (put < 0)
-      RaiseWriteError(errno);
+      RaiseWriteError(errno, file);
     if (put == 0)
-      RaiseWriteError(ENOSPC);
+      RaiseWriteError(ENOSPC, file);
     done += static_cast<std::size_t>(put);
   }
 }
@@ -393,7 +411,7 @@ void FlushVolume(VolumeFile& file) {
     // A device or file system that keeps nothing to flush (a pipe, /dev/zero).
     if (errno == EINVAL || errno == EROFS)
       return;
-    RaiseWriteError(errno);
+    RaiseWriteError(errno, file);
   }
 }
 
@@ -406,7 +424,7 @@ void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
   } else {
     while (ftruncate(file.Descriptor, static_cast<off_t>(size)) != 0) {
       if (errno != EINTR)
-        RaiseWriteError(errno);
+        RaiseWriteError(errno, file);
     }
   }
   file.ImageSize = size;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/file_type.h"
+#include "platform/core/host_locks.h"
 
 // Writes held in memory instead of being made at once, while the volume's
 // writer keeps a group commit open (fat_writer.h): by the step of the
@@ -33,6 +34,7 @@ struct VolumeFile {
   bool RegularFile = false;      // a file (or a memory image), which may change its size
   std::string Path;              // as it was named, for messages
   FileFacts Identity;            // the file or device opened (no identity for memory)
+  HostLock Lock;                 // exclusive while Writable, else shared (host_locks.h)
   // A volume that is only read may have one read in ProbeEveryReads (the
   // first one included) first ask for what the host's page cache holds
   // alone (preadv2 RWF_NOWAIT, which costs more than a plain read): a read
@@ -68,9 +70,13 @@ constexpr std::uint64_t AtomicWriteBytes = 4096;
 // opened read-only even when writable is asked for, and the volume then
 // refuses writes. Only a regular file or a block device is a volume: the type
 // is learnt without blocking, so a named pipe nobody writes is refused, not
-// waited on. Throws DosError 71 whose Message says why: "no such file",
-// "permission denied", "is a folder, not a volume image", "is a named pipe,
-// not a volume image", ...
+// waited on. The file or device is locked (host_locks.h) for as long as it
+// is open: exclusively when it was opened for writing, else shared, so that
+// no other program writes it meanwhile; a lock in the way refuses it at once.
+// Throws DosError 71 whose Message says why: "no such file", "permission
+// denied", "is a folder, not a volume image", "is a named pipe, not a volume
+// image", ...; 70 "is in use by another program" for a lock in the way, or
+// when a file to be written cannot be locked at all.
 void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable = false);
 // The path of the open volume file that is the same file as facts (same
 // device and inode, so through any link), or "" when none is. The outputs of

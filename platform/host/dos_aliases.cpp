@@ -151,6 +151,14 @@ std::optional<std::string> Cp437OfHostName(std::string_view hostName) {
   return text;
 }
 
+bool IsAliasOf(const PaddedName& dosName, std::string_view hostName) {
+  const std::optional<std::string> cp437 = Cp437OfHostName(hostName);
+  if (!cp437)
+    return true;
+  const std::string upper = ToUpper(*cp437);
+  return !IsExactDosName(upper) || PaddedFormOf(upper) != dosName;
+}
+
 std::string HostNameOfDosName(const PaddedName& name) {
   return Cp437ToUtf8(DisplayNameOf(name));
 }

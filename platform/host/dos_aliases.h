@@ -18,6 +18,11 @@
 // nothing otherwise.
 std::optional<std::string> Cp437OfHostName(std::string_view hostName);
 
+// True when dosName is an alias made for hostName: not the host name itself,
+// nor that name upper-cased ("LONGFI~1.DOC" for "Long File Name.document",
+// "README~1.TXT" for "readme.txt"; "README.TXT" for "readme.txt" is no alias).
+bool IsAliasOf(const PaddedName& dosName, std::string_view hostName);
+
 // The host name a DOS name is created under: its display form ("NAME.EXT")
 // in UTF-8.
 std::string HostNameOfDosName(const PaddedName& name);

@@ -11,9 +11,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
@@ -279,4 +281,68 @@ void UseGetXattrAt(bool use) {
 std::string StoredAttributeText(int descriptor) {
   std::string value;
   return GetAttributeText(descriptor, value) == 0 ? value : std::string();
+}
+
+namespace {
+
+// The names of every extended attribute of an open file (the list the host
+// gives: NUL-separated names), or "" when it has none or keeps none.
+std::string AttributeNameList(int descriptor) {
+  std::string names;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = flistxattr(descriptor, nullptr, 0);
+    if (size < 0 && errno == ENOTSUP)
+      return "";
+    if (size < 0)
+      RaiseHostError(errno, "the file's extended attributes cannot be read");
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = flistxattr(descriptor, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return names;
+    }
+    if (errno != ERANGE)
+      RaiseHostError(errno, "the file's extended attributes cannot be read");
+  }
+  RaiseHostError(ERANGE, "the file's extended attributes cannot be read");
+}
+
+// The value of one attribute of an open file into value; 0, or the errno
+// (ENODATA when it went meanwhile).
+int AttributeValue(int descriptor, const char* name, std::string& value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = fgetxattr(descriptor, name, nullptr, 0);
+    if (size < 0)
+      return errno;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fgetxattr(descriptor, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE)
+      return errno;
+  }
+  return ERANGE;
+}
+
+}  // namespace
+
+void CopyOtherExtendedAttributes(int from, int to) {
+  const std::string names = AttributeNameList(from);
+  for (std::size_t start = 0; start < names.size();) {
+    const std::size_t end = std::min(names.find('\0', start), names.size());
+    const std::string name = names.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == AttributeName || name.rfind("security.", 0) == 0)
+      continue;
+    std::string value;
+    if (const int error = AttributeValue(from, name.c_str(), value); error != 0) {
+      if (error == ENODATA)
+        continue;
+      RaiseHostError(error, "the extended attribute " + name + " cannot be read");
+    }
+    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+      RaiseHostError(errno, "the extended attribute " + name + " cannot be kept");
+  }
 }

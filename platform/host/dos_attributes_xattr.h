@@ -68,6 +68,15 @@ void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, 
 void WriteNewFileAttributes(int descriptor, bool vfat, std::uint8_t attributes,
                             std::string_view previous);
 
+// Gives the open file `to` every extended attribute of the open file `from`
+// except user.DOSATTRIB (the DOS attributes, written on their own) and
+// those of security.*, which the host's security modules keep for a file's
+// content (a capability, a hash) and give a new file themselves: the new
+// content of a file keeps what the user and the system gave the old one
+// (user.comment, an ACL, ...). Throws DosError as RaiseHostError does when
+// one cannot be read or given; nothing when the file system keeps none.
+void CopyOtherExtendedAttributes(int from, int to);
+
 // The whole user.DOSATTRIB value of an open file ("" when it has none).
 std::string StoredAttributeText(int descriptor);
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -20,6 +19,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
+#include "platform/core/host_paths.h"
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
@@ -103,30 +103,6 @@ struct timespec TimeOfDosStamp(DosStamp stamp) {
   return time;
 }
 
-// The real path of an open descriptor, as the host resolves it.
-std::string PathOfDescriptor(int descriptor) {
-  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-  std::string path(PATH_MAX, '\0');
-  const ssize_t length = readlink(link.c_str(), path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-    return "";
-  path.resize(static_cast<std::size_t>(length));
-  return path;
-}
-
-}  // namespace
-
-bool PathIsInside(const std::string& path, const std::string& root) {
-  if (path.empty())
-    return false;
-  if (root == "/" || path == root)
-    return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         path[root.size()] == '/';
-}
-
-namespace {
-
 class HostFolderDrive;
 
 // An open file of a folder drive. Reading reads the host file. The first
@@ -137,12 +113,15 @@ class HostFolderDrive;
 class FolderFile final : public DriveFile {
  public:
   FolderFile(HostFolderDrive& drive, std::uint32_t directory, std::uint32_t slot,
-             HostDescriptor original, std::uint32_t size, FileOpening how)
+             HostDescriptor original, const struct stat& opened, bool asListed, std::uint32_t size,
+             FileOpening how)
       : drive_(drive),
         directory_(directory),
         slot_(slot),
         how_(how),
         original_(std::move(original)),
+        opened_(opened),
+        asListed_(asListed),
         bytes_(how == FileOpening::Replace ? 0 : size),
         changed_(how == FileOpening::Replace) {}
   ~FolderFile() override;
@@ -151,6 +130,7 @@ class FolderFile final : public DriveFile {
   std::size_t Read(std::uint32_t position, std::uint8_t* out, std::size_t length) override;
   void Write(std::uint32_t position, const std::uint8_t* data, std::size_t length) override;
   void Truncate(std::uint32_t size) override;
+  bool ChangedOnDisk() override;
   void SetStamp(DosStamp stamp) override { stamp_ = stamp; }
   void SetAttributes(std::uint8_t attributes) override { attributes_ = attributes; }
   void Close() override;
@@ -164,8 +144,10 @@ class FolderFile final : public DriveFile {
   std::uint32_t slot_ = 0;
   FileOpening how_ = FileOpening::Read;
   HostDescriptor original_;
-  HostDescriptor work_;   // the new content, once there is one
-  std::string workName_;  // its name when the host could not leave it unnamed
+  struct stat opened_ {};  // of original_ when it was opened
+  bool asListed_ = true;   // it was then as the listing has it (size, date and time)
+  HostDescriptor work_;    // the new content, once there is one
+  std::string workName_;   // its name when the host could not leave it unnamed
   std::uint32_t bytes_ = 0;
   bool changed_ = false;
   std::optional<DosStamp> stamp_;
@@ -334,7 +316,11 @@ class HostFolderDrive final : public DriveVolume {
       throw DosError{FileNotFoundError, "", "the link now points out of the folder"};
     if (static_cast<std::uint64_t>(status.st_size) > UINT32_MAX)
       throw DosError{PermissionDeniedError, "", "the file is larger than DOS can hold (4 GiB)"};
-    return std::make_unique<FolderFile>(*this, key, slot, std::move(file), entry.Size, how);
+    const DosStamp stamp = DosStampOfTime(status.st_mtim.tv_sec);
+    const bool asListed = static_cast<std::uint64_t>(status.st_size) == entry.Size &&
+                          stamp.Date == entry.WriteDate && stamp.Time == entry.WriteTime;
+    return std::make_unique<FolderFile>(*this, key, slot, std::move(file), status, asListed,
+                                        entry.Size, how);
   }
 
   std::optional<PaddedName> VolumeLabel() override { return std::nullopt; }
@@ -766,14 +752,31 @@ std::size_t FolderFile::Read(std::uint32_t position, std::uint8_t* out, std::siz
       continue;
     if (got < 0)
       RaiseHostError(errno, "the file cannot be read");
-    if (got == 0) {
-      // Cut short on the host meanwhile: the rest reads as zeros.
-      std::fill(out + done, out + count, 0);
-      break;
-    }
+    if (got == 0)
+      break;  // cut short on the host meanwhile: it ends where it now ends
     done += static_cast<std::size_t>(got);
   }
-  return count;
+  return done;
+}
+
+bool FolderFile::ChangedOnDisk() {
+  if (!asListed_)
+    return true;
+  struct stat now {};
+  if (fstat(original_.Get(), &now) != 0 || now.st_size != opened_.st_size ||
+      now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
+    return true;
+  }
+  // The name may stand for another file by now: one saved in its place by a
+  // rename, as editors save.
+  try {
+    const struct stat named =
+        drive_.StatusOf(drive_.DescriptorOf(directory_), drive_.NameAt(directory_, slot_));
+    return named.st_dev != opened_.st_dev || named.st_ino != opened_.st_ino;
+  } catch (const DosError&) {
+    return true;  // gone from the host
+  }
 }
 
 void FolderFile::MakeWorkFile() {
@@ -801,8 +804,11 @@ void FolderFile::MakeWorkFile() {
       continue;
     if (got < 0)
       RaiseHostError(errno, "the file cannot be read");
-    if (got == 0)
-      break;  // cut short on the host meanwhile: the rest reads as zeros
+    if (got == 0) {
+      // Cut short on the host meanwhile: the file is what is left of it.
+      bytes_ = at;
+      break;
+    }
     const ssize_t put =
         pwrite(work_.Get(), buffer.data(), static_cast<std::size_t>(got), static_cast<off_t>(at));
     if (put != got)
@@ -835,7 +841,7 @@ void FolderFile::Write(std::uint32_t position, const std::uint8_t* data, std::si
       const int error = put < 0 ? errno : ENOSPC;
       bytes_ = std::max<std::uint32_t>(bytes_, position + static_cast<std::uint32_t>(done));
       if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
+        throw DosError{DiskFullError, "", HostSpaceMessage(error, drive_.RootPath())};
       RaiseHostError(error, "the file cannot be written");
     }
     done += static_cast<std::size_t>(put);
@@ -888,6 +894,8 @@ void FolderFile::Close() {
     // The new content keeps the old one's owner where the process may give it.
     [[maybe_unused]] const int owned = fchown(work_.Get(), old.st_uid, old.st_gid);
   }
+  // And its other extended attributes; user.DOSATTRIB is written below.
+  CopyOtherExtendedAttributes(original_.Get(), work_.Get());
   drive_.PrepareFile(work_.Get(), directory_, attributes, stamp_.value_or(CurrentDosStamp()),
                      StoredAttributeText(original_.Get()), old.st_mode);
   if (workName_.empty()) {
@@ -949,6 +957,17 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 std::string FolderDrivePath(const DriveVolume& volume) {
   const auto* folder = dynamic_cast<const HostFolderDrive*>(&volume);
   return folder == nullptr ? "" : folder->RootPath();
+}
+
+std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
+                                                 std::uint32_t slot) {
+  HostFolderDrive* folder = FolderDriveOf(&volume);
+  if (folder == nullptr)
+    return std::nullopt;
+  const FolderName& name = folder->NameAt(key, slot);
+  if (!IsAliasOf(name.DosName, name.HostName))
+    return std::nullopt;
+  return name.HostName;
 }
 
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {

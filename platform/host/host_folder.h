@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/drive_volume.h"
@@ -32,9 +33,11 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
 // in it ("/home/ann/dos"); "" for a drive of another kind.
 std::string FolderDrivePath(const DriveVolume& volume);
 
-// True when path (as the host resolves it, with no link in it) is root or
-// lies below it.
-bool PathIsInside(const std::string& path, const std::string& root);
+// The host name (UTF-8) of the entry at slot of the directory at key of a
+// folder drive when its DOS name is an alias made for it (IsAliasOf);
+// nothing when DOS sees it under its own name, and for a drive of another kind.
+std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
+                                                 std::uint32_t slot);
 
 // Test hook: the directory at key is read again from the host the next time
 // it is asked for, as when listings are not kept. Host names already seen

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,12 +15,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/codepage.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/host_locks.h"
 #include "platform/core/interrupt.h"
 #include "platform/drives/drive_table.h"
 #include "platform/pc/console.h"
@@ -79,9 +82,13 @@ void RestoreInterruptKeys(const InterruptKeyActions& saved) {
   sigaction(SIGQUIT, &saved.Quit, nullptr);
 }
 
+// False while the run shows no screen (HandScreenColour).
+bool ScreenColourHanded = true;
+
 // The environment the interpreter gets: ours, with the drive table and the
 // console's colour (the screen's current colour pair, which its output is
-// to be shown in) in place of any such values we were given.
+// to be shown in; none when there is no screen) in place of any such values
+// we were given.
 std::vector<std::string> ChildEnvironment() {
   const std::string tablePrefix = std::string(DriveTableVariable) + "=";
   const std::string colourPrefix = std::string(ConsoleColourVariable) + "=";
@@ -92,9 +99,11 @@ std::vector<std::string> ChildEnvironment() {
       environment.emplace_back(text);
   }
   environment.push_back(tablePrefix + DriveTableText(MappedDriveTable()));
-  constexpr char hexDigits[] = "0123456789ABCDEF";
-  const std::uint8_t colour = CurrentColourAttribute();
-  environment.push_back(colourPrefix + hexDigits[colour >> 4] + hexDigits[colour & 0x0F]);
+  if (ScreenColourHanded) {
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    const std::uint8_t colour = CurrentColourAttribute();
+    environment.push_back(colourPrefix + hexDigits[colour >> 4] + hexDigits[colour & 0x0F]);
+  }
   return environment;
 }
 
@@ -108,13 +117,33 @@ constexpr std::chrono::milliseconds StopGrace{3000};
 // with the signals of waitMask let through meanwhile, so that a stop signal
 // blocked until the wait cannot slip in between a check and the wait. True
 // once the child has ended (it is then reaped).
+// CommandEnd of a wait status.
+CommandEnd CommandEndOf(int status) {
+  CommandEnd end;
+  if (WIFEXITED(status)) {
+    end.ExitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    end.Signal = WTERMSIG(status);
+  } else {
+    end.Known = false;
+  }
+  return end;
+}
+
 bool WaitForChild(pid_t child, int pidDescriptor, const sigset_t& waitMask,
-                  std::optional<std::chrono::steady_clock::time_point> deadline) {
+                  std::optional<std::chrono::steady_clock::time_point> deadline, CommandEnd& end) {
   for (;;) {
     int status = 0;
     const pid_t reaped = waitpid(child, &status, WNOHANG);
-    if (reaped == child || (reaped < 0 && errno == ECHILD))
+    if (reaped == child) {
+      end = CommandEndOf(status);
       return true;
+    }
+    if (reaped < 0 && errno == ECHILD) {
+      // Reaped by the system (SIGCHLD ignored): how it ended is lost.
+      end = CommandEnd{0, 0, false};
+      return true;
+    }
     if (ArrivedInterruptSignal() == SIGTERM || ArrivedInterruptSignal() == SIGHUP) {
       if (!deadline)
         return false;
@@ -140,36 +169,78 @@ bool WaitForChild(pid_t child, int pidDescriptor, const sigset_t& waitMask,
 }
 
 // Waits for the interpreter; a stop signal that arrives meanwhile is passed
-// on, and after StopGrace the interpreter is killed.
-void AwaitInterpreter(pid_t child, const sigset_t& waitMask) {
+// on, and after StopGrace the interpreter is killed. How it ended.
+CommandEnd AwaitInterpreter(pid_t child, const sigset_t& waitMask) {
   // glibc 2.36's <sys/pidfd.h> cannot be used from C++ (it lacks the C
   // linkage of its declarations), so the call is made directly.
   const int pidDescriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  if (!WaitForChild(child, pidDescriptor, waitMask, std::nullopt)) {
+  CommandEnd end;
+  if (!WaitForChild(child, pidDescriptor, waitMask, std::nullopt, end)) {
     kill(child, ArrivedInterruptSignal());
-    if (!WaitForChild(child, pidDescriptor, waitMask,
-                      std::chrono::steady_clock::now() + StopGrace)) {
+    if (!WaitForChild(child, pidDescriptor, waitMask, std::chrono::steady_clock::now() + StopGrace,
+                      end)) {
       kill(child, SIGKILL);
       int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      pid_t reaped = -1;
+      while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
       }
+      end = reaped == child ? CommandEndOf(status) : CommandEnd{0, 0, false};
     }
   }
   if (pidDescriptor >= 0)
     close(pidDescriptor);
+  return end;
+}
+
+// Why COMSPEC cannot be started as a program, or "": the DOS error and the
+// place RunCommandLine raises.
+struct ComspecCheck {
+  int Number = 0;
+  int SystemError = 0;
+  std::string Program;
+};
+
+ComspecCheck CheckComspec() {
+  ComspecCheck check;
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec == nullptr || *comspec == '\0') {
+    check.Number = FileNotFoundError;
+    return check;
+  }
+  check.Program = comspec;
+  if (access(check.Program.c_str(), X_OK) != 0) {
+    check.SystemError = errno;
+    check.Number = DosErrorOfStart(errno);
+  }
+  return check;
 }
 
 }  // namespace
 
-void RunCommandLine(std::string_view commandLine) {
-  const char* comspec = std::getenv("COMSPEC");
-  if (comspec == nullptr || *comspec == '\0') {
+void HandScreenColour(bool hand) {
+  ScreenColourHanded = hand;
+}
+
+std::string CommandInterpreterProblem() {
+  const ComspecCheck check = CheckComspec();
+  if (check.Program.empty())
+    return "COMSPEC is not set";
+  if (check.Number != 0)
+    return "COMSPEC=" + check.Program + ": " + std::strerror(check.SystemError);
+  struct stat status {};
+  if (stat(check.Program.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return "COMSPEC=" + check.Program + ": not a program";
+  return "";
+}
+
+CommandEnd RunCommandLine(std::string_view commandLine) {
+  const ComspecCheck check = CheckComspec();
+  if (check.Program.empty())
     RaiseDosError(FileNotFoundError, "RunCommandLine COMSPEC (not set)");
-  }
-  const std::string program = comspec;
+  const std::string& program = check.Program;
   const std::string place = "RunCommandLine COMSPEC=" + program;
-  if (access(program.c_str(), X_OK) != 0)
-    RaiseDosError(DosErrorOfStart(errno), place);
+  if (check.Number != 0)
+    RaiseDosError(check.Number, place);
 
   // Everything the child needs is built before the fork: after it the child
   // only calls sigaction, sigprocmask, close, execve, write and _exit.
@@ -199,6 +270,9 @@ void RunCommandLine(std::string_view commandLine) {
   sigset_t waitMask = previousMask;
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGHUP);
+  // The interpreter is our DOS at work on the same drives, which locks what
+  // it may write: the shared locks of this reader are given up while it runs.
+  SuspendHostLocks();
   const pid_t child = fork();
   if (child == 0) {
     RestoreInterruptKeys(savedActions);
@@ -212,12 +286,14 @@ void RunCommandLine(std::string_view commandLine) {
   const int forkError = errno;
   close(startPipe[1]);
   int startError = 0;
+  CommandEnd end;
   if (child < 0) {
     startError = forkError;
   } else {
     startError = ReadStartError(startPipe[0]);
-    AwaitInterpreter(child, waitMask);
+    end = AwaitInterpreter(child, waitMask);
   }
+  ResumeHostLocks();
   close(startPipe[0]);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   RestoreInterruptKeys(savedActions);
@@ -226,4 +302,5 @@ void RunCommandLine(std::string_view commandLine) {
     RaiseDosError(DosErrorOfStart(startError), place);
   // A stop that arrived while the interpreter ran ends the run now.
   CheckInterrupt();
+  return end;
 }

@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "platform/core/codepage.h"
+#include "platform/pc/terminal_looks.h"
 
 namespace {
 
@@ -138,6 +139,21 @@ std::string TerminfoText(const char* capability) {
 // DOS orders its colours blue, green, cyan, red; the terminal red, green, yellow, blue.
 constexpr int TerminalColourOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The strings that show attribute as a monochrome adapter would, for a user
+// who wants no colours: bold, reverse and blink where the terminal has them.
+void FindMonochromeStrings(std::uint8_t attribute) {
+  const MonochromeLook look = MonochromeLookOf(attribute);
+  std::string strings = TerminfoText(tigetstr("sgr0"));
+  if (look.Bold)
+    strings += TerminfoText(tigetstr("bold"));
+  if (look.Reverse)
+    strings += TerminfoText(tigetstr("rev"));
+  if (look.Blink)
+    strings += TerminfoText(tigetstr("blink"));
+  ColourStrings = strings;
+  NormalStrings = TerminfoText(tigetstr("sgr0"));
+}
+
 // The strings that show attribute on the terminal of standard output; both
 // "" when it is no terminal or cannot set colours.
 void FindColourStrings(std::uint8_t attribute) {
@@ -148,6 +164,11 @@ void FindColourStrings(std::uint8_t attribute) {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
     return;
+  if (NoColourWanted()) {
+    FindMonochromeStrings(attribute);
+    del_curterm(cur_term);
+    return;
+  }
   const char* foreground = tigetstr("setaf");
   const char* background = tigetstr("setab");
   const int colours = tigetnum("colors");

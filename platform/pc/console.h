@@ -19,7 +19,9 @@ std::optional<std::uint8_t> ConsoleColourOf(std::string_view text);
 
 // Takes the console: the colours from ConsoleColourVariable (none: the
 // terminal's own), the terminal's colour strings when standard output is a
-// terminal, the handlers for Ctrl+C, Ctrl+\, SIGTERM and SIGHUP.
+// terminal (with NO_COLOR, the bold, reverse and blink that show the colours
+// as a monochrome adapter would), the handlers for Ctrl+C, Ctrl+\, SIGTERM
+// and SIGHUP.
 void StartConsole();
 // Gives it back: the terminal's attributes normal again, the handlers and
 // the terminal's modes as they were.

@@ -10,7 +10,8 @@
 //
 // What the terminal lacks is made up for: a locale that cannot encode a
 // glyph gets the line-drawing set or an ASCII stand-in, a terminal without
-// colours the looks of a monochrome adapter, one that cannot hide its
+// colours (or a user who asks for none with NO_COLOR) the looks of a
+// monochrome adapter, one that cannot hide its
 // cursor has it parked in the bottom right corner.
 #include "platform/pc/terminal_display.h"
 
@@ -364,7 +365,7 @@ std::string OpenTerminalDisplay() {
   keypad(stdscr, TRUE);
   DefineKeypadKeys();
   CanHideCursor = curs_set(0) != ERR;
-  HasColours = has_colors();
+  HasColours = has_colors() && !NoColourWanted();
   if (HasColours)
     DefineColourPairs();
   FindGlyphsTheLocaleShows();

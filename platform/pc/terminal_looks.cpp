@@ -1,5 +1,6 @@
 #include "platform/pc/terminal_looks.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -124,4 +125,9 @@ MonochromeLook MonochromeLookOf(std::uint8_t attribute) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   return MonochromeLook{IsLightBackground(background), foreground >= 8, (attribute & 0x80) != 0};
+}
+
+bool NoColourWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
 }

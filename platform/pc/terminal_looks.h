@@ -1,7 +1,8 @@
 // How the screen's cells are shown on a terminal that lacks something
 // (inside platform/ only): the VT100 line-drawing set and plain ASCII where
 // the locale cannot encode a character's glyph, and the looks of a
-// monochrome adapter where the terminal has no colours.
+// monochrome adapter where the terminal has no colours or the user asks for
+// none (NO_COLOR).
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,7 @@ struct MonochromeLook {
   bool Blink = false;
 };
 MonochromeLook MonochromeLookOf(std::uint8_t attribute);
+
+// True when the environment's NO_COLOR is set and not empty: the user wants
+// no colours, and the screen is shown as on a terminal without them.
+bool NoColourWanted();

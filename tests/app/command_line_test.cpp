@@ -2,6 +2,7 @@
 // option, before anything is drawn; good ones set up the PC.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,47 @@ TEST(CommandLine, BadOptionsEndWithStatusTwoAndNameTheOption) {
   }
 }
 
-TEST(CommandLine, HelpAndVersionEndAtOnce) {
-  for (const std::string option : {"--help", "--version"}) {
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RunInProcess({option}), 0) << option;
-    const std::string text = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(text.find("stashfix"), std::string::npos) << option << ": " << text;
-  }
+// What stashfix prints for an option that ends the run at once.
+std::string OutputOf(const std::vector<std::string>& arguments) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunInProcess(arguments), 0) << Joined(arguments);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "") << Joined(arguments);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// -h and -V are --help and --version, wherever they stand before "--"; the
+// command tail (/D) is still the tail.
+TEST(CommandLine, HelpAndVersionEndAtOnceInTheirShortFormsToo) {
+  const std::string help = OutputOf({"--help"});
+  EXPECT_EQ(help.rfind("Usage: stashfix ", 0), 0u) << help;
+  const std::string version = OutputOf({"--version"});
+  EXPECT_EQ(version.rfind("stashfix ", 0), 0u) << version;
+  const std::string image = FixtureImage("sample");
+  const struct {
+    std::vector<std::string> Arguments;
+    const std::string& Text;
+  } cases[] = {
+      {{"-h"}, help},          {{"-V"}, version},        {{"--drive", "C=" + image, "-h"}, help},
+      {{"/D", "-V"}, version}, {{"-V", "--help"}, help},  // help first, as for --version --help
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OutputOf(c.Arguments), c.Text) << Joined(c.Arguments);
+}
+
+// The version as GNU programs give it: the name and version, the copyright
+// line of the licence, the licence, and the warranty there is not.
+TEST(CommandLine, VersionNamesTheCopyrightAndTheLicence) {
+  const std::string version = OutputOf({"--version"});
+  const std::vector<std::string> lines = LinesOf(version);
+  ASSERT_EQ(lines.size(), 5u) << version;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("stashfix [0-9]+\\.[0-9]+\\.[0-9]+")))
+      << lines[0];
+  EXPECT_EQ(lines[1], LicenceCopyrightLine());
+  EXPECT_EQ(lines[2], "License MIT: <https://opensource.org/licenses/MIT>.");
+  EXPECT_EQ(lines[3], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
 }
 
 TEST(CommandLine, StartsOnCWhenMappedElseOnTheLowestLetter) {

@@ -31,16 +31,21 @@ int ErrorReportRow() {
   return 0;
 }
 
-TEST(DiskErrorHandler, FileWithoutExtensionInTheRoot) {
-  // D: holds AAA, the file DUMMY, ZZZ; chosen by the command tail.
-  EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=spine_dummy"}, "q", "/D")), 1);
-  EXPECT_TRUE(ShowsTheDiskErrorBox());
-  EXPECT_TRUE(SoundedTheAlarm());
-  // Nothing is restored: the mapped drive stays current, in the directory the
-  // pass entered last.
-  EXPECT_EQ(CurrentDrive(), 'D');
-  EXPECT_EQ(CurrentDirectory('D'), "D:\\AAA");
-  EXPECT_EQ(ErrorReportRow(), 0);
+TEST(DiskErrorHandler, FilesWithoutExtensionInTheRootArePassedOver) {
+  // D: holds AAA, the file DUMMY, ZZZ and the hidden system file HIDSYS;
+  // chosen by the command tail.
+  EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=spine_dummy"}, "\\e\\eq", "/D")), 0);
+  EXPECT_FALSE(ShowsTheDiskErrorBox());
+  EXPECT_TRUE(ToneLog().empty());
+  EXPECT_EQ(FirstLevelCount, 3);
+  EXPECT_EQ(std::vector<std::string>(FirstLevelList.begin() + 1, FirstLevelList.end()),
+            (std::vector<std::string>{"D:\\", "D:\\AAA", "D:\\ZZZ"}));
+  EXPECT_EQ(MappedCount, 3);
+  ASSERT_EQ(BackupCount, 1);
+  EXPECT_EQ(BackupList[1], "D:\\AAA");
+  // The mapped drive's directory as it was, the starting drive current again.
+  EXPECT_EQ(CurrentDirectory('D'), "D:\\");
+  EXPECT_EQ(CurrentDrive(), 'C');
 }
 
 TEST(DiskErrorHandler, DriveThatFailsWhileTheFirstLevelIsRead) {

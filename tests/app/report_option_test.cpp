@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -215,15 +217,51 @@ TEST(ReportOption, JsonAndCsvHoldThePrintedReportAndTheScreen) {
       // The held clock shows no time passing.
       EXPECT_EQ(read.Fields.at("map_seconds"), "0.0");
       EXPECT_EQ(read.Fields.at("search_seconds"), "0.0");
-      // The start's date is the printed report's.
+      // The start's date is the printed report's; JSON gives the local
+      // time's offset from UTC after it, CSV the local time alone.
       const std::string start = read.Fields.at("start");
-      ASSERT_TRUE(std::regex_match(start, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")))
-          << start;
+      const std::string offset = name.ends_with(".json") ? "[+-]\\d\\d:\\d\\d" : "";
+      ASSERT_TRUE(
+          std::regex_match(start, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d" + offset)))
+          << name << ": " << start;
       EXPECT_EQ(
           DateTextOf(start.substr(5, 2) + "-" + start.substr(8, 2) + "-" + start.substr(0, 4)),
           printed.DateText);
     }
   }
+}
+
+// The JSON form names its format, and its start carries the offset from UTC
+// of the local time the run started in, as the zone of the process says.
+TEST(ReportOption, JsonNamesItsFormatAndTheStartsOffsetFromUtc) {
+  const struct {
+    std::string Zone;
+    std::string Offset;
+  } zones[] = {{"UTC0", "+00:00"},
+               {"XST-5:30", "+05:30"},
+               {"YST+3:30", "-03:30"},
+               {"ZST-14", "+14:00"},
+               {"WST+11", "-11:00"}};
+  const char* const savedZone = std::getenv("TZ");
+  const std::string saved = savedZone == nullptr ? "" : savedZone;
+  for (const auto& zone : zones) {
+    setenv("TZ", zone.Zone.c_str(), 1);
+    tzset();
+    const std::string report = ScratchFolder() + "/report.json";
+    const RunResult run = RunCapturing(
+        {"--drive", "C=" + FixtureImage("sample"), "--keys", "\\e\\eq", "--report", report});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    const json read = json::parse(FileBytes(report));
+    EXPECT_EQ(read["format"], "stashfix-report/1");
+    const std::string start = read["start"].get<std::string>();
+    ASSERT_EQ(start.size(), 25u) << start;
+    EXPECT_EQ(start.substr(19), zone.Offset) << zone.Zone << ": " << start;
+  }
+  if (savedZone == nullptr)
+    unsetenv("TZ");
+  else
+    setenv("TZ", saved.c_str(), 1);
+  tzset();
 }
 
 // The names of report_codepage as its script documents them: É 0x90, Ü 0x9A,

@@ -70,10 +70,12 @@ TEST(BatchCheckE2E, TheReportDownAPipeAndTheStatusBesideIt) {
 }
 
 // Without --headless the program draws on its standard output: the report
-// comes after the terminal is given back, below the last screen.
+// comes after the terminal is given back, below the last screen (in a pane
+// tall enough for both).
 TEST(BatchCheckE2E, DashInATerminalFollowsTheRestoredScreen) {
   TmuxSession pane(ShellQuoted(STASHFIX_BINARY) + " --drive C=" +
-                   ShellQuoted(FixtureImage("report_codepage")) + " --sound off --report -");
+                       ShellQuoted(FixtureImage("report_codepage")) + " --sound off --report -",
+                   {}, 80, 60);
   ASSERT_TRUE(pane.WaitForText("End of Keepsight Directory Listing:")) << pane.Dump();
   EXPECT_EQ(pane.Dump().find("directories_mapped"), std::string::npos)
       << "nothing of the report while the screen is the program's";

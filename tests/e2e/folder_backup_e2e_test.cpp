@@ -122,9 +122,10 @@ TEST(FolderBackupE2E, BackUpClearsTheXattrsAndRestoreBringsTheFilesBack) {
   pane.SendKeys({"5", "a"});
   ASSERT_TRUE(pane.WaitForText("to Proceed..")) << pane.Dump();
   pane.SendKeys({"Enter"});
-  ASSERT_TRUE(pane.WaitForText("Strike any key when ready")) << pane.Dump();
-  pane.SendKeys({"Space"});
+  // The box takes its new image without a key; the run says how BACKUP ended.
   ASSERT_EQ(pane.WaitForExit(30), 0) << pane.Dump();
+  EXPECT_NE(pane.Dump().find("BACKUP: 1 command ran, 1 ended with 0"), std::string::npos)
+      << pane.Dump();
 
   // The archive bits cleared in user.DOSATTRIB (a Samba record kept as it
   // was after the NUL); nothing else of the folder changed.

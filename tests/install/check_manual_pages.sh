@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The manual pages against the programs. Every option a page documents is
-# one its program's --help shows, and the other way round; for stashfix the
-# README's option table lists the same options too. The pages have the usual
-# sections, render without a warning (groff -ww, man -l), and the version in
-# their title line is the program's.
+# one its program's --help shows, and the other way round, short forms (-h,
+# -V) included; for stashfix the option table of docs/command-lines.md lists
+# the same options too. Each page's DESCRIPTION and each program's --help
+# name every kind of drive (a disk image, a partitioned disk image, a block
+# device, a folder, a diskette box). The pages have the usual sections,
+# render without a warning (groff -ww, man -l), and the version in their
+# title line is the program's.
 #
 #   check_manual_pages.sh SOURCE_DIR STASHFIX [STASHFIX_DOS]
 # STASHFIX_DOS is the stashfix-dos binary; when it is not given or not built,
@@ -18,17 +21,45 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The option named first on the line after each .TP of a page's OPTIONS section.
-page_options() {
+# The lines after each .TP of a page's OPTIONS section, "\-" as "-".
+page_option_lines() {
   awk '/^\.SH /{on = ($2 == "OPTIONS")} on && afterTp {print} {afterTp = ($0 == ".TP")}' "$1" |
-    sed 's/\\-/-/g' | sed -nE 's;^[^-/]*(--[a-z][a-z-]*|/[A-Z]).*;\1;p' | sort -u
+    sed 's/\\-/-/g'
 }
-# The options of --help: the lines that start with two blanks and the option.
+# The long option (or /C) each names, after its short form where it has one.
+page_options() {
+  page_option_lines "$1" | sed -nE 's;^[^-/]*(-[A-Za-z][^-]*)?(--[a-z][a-z-]*|/[A-Z]).*;\2;p' |
+    sort -u
+}
+# The short forms: "-h" of ".BR -h ", " --help".
+page_short_options() {
+  page_option_lines "$1" | sed -nE 's;^[^-/]*(-[A-Za-z])[^-A-Za-z].*--[a-z].*;\1;p' |
+    sort -u
+}
+# The options of --help: the lines that start with two blanks and the
+# option, or its short form, a comma and the option.
 help_options() {
-  "$1" --help | sed -nE 's;^  (--[a-z][a-z-]*|/[A-Z]).*;\1;p' | sort -u
+  "$1" --help | sed -nE 's;^  (-[A-Za-z], )?(--[a-z][a-z-]*|/[A-Z]).*;\2;p' | sort -u
 }
-# The options of the README's table that starts with "| option | meaning |".
-readme_options() {
+help_short_options() {
+  "$1" --help | sed -nE 's;^  (-[A-Za-z]), --[a-z].*;\1;p' | sort -u
+}
+# A text with its line ends and runs of blanks as single blanks.
+one_line() { tr -s ' \n\t' '   '; }
+# A page's DESCRIPTION as man shows it.
+page_description() {
+  MANWIDTH=1000 LC_ALL=C man -l "$1" 2>/dev/null | awk '/^[A-Z]/{on = ($0 == "DESCRIPTION")} on'
+}
+# Every kind of drive the programs map, named in a text.
+names_every_kind() {  # names_every_kind WHAT TEXT
+  local kind
+  for kind in '(disk|FAT|bare) images?' 'partitioned (hard-)?disk images?' 'block devices?' \
+    'folders?' 'diskette'; do
+    grep -qiE "$kind" <<<"$(one_line <<<"$2")" || fail "$1 does not name the drives of kind /$kind/"
+  done
+}
+# The options of the table that starts with "| option | meaning |".
+table_options() {
   awk '/^\| option \| meaning \|/{on = 1; next} on && !/^\|/{on = 0} on' "$1" |
     sed -nE 's;^\| `(--[a-z][a-z-]*).*;\1;p' | sort -u
 }
@@ -69,18 +100,26 @@ page=$source_dir/man/stashfix.1
 check_page "$page" stashfix
 same_options "man/stashfix.1" "$(page_options "$page")" "stashfix --help" \
   "$(help_options "$stashfix")"
-same_options "man/stashfix.1" "$(page_options "$page")" "the README's table" \
-  "$(readme_options "$source_dir/README.md")"
+same_options "man/stashfix.1" "$(page_short_options "$page")" "stashfix --help" \
+  "$(help_short_options "$stashfix")"
+same_options "man/stashfix.1" "$(page_options "$page")" "the table of docs/command-lines.md" \
+  "$(table_options "$source_dir/docs/command-lines.md")"
+names_every_kind "the DESCRIPTION of man/stashfix.1" "$(page_description "$page")"
+names_every_kind "stashfix --help" "$("$stashfix" --help)"
 grep -q '^\.I LPT1\.PRN$' "$page" || fail "$page: FILES lacks LPT1.PRN"
-[ "stashfix $(version_of_page "$page")" = "$("$stashfix" --version)" ] ||
-  fail "$page is of version $(version_of_page "$page"), stashfix says $("$stashfix" --version)"
+[ "stashfix $(version_of_page "$page")" = "$("$stashfix" --version | head -n 1)" ] ||
+  fail "$page is of version $(version_of_page "$page"), stashfix says $("$stashfix" --version | head -n 1)"
 
 page=$source_dir/man/stashfix-dos.1
 check_page "$page" stashfix-dos
 same_options "man/stashfix-dos.1" "$(page_options "$page")" "stashfix-dos --help" \
   "$(help_options "$dos")"
-[ "stashfix-dos $(version_of_page "$page")" = "$("$dos" --version)" ] ||
-  fail "$page is of version $(version_of_page "$page"), stashfix-dos says $("$dos" --version)"
+same_options "man/stashfix-dos.1" "$(page_short_options "$page")" "stashfix-dos --help" \
+  "$(help_short_options "$dos")"
+names_every_kind "the DESCRIPTION of man/stashfix-dos.1" "$(page_description "$page")"
+names_every_kind "stashfix-dos --help" "$("$dos" --help)"
+[ "stashfix-dos $(version_of_page "$page")" = "$("$dos" --version | head -n 1)" ] ||
+  fail "$page is of version $(version_of_page "$page"), stashfix-dos says $("$dos" --version | head -n 1)"
 # The help names the drive table, as the page does.
 "$dos" --help | grep -q STASHFIX_DRIVES || fail "stashfix-dos --help does not name STASHFIX_DRIVES"
 
@@ -88,4 +127,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures problems"
   exit 1
 fi
-echo "the manual pages agree with --help and the README"
+echo "the manual pages agree with --help and docs/command-lines.md"

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/drives/dos_drives.h"
@@ -26,6 +29,14 @@ void SetJobs(const std::vector<BackupJob>& jobs, const std::string& target) {
 
 BackupJob JobOf(const std::string& path, BackupType type, bool wholeDrive = false) {
   return BackupJob{path, type, BackupCommandOf(path, type, wholeDrive, "A:")};
+}
+
+// The screen as text and colours, to see that nothing was drawn.
+std::vector<std::string> ScreenCellsNow() {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= ScreenRows; ++row)
+    rows.push_back(ScreenRowText(row));
+  return rows;
 }
 
 std::optional<int> RunJobsWithKeys(const std::string& keys) {
@@ -262,11 +273,134 @@ TEST(BackupRunLoop, EscOnTheLastJobRunsNothingMore) {
 
 TEST(BackupRunLoop, AnInterpreterThatCannotStartEndsTheFeatureWithADosError) {
   StartBackupTest({});
-  SetJobs({JobOf("C:\\DOS", BackupType::Master)}, "A:");
+  SetJobs({JobOf("C:\\DOS", BackupType::Master), JobOf("C:\\UTIL", BackupType::Master)}, "A:");
   RecordingInterpreter interpreter;
   unsetenv("COMSPEC");
   TypeAhead("\r");
   EXPECT_THROW(RunBackupJobs(), DosError);
+  // The end of the run says what became of the jobs.
+  EXPECT_EQ(BackupSummaryText(),
+            "BACKUP: 0 commands ran, 0 ended with 0, 1 not run; C:\\DOS could not be started "
+            "(Error 53: File not found in RunCommandLine COMSPEC (not set))");
+  EXPECT_TRUE(BackupRunFailed());
+}
+
+// A stand-in for the interpreter that ends with the code given for the
+// directory its BACKUP line names ("kill" for a signal), 0 for any other.
+std::string ExitingInterpreter(const std::vector<std::pair<std::string, std::string>>& ends) {
+  const std::string script = ScratchFolder() + "/interpreter.sh";
+  std::ofstream out(script);
+  out << "#!/bin/sh\ncase \"$2\" in\n";
+  for (const auto& [path, end] : ends) {
+    out << "  \"BACKUP " << path << "\\\\\"*) "
+        << (end == "kill" ? std::string("kill -KILL $$") : "exit " + end) << " ;;\n";
+  }
+  out << "esac\nexit 0\n";
+  out.close();
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return script;
+}
+
+// BACKUP's exit code read back through the interpreter: the summary names
+// every command that did not end with 0, with the meaning of its code, and
+// the run counts as failed once one ended with 2 or more, by a signal, or
+// could not be started; 1 (no files found) and a skipped job do not fail it.
+TEST(BackupOutcome, SummaryNamesEachCommandThatDidNotEndWithZero) {
+  const std::vector<std::pair<std::string, std::string>> ends = {{"C:\\B", "1"}, {"C:\\C", "2"},
+                                                                 {"C:\\D", "3"}, {"C:\\E", "4"},
+                                                                 {"C:\\F", "7"}, {"C:\\G", "kill"}};
+  const ComspecSetting comspec(ExitingInterpreter(ends));
+  StartBackupTest({});
+  std::vector<BackupJob> jobs;
+  for (const char* path : {"C:\\A", "C:\\B", "C:\\C", "C:\\D", "C:\\E", "C:\\F", "C:\\G"})
+    jobs.push_back(JobOf(path, BackupType::Master));
+  SetJobs(jobs, "A:");
+  EXPECT_EQ(RunJobsWithKeys("\\r\\r\\r\\r\\r\\r\\r"), std::nullopt);
+  EXPECT_EQ(BackupSummaryText(),
+            "BACKUP: 7 commands ran, 1 ended with 0; C:\\B ended with 1 (no files found); "
+            "C:\\C ended with 2 (some files not backed up); C:\\D ended with 3 (stopped by the "
+            "user); C:\\E ended with 4 (ended by an error); C:\\F ended with 7 (not an exit code "
+            "of BACKUP); C:\\G was ended by signal 9");
+  EXPECT_TRUE(BackupRunFailed());
+  EXPECT_EQ(BackupFailureText(), "5 of 7 BACKUP commands failed");
+
+  const struct {
+    std::vector<std::string> Paths;
+    std::string Keys;
+    bool Failed;
+    std::string Summary;
+  } cases[] = {
+      {{"C:\\A"}, "\\r", false, "BACKUP: 1 command ran, 1 ended with 0"},
+      {{"C:\\A", "C:\\B"},
+       "\\r\\r",
+       false,
+       "BACKUP: 2 commands ran, 1 ended with 0; C:\\B ended with 1 (no files found)"},
+      {{"C:\\C", "C:\\A"}, "\\e\\r", false, "BACKUP: 1 command ran, 1 ended with 0, 1 skipped"},
+      {{"C:\\A", "C:\\C"},
+       "\\r\\r",
+       true,
+       "BACKUP: 2 commands ran, 1 ended with 0; C:\\C ended with 2 (some files not backed up)"},
+      {{"C:\\D"},
+       "\\r",
+       true,
+       "BACKUP: 1 command ran, 0 ended with 0; C:\\D ended with 3 (stopped by the user)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Summary);
+    StartBackupTest({});
+    std::vector<BackupJob> some;
+    for (const std::string& path : c.Paths)
+      some.push_back(JobOf(path, BackupType::Master));
+    SetJobs(some, "A:");
+    EXPECT_EQ(RunJobsWithKeys(c.Keys), std::nullopt);
+    EXPECT_EQ(BackupSummaryText(), c.Summary);
+    EXPECT_EQ(BackupRunFailed(), c.Failed);
+  }
+  // Keys that run out at the second job: the rest is not run.
+  StartBackupTest({});
+  SetJobs({JobOf("C:\\A", BackupType::Master), JobOf("C:\\E", BackupType::Master)}, "A:");
+  EXPECT_EQ(RunJobsWithKeys("\\r"), 1);
+  EXPECT_EQ(BackupSummaryText(), "BACKUP: 1 command ran, 1 ended with 0, 1 not run");
+  EXPECT_FALSE(BackupRunFailed());
+  // No job list made (the options window left, say): nothing to say.
+  ResetBackupJobs();
+  EXPECT_EQ(BackupSummaryText(), "");
+  EXPECT_FALSE(BackupRunFailed());
+}
+
+// Without prompts: every job of the option run in turn, no window, no
+// frame, no key and no tone; the commands those of the options window's.
+TEST(AutomatedBackup, WithoutPromptsRunsEveryJobOfTheOption) {
+  const std::vector<std::string> paths = {"C:\\UTIL\\NEW", "C:\\R&D"};
+  const struct {
+    BackupOption Option;
+    std::string Target;
+    Starts Expected;
+  } cases[] = {
+      {BackupOption::AllAddOn,
+       "A:",
+       {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* A: /M /A /F"},
+        {"/C", "BACKUP C:\\R&D\\*.* A: /M /A /F"}}},
+      {BackupOption::AllNewMaster,
+       "B:",
+       {{"/C", "BACKUP C:\\UTIL\\NEW\\*.* B: /F"}, {"/C", "BACKUP C:\\R&D\\*.* B: /F"}}},
+      {BackupOption::WholeDriveAddOn, "A:", {{"/C", "BACKUP C:\\*.* A: /S /M /A /F"}}},
+      {BackupOption::WholeDriveNewMaster, "B:", {{"/C", "BACKUP C:\\*.* B: /S /F"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Option));
+    StartBackupTest(paths);
+    const std::vector<std::string> before = ScreenCellsNow();
+    RecordingInterpreter interpreter;
+    EXPECT_EQ(EndStatusOf([&] { RunBackupWithoutPrompts(c.Option, c.Target); }), std::nullopt);
+    EXPECT_EQ(interpreter.Starts(), c.Expected);
+    EXPECT_EQ(ScreenCellsNow(), before) << "nothing drawn";
+    EXPECT_TRUE(ToneLog().empty());
+    EXPECT_EQ(BackupSummaryText(), "BACKUP: " + std::to_string(c.Expected.size()) +
+                                       (c.Expected.size() == 1 ? " command" : " commands") +
+                                       " ran, " + std::to_string(c.Expected.size()) +
+                                       " ended with 0");
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 # 1. Every #include "FOLDER/..." in a layer's sources and headers (its
 #    sub-folders too: dos/sets/, dos/shell/) names a layer the layer may use,
 #    and outside platform/ no #include <...> names anything but a C++
-#    standard header (platform/ alone knows about Linux).
+#    standard header or the header of a library the layer is given
+#    (platform/ alone knows about Linux).
 # 2. The build refuses a wrong include: with a layer's include path, a header
 #    of each layer it may use compiles, and a header of any other layer is
 #    not found.
@@ -41,6 +42,9 @@ set(ALLOWED_app ${platform} run scan report jobs app)
 set(ALLOWED_dos ${platform} dos)
 set(expected platform/core platform/fat platform/host platform/drives platform/pc
   run scan report jobs app dos)
+# The libraries (not of the system) a layer may use besides the standard's:
+# the report for scripts is written with nlohmann-json.
+set(LIBRARY_HEADERS_report nlohmann/json.hpp)
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 set(problems "")
@@ -90,7 +94,8 @@ foreach(layer IN LISTS layers)
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
         set(header "${CMAKE_MATCH_1}")
-        if(NOT layer MATCHES "^platform/" AND header MATCHES "[./]")
+        if(NOT layer MATCHES "^platform/" AND header MATCHES "[./]"
+           AND NOT header IN_LIST LIBRARY_HEADERS_${name})
           list(APPEND problems "${shown}: <${header}> is not a C++ standard header (only platform/ may use the system's)")
         endif()
       endif()

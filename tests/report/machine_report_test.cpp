@@ -22,27 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-TEST(JsonString, EscapesWhatJsonRequiresAndReadsBack) {
-  const struct {
-    std::string Text;
-    std::string Literal;
-  } cases[] = {
-      {"", "\"\""},
-      {"C:\\DOS", "\"C:\\\\DOS\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
-      {std::string("\x01\x1f\x00", 3), "\"\\u0001\\u001f\\u0000\""},
-      // DEL, a slash and non-ASCII UTF-8 need no escape.
-      {"\x7f/", "\"\x7f/\""},
-      {"CAF\xc3\x89 \xcf\x83", "\"CAF\xc3\x89 \xcf\x83\""},
-  };
-  for (const auto& c : cases) {
-    const std::string literal = JsonStringOf(c.Text);
-    EXPECT_EQ(literal, c.Literal);
-    EXPECT_EQ(json::parse(literal).get<std::string>(), c.Text) << literal;
-  }
-}
-
 TEST(CsvField, QuotedOnlyWhenAReaderNeedsItAndReadsBack) {
   const struct {
     std::string Text;
@@ -120,6 +99,7 @@ MachineReport AwkwardReport() {
   report.VolumeLabel = "A\"B\\C\x01\xE5";
   report.VolumeSerial = 0x12345678;
   report.StartStamp = "1993-03-05T14:07:09";
+  report.StartUtcOffset = "+05:30";
   report.MapSeconds = 0.21978022f;
   report.SearchSeconds = 12.34f;
   report.DirectoriesMapped = 345;
@@ -132,11 +112,12 @@ MachineReport AwkwardReport() {
 TEST(MachineReportText, JsonReadsBackToTheReport) {
   const MachineReport report = AwkwardReport();
   const json read = json::parse(MachineReportText(report, ReportFormat::Json));
+  EXPECT_EQ(read["format"], "stashfix-report/1");
   EXPECT_EQ(read["drive"], "D:");
   EXPECT_EQ(read["volume_label"], Cp437ToUtf8(report.VolumeLabel));
   EXPECT_EQ(BytesOfHex(read["volume_label_cp437"].get<std::string>()), report.VolumeLabel);
   EXPECT_EQ(read["volume_serial"], "1234-5678");
-  EXPECT_EQ(read["start"], "1993-03-05T14:07:09");
+  EXPECT_EQ(read["start"], "1993-03-05T14:07:09+05:30") << "local time and its offset from UTC";
   EXPECT_EQ(read["map_seconds"], 0.2);
   EXPECT_EQ(read["map_seconds_exact"].get<float>(), report.MapSeconds) << "the whole float";
   EXPECT_EQ(read["search_seconds"], 12.3);
@@ -209,6 +190,76 @@ TEST(MachineReportText, CsvReadsBackToTheReport) {
   }
 }
 
+// The offset after the start's local time, as ISO 8601 writes it: a sign
+// always, hours and minutes of two digits each.
+TEST(StartUtcOffsetText, SignHoursAndMinutes) {
+  const struct {
+    int Minutes;
+    std::string Text;
+  } cases[] = {{0, "+00:00"},    {60, "+01:00"},  {330, "+05:30"},  {345, "+05:45"},
+               {840, "+14:00"},  {-60, "-01:00"}, {-210, "-03:30"}, {-570, "-09:30"},
+               {-720, "-12:00"}, {-1, "-00:01"}};
+  for (const auto& c : cases) {
+    StartUtcOffsetMinutes = c.Minutes;
+    EXPECT_EQ(StartUtcOffsetText(), c.Text) << c.Minutes;
+  }
+  StartUtcOffsetMinutes = 0;
+}
+
+// The CSV form is what scripts have read all along: its bytes, the start
+// without an offset, stay as they are.
+TEST(MachineReportText, CsvBytesAsScriptsKnowThem) {
+  MachineReport report;
+  report.Drive = "C:";
+  report.VolumeLabel = "SAMPLE";
+  report.VolumeSerial = 0x19930305;
+  report.StartStamp = "2027-01-04T01:01:06";
+  report.StartUtcOffset = "+01:00";
+  report.MapSeconds = 0.25f;
+  report.SearchSeconds = 0;
+  report.DirectoriesMapped = 41;
+  report.DirectoriesRequiringBackup = 2;
+  report.PercentText = "4.8";
+  report.Directories = {"C:\\BATCH", "C:\\A,B"};
+  EXPECT_EQ(MachineReportText(report, ReportFormat::Csv),
+            "field,value,cp437\n"
+            "drive,C:,\n"
+            "volume_label,SAMPLE,53414d504c45\n"
+            "volume_serial,1993-0305,\n"
+            "start,2027-01-04T01:01:06,\n"
+            "map_seconds,0.2,\n"
+            "map_seconds_exact,0.25,\n"
+            "search_seconds,0.0,\n"
+            "search_seconds_exact,0,\n"
+            "directories_mapped,41,\n"
+            "directories_requiring_backup,2,\n"
+            "percent_requiring_backup,4.8,\n"
+            "directory,C:\\BATCH,433a5c4241544348\n"
+            "directory,\"C:\\A,B\",433a5c412c42\n");
+}
+
+// docs/report-format.md describes every key of the JSON form (each of the
+// objects in "directories" too) and every field of the CSV form, each named
+// in backticks.
+TEST(MachineReportText, TheFormatPageDescribesEveryKeyOfBothForms) {
+  const std::string page = FileBytes(std::string(STASHFIX_SOURCE_DIR) + "/docs/report-format.md");
+  ASSERT_FALSE(page.empty());
+  const auto described = [&page](const std::string& key) {
+    // "`key`", or the first of the header "`field,value,cp437`".
+    return page.find("`" + key + "`") != std::string::npos ||
+           page.find("`" + key + ",") != std::string::npos;
+  };
+  const MachineReport report = AwkwardReport();
+  const json read = json::parse(MachineReportText(report, ReportFormat::Json));
+  for (const auto& [key, value] : read.items())
+    EXPECT_TRUE(described(key)) << "the JSON key " << key;
+  for (const auto& [key, value] : read["directories"][0].items())
+    EXPECT_TRUE(described("directories[]." + key)) << "the JSON key directories[]." << key;
+  const auto rows = CsvRows(MachineReportText(report, ReportFormat::Csv));
+  for (const auto& row : rows)
+    EXPECT_TRUE(described(row[0])) << "the CSV field " << row[0];
+}
+
 // What the report takes from the run: the drive's label and serial, the
 // start, the times, the counts as the screen shows them (the root not
 // counted) and the list in order.
@@ -217,7 +268,7 @@ TEST(GatherMachineReport, TakesTheRunsValuesAndTheDrivesIdentity) {
   MapDrive('D', FixtureImage("report_codepage"));
   SelectDrive('D');
   RootPath = "D:\\";
-  SetDateAndTime(3, 5, 1993, TimeOfDay{14, 7, 9, 99});
+  SetDateAndTime(3, 5, 1993, TimeOfDay{14, 7, 9, 99}, -210);
   MakeDateText();
   MapSeconds = 1.5f;
   SearchSeconds = 0.25f;
@@ -228,6 +279,7 @@ TEST(GatherMachineReport, TakesTheRunsValuesAndTheDrivesIdentity) {
   ASSERT_TRUE(report.VolumeSerial.has_value());
   EXPECT_EQ(*report.VolumeSerial, 0x0BAD5EEDu);
   EXPECT_EQ(report.StartStamp, "1993-03-05T14:07:09");
+  EXPECT_EQ(report.StartUtcOffset, "-03:30");
   EXPECT_EQ(report.MapSeconds, 1.5f);
   EXPECT_EQ(report.SearchSeconds, 0.25f);
   EXPECT_EQ(report.DirectoriesMapped, 7);

@@ -1,5 +1,6 @@
 #include "tests/support/dos_runs.h"
 
+#include "dos/sets/backup_diskettes.h"
 #include "dos/shell/interpreter.h"
 #include "platform/pc/console.h"
 
@@ -9,6 +10,17 @@ DosRun RunDosLine(std::string_view line, std::string_view input) {
   DosRun run;
   run.ExitCode = RunDosCommand(line);
   run.Output = CapturedConsoleOutput();
+  return run;
+}
+
+DosRun RunDosLineWithPrompts(std::string_view line, std::string_view input) {
+  CaptureConsole(input);
+  ResetInterpreter();
+  ChoosePromptsOnBoxes(true);
+  DosRun run;
+  run.ExitCode = RunDosCommand(line);
+  run.Output = CapturedConsoleOutput();
+  ChoosePromptsOnBoxes(false);
   return run;
 }
 

@@ -12,5 +12,7 @@ struct DosRun {
 
 // Runs line with input waiting for its prompts (lines and keys).
 DosRun RunDosLine(std::string_view line, std::string_view input = {});
+// The same with key prompts on diskette boxes too (stashfix-dos --prompt).
+DosRun RunDosLineWithPrompts(std::string_view line, std::string_view input = {});
 // Runs the prompt with input as the lines typed.
 DosRun RunDosPrompt(std::string_view input);

@@ -130,6 +130,23 @@ std::string FileBytes(const std::string& path) {
   return bytes.str();
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::string LicenceCopyrightLine() {
+  for (std::string line : LinesOf(FileBytes(std::string(STASHFIX_SOURCE_DIR) + "/LICENSE"))) {
+    if (line.rfind("Copyright (c) ", 0) == 0)
+      return line.replace(10, 3, "(C)");
+  }
+  ADD_FAILURE() << "LICENSE has no copyright line";
+  return "";
+}
+
 std::string FixtureBytes(std::string_view name) {
   return FileBytes(FixtureImage(name));
 }

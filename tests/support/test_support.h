@@ -69,6 +69,11 @@ class FileSizeLimit {
 bool ProcessIsRunning(int pid);
 // The whole of a file, byte for byte ("" when it cannot be read).
 std::string FileBytes(const std::string& path);
+// The lines of a text, without their line feeds.
+std::vector<std::string> LinesOf(const std::string& text);
+// The licence's copyright line as the programs' --version says it:
+// "Copyright (C) 2026 The Stashfix maintainers" (the licence writes "(c)").
+std::string LicenceCopyrightLine();
 // The bytes of fixture image `name`.
 std::string FixtureBytes(std::string_view name);
 // Where, in an image's bytes, the one directory entry named paddedName

@@ -181,6 +181,10 @@ std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
   return rows;
 }
 
+std::string TmuxSession::EscapedText() {
+  return Tmux("capture-pane -p -e -N -t 0");
+}
+
 bool TmuxSession::WaitForText(const std::string& text, double timeoutSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

@@ -33,6 +33,9 @@ class TmuxSession {
   std::string Line(int row);
   // The pane's cells with colours, parsed from capture-pane -e.
   std::vector<std::vector<PaneCell>> Cells();
+  // What capture-pane -e gives: the pane's text with the escape sequences
+  // of its attributes and colours.
+  std::string EscapedText();
   // Waits (up to timeoutSeconds) until some row contains text; false on timeout.
   bool WaitForText(const std::string& text, double timeoutSeconds = 10);
   // True once the command in the pane has ended.

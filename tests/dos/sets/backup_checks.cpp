@@ -144,6 +144,43 @@ std::map<std::string, std::string> FilesOfSet(const std::vector<SetDisketteImage
   return files;
 }
 
+std::map<std::string, std::string> WholeFilesOfSet(const std::vector<SetDisketteImage>& diskettes) {
+  struct Parts {
+    std::string Bytes;
+    unsigned NextPart = 1;
+    unsigned FileSize = 0;
+    bool Ended = false;
+    bool Broken = false;
+  };
+  std::map<std::string, Parts> seen;
+  for (const SetDisketteImage& diskette : diskettes) {
+    for (const ControlBlock& block : diskette.Control.Blocks) {
+      for (const ControlRecord& record : block.Records) {
+        const std::string path = block.Path.empty() ? record.Name : block.Path + "\\" + record.Name;
+        Parts& parts = seen[path];
+        const bool last = (record.Flags & 0x01) != 0;
+        const bool backedUp = (record.Flags & 0x02) != 0;
+        if (parts.Ended || record.Part != parts.NextPart || !backedUp ||
+            (parts.NextPart > 1 && record.FileSize != parts.FileSize) ||
+            record.Offset + record.PartLength > diskette.Data.size()) {
+          parts.Broken = true;
+          continue;
+        }
+        parts.Bytes += diskette.Data.substr(record.Offset, record.PartLength);
+        parts.FileSize = record.FileSize;
+        ++parts.NextPart;
+        parts.Ended = last;
+      }
+    }
+  }
+  std::map<std::string, std::string> whole;
+  for (const auto& [path, parts] : seen) {
+    if (parts.Ended && !parts.Broken && parts.Bytes.size() == parts.FileSize)
+      whole[path] = parts.Bytes;
+  }
+  return whole;
+}
+
 std::vector<std::size_t> ChangedOffsets(const std::string& before, const std::string& after) {
   std::vector<std::size_t> changed;
   for (std::size_t at = 0; at < std::max(before.size(), after.size()); ++at) {

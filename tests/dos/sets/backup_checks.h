@@ -76,6 +76,12 @@ std::vector<SetDisketteImage> SetDiskettesOf(const std::string& folder);
 // ("UTIL\NEW\D.BIN") to its bytes.
 std::map<std::string, std::string> FilesOfSet(const std::vector<SetDisketteImage>& diskettes);
 
+// The files of the set that are whole as its records say: parts 1, 2, ...
+// diskette after diskette, each marked backed up, the last one alone marked
+// last, their lengths adding up to the file's size. A file whose records
+// say anything else is left out.
+std::map<std::string, std::string> WholeFilesOfSet(const std::vector<SetDisketteImage>& diskettes);
+
 // Where two images' bytes differ.
 std::vector<std::size_t> ChangedOffsets(const std::string& before, const std::string& after);
 // Where the directory entry of a file ("UTIL\\NEW\\D.BIN") stands in the bytes of

@@ -8,6 +8,7 @@
 // backed up.
 #include "dos/sets/backup_command.h"
 #include "dos/sets/backup_set.h"
+#include "dos/sets/backup_sets_in_box.h"
 
 #include <gtest/gtest.h>
 
@@ -125,11 +126,12 @@ class BackupCommand : public ::testing::Test {
   std::string Box;
 };
 
-constexpr const char* MasterPrompt =
+// A box is its own changer: it names the image it takes and goes on, and a
+// blank image has nothing to be erased.
+constexpr const char* MasterPrompt = "\nInsert backup diskette 01 in drive A: (DISK0001.IMG)\n";
+// With stashfix-dos --prompt the same waits for a key.
+constexpr const char* KeyedMasterPrompt =
     "\nInsert backup diskette 01 in drive A: (DISK0001.IMG)\n"
-    "\n"
-    "WARNING! Files in the target drive\n"
-    "A:\\ root directory will be erased\n"
     "Strike any key when ready\n";
 constexpr const char* FirstBanner =
     "\n*** Backing up files to drive A: ***\n"
@@ -273,11 +275,8 @@ TEST_F(BackupCommand, SourceFormsNameTheirFiles) {
 }
 
 TEST_F(BackupCommand, CommandLinesThatAreRefused) {
-  const std::string other = Scratch + "/other.img";
-  ASSERT_EQ(RunCommand("mkfs.fat -C -n OTHER '" + other + "' 1440"), 0);
   const std::string before = FileBytes(Source);
   MapSourceAndBox();
-  MapDrive('D', other);
   const struct {
     std::string Line;
     std::string Message;
@@ -290,7 +289,6 @@ TEST_F(BackupCommand, CommandLinesThatAreRefused) {
       {"BACKUP C:\\*.* Q:", "Invalid drive specified"},
       {"BACKUP C:\\*.* C:", "Source and target drives are the same"},
       {"BACKUP A:\\*.* A:", "Source and target drives are the same"},
-      {"BACKUP C:\\*.* D:", "The target must be a diskette drive, A: or B:"},
       {"BACKUP C:\\*.* A:\\SETS", "Invalid parameter - A:\\SETS"},
       {"BACKUP C:\\NOWHERE\\*.* A:", "Invalid path"},
       {"BACKUP C:\\A.TXT\\*.* A:", "Invalid path"},
@@ -376,6 +374,45 @@ TEST_F(BackupCommand, SwitchesChooseTheFiles) {
 // each part with its flags, number, offset and length; each diskette with
 // its sequence number, its last mark, its label and a block of the same
 // directory; the diskettes filled.
+// Hundreds of small files in one commit: each file is kept open only until
+// CheckFiles others are, so none fails for want of a handle; every one is
+// whole in the set, logged, and loses its archive bit.
+TEST_F(BackupCommand, HundredsOfSmallFilesInOneCommit) {
+  const std::string host = Scratch + "/many";
+  std::filesystem::create_directories(host);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    files[name] = PatternBytes(static_cast<std::size_t>(100 + i), i + 7);
+    std::ofstream(host + "/" + name, std::ios::binary) << files[name];
+  }
+  std::remove(Source.c_str());
+  ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 -n MANY '" + Source + "' 16384"), 0);
+  ASSERT_EQ(RunCommand("mcopy -s -i '" + Source + "' '" + host + "' ::/MANY"), 0);
+  MapSourceAndBox();
+  const DosRun run = RunDosLine("BACKUP C:\\MANY\\*.* A: /L:C:\\MANY.LOG", "x");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output.find("Not able"), std::string::npos) << run.Output;
+  const std::string log = GetDosFile("C:\\MANY.LOG");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 301) << log;
+  ResetDrives();
+  const std::vector<SetDisketteImage> set = SetDiskettesOf(Box);
+  ASSERT_EQ(set.size(), 1u);
+  const std::map<std::string, std::string> whole = WholeFilesOfSet(set);
+  for (const auto& [name, bytes] : files) {
+    ASSERT_EQ(whole.count("MANY\\" + name), 1u) << name;
+    EXPECT_TRUE(whole.at("MANY\\" + name) == bytes) << name;
+  }
+  const auto tree = MtoolsTree(Source);
+  for (const auto& [name, bytes] : files) {
+    ASSERT_EQ(tree.count("\\MANY\\" + name), 1u) << name;
+    EXPECT_EQ(tree.at("\\MANY\\" + name).Entry.Attributes, 0x00) << name;
+    EXPECT_TRUE(tree.at("\\MANY\\" + name).Bytes == bytes) << name;
+  }
+  const FsckReport check = RunFsck(Source);
+  EXPECT_TRUE(check.Status == 0 && check.Findings.empty()) << check.Output;
+}
+
 TEST_F(BackupCommand, FilesAcrossTwoAndThreeDiskettes) {
   const std::string two = PatternBytes(2000000, 2);
   const std::string three = PatternBytes(3200000, 3);
@@ -475,12 +512,10 @@ TEST_F(BackupCommand, AddOnLinksNewBlocksFromTheLast) {
 
   const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S /M /A", "x");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_EQ(run.Output,
-            "\nInsert last backup diskette in drive A: (DISK0001.IMG)\n"
-            "Strike any key when ready\n" +
-                std::string(FirstBanner) +
-                "\\A.TXT\n\\EMPTY.DAT\n\\HIDDEN.SYS\n\\RO.TXT\n\\UTIL\\F.TXT\n"
-                "\\UTIL\\NEW\\C.TXT\n\\UTIL\\NEW\\D.BIN\n\\DOCS\\E.DOC\n");
+  EXPECT_EQ(run.Output, "\nInsert last backup diskette in drive A: (DISK0001.IMG)\n" +
+                            std::string(FirstBanner) +
+                            "\\A.TXT\n\\EMPTY.DAT\n\\HIDDEN.SYS\n\\RO.TXT\n\\UTIL\\F.TXT\n"
+                            "\\UTIL\\NEW\\C.TXT\n\\UTIL\\NEW\\D.BIN\n\\DOCS\\E.DOC\n");
   EXPECT_EQ(DisketteCount('A'), 1);
   ResetDrives();
 
@@ -631,6 +666,21 @@ TEST_F(BackupCommand, BoxGivesNewImagesAndFindsTheLastDiskette) {
   EXPECT_TRUE(FileBytes(Image(1)) == firstImage);
   EXPECT_TRUE(FileBytes(Image(2)) == secondImage);
   EXPECT_TRUE(FileBytes(Image(3)) == blank);
+
+  // What the box keeps beside each set's first image, for --list-sets: how
+  // the set was started and the add-ons written into it since.
+  const struct {
+    int Image;
+    bool ByAddOn;
+    int AddOns;
+  } histories[] = {{1, true, 0}, {2, false, 1}, {4, true, 0}};
+  for (const auto& expected : histories) {
+    const SetHistory history = ReadSetHistory('A', expected.Image);
+    EXPECT_TRUE(history.Known) << expected.Image;
+    EXPECT_EQ(history.StartedByAddOn, expected.ByAddOn) << expected.Image;
+    EXPECT_EQ(history.AddOns, expected.AddOns) << expected.Image;
+  }
+  EXPECT_FALSE(ReadSetHistory('A', 3).Known) << "a blank diskette starts no set";
 }
 
 // Unformatted images from the box are formatted, as 1.44 MB or as /F:size asks.
@@ -833,24 +883,30 @@ TEST_F(BackupCommand, CtrlCInTheMiddleOfAFile) {
 }
 
 // Ctrl+C between two files, at the first prompt, and the end of input at a
-// key prompt, which counts as Ctrl+C: nothing is erased without a key.
+// key prompt, which stops the command as Ctrl+C does and says that the input
+// ended: nothing is taken or erased without a key. (A box prompts for keys
+// with --prompt.)
 TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
   const std::string one = PatternBytes(100000, 1);
   MakeBigSource({{"ONE.BIN", one}, {"TWO.BIN", PatternBytes(1450000, 2)}});
   const std::string before = FileBytes(Source);
   MapSourceAndBox();
-  for (const std::string& input : {std::string("\x03"), std::string()}) {
-    const DosRun run = RunDosLine("BACKUP C:\\BIG\\*.* A:", input);
+  const struct {
+    std::string Input;
+    std::string Said;
+  } stops[] = {{"\x03", "^C\n"}, {"", "The input ended at the prompt: BACKUP stopped\n"}};
+  for (const auto& stop : stops) {
+    const DosRun run = RunDosLineWithPrompts("BACKUP C:\\BIG\\*.* A:", stop.Input);
     EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_EQ(run.Output, std::string(MasterPrompt) + "^C\n");
+    EXPECT_EQ(run.Output, std::string(KeyedMasterPrompt) + stop.Said);
     EXPECT_EQ(DisketteCount('A'), 0);
   }
   EXPECT_TRUE(FileBytes(Source) == before);
 
   BreakBackupAfterBytes(100000);
-  const DosRun between = RunDosLine("BACKUP C:\\BIG\\*.* A:", "x");
+  const DosRun between = RunDosLineWithPrompts("BACKUP C:\\BIG\\*.* A:", "x");
   EXPECT_EQ(between.ExitCode, 3);
-  EXPECT_EQ(between.Output, std::string(MasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n^C\n");
+  EXPECT_EQ(between.Output, std::string(KeyedMasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n^C\n");
   ASSERT_EQ(DisketteCount('A'), 1);
   const std::string afterOne = FileBytes(Source);
   EXPECT_TRUE(OnlyArchiveBitsCleared(Source, before, afterOne, {"BIG\\ONE.BIN"}));
@@ -858,10 +914,11 @@ TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
   // TWO.BIN does not fit beside ONE.BIN: the prompt for diskette 02 meets
   // the end of input, and diskette 01 ends the set with ONE.BIN alone.
   ChangeSource("mattrib -i '" + Source + "' +a ::/BIG/ONE.BIN");
-  const DosRun atPrompt = RunDosLine("BACKUP C:\\BIG\\*.* A:", "x");
+  const DosRun atPrompt = RunDosLineWithPrompts("BACKUP C:\\BIG\\*.* A:", "x");
   EXPECT_EQ(atPrompt.ExitCode, 3);
   EXPECT_NE(atPrompt.Output.find("\\BIG\\TWO.BIN\n\nInsert backup diskette 02 in drive A: "
-                                 "(DISK0003.IMG)"),
+                                 "(DISK0003.IMG)\nStrike any key when ready\n"
+                                 "The input ended at the prompt: BACKUP stopped\n"),
             std::string::npos)
       << atPrompt.Output;
   EXPECT_EQ(DisketteCount('A'), 2) << "no image is taken for diskette 02";

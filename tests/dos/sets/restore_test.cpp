@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -211,28 +213,37 @@ TEST_F(RestoreTest, WhatItSaysAndAsks) {
       {"UTIL", "C.TXT", "third", 0x20, MarchFirst},
   };
   PutInBox(LayOutSet(files, 2000));
-  MapTarget();
-  MapDisketteBox('A', Box);
-  const DosRun run = RunDosLine("restore a: c:\\*.* /s", "  ");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output,
-            "\n"
-            "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n"
-            "Strike any key when ready \n"
-            "\n"
-            "*** Files were backed up 03-05-1993 ***\n"
-            "\n"
-            "*** Restoring files from drive A: ***\n"
-            "Diskette: 01\n"
-            "\\A.TXT\n"
-            "\\UTIL\\B.DAT\n"
-            "\n"
-            "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
-            "Strike any key when ready \n"
-            "Diskette: 02\n"
-            "\\UTIL\\B.DAT\n"
-            "\\UTIL\\C.TXT\n");
-  EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
+  // A box names each image it takes and goes on; with --prompt it waits
+  // for a key at each, as a diskette drive does.
+  for (const bool prompted : {false, true}) {
+    SCOPED_TRACE(prompted ? "with --prompt" : "a box alone");
+    ResetDrives();
+    EnableDriveWriting();
+    MapTarget();
+    MapDisketteBox('A', Box);
+    const std::string key = prompted ? "Strike any key when ready \n" : "";
+    const DosRun run = prompted ? RunDosLineWithPrompts("restore a: c:\\*.* /s", "  ")
+                                : RunDosLine("restore a: c:\\*.* /s");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Output,
+              "\n"
+              "Insert backup diskette 01 in drive A: (DISK0001.IMG)\n" +
+                  key +
+                  "\n"
+                  "*** Files were backed up 03-05-1993 ***\n"
+                  "\n"
+                  "*** Restoring files from drive A: ***\n"
+                  "Diskette: 01\n"
+                  "\\A.TXT\n"
+                  "\\UTIL\\B.DAT\n"
+                  "\n"
+                  "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n" +
+                  key +
+                  "Diskette: 02\n"
+                  "\\UTIL\\B.DAT\n"
+                  "\\UTIL\\C.TXT\n");
+    EXPECT_EQ(GetDosFile("C:\\UTIL\\B.DAT"), files[1].Bytes);
+  }
 }
 
 // The target's writes are one group commit: however many files and
@@ -379,7 +390,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
-  const DosRun listed = RunDosLine("RESTORE A: C:\\*.* /S /D /P", "k");
+  const DosRun listed = RunDosLineWithPrompts("RESTORE A: C:\\*.* /S /D /P", "k");
   EXPECT_EQ(listed.ExitCode, 0);
   EXPECT_EQ(listed.Output,
             "\n"
@@ -398,7 +409,7 @@ TEST_F(RestoreTest, PromptsOfSlashPAndTheListOfSlashD) {
   EnableDriveWriting();
   MapDrive('C', image);
   MapDisketteBox('A', Box);
-  const DosRun asked = RunDosLine("RESTORE A: C:\\*.* /S /P", "kxNy");
+  const DosRun asked = RunDosLineWithPrompts("RESTORE A: C:\\*.* /S /P", "kxNy");
   EXPECT_EQ(asked.ExitCode, 0);
   const std::string expected =
       "Diskette: 01\n"
@@ -472,7 +483,7 @@ TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
   PutInBox({diskettes[0], diskettes[3]});
   const std::string image = MapTargetWithOldBig();
   MapDisketteBox('A', Box);
-  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kkk");
+  const DosRun run = RunDosLineWithPrompts("RESTORE A: C:\\*.*", "kkk");
   EXPECT_EQ(run.ExitCode, 2) << run.Output;
   const std::string expected =
       "Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
@@ -486,6 +497,23 @@ TEST_F(DisketteChecks, OutOfSequenceIsWarnedAndRestoredAsItIs) {
       "\\Z.TXT\n";
   EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
   ExpectTarget(image, {"\\A.TXT", "\\Z.TXT"});
+}
+
+// Without --prompt no one can say a box's diskette out of sequence is OK:
+// the set ends there, what was restored whole stays, BIG.DAT is given up.
+TEST_F(DisketteChecks, OutOfSequenceInABoxWithoutPromptsEndsTheSet) {
+  const std::vector<HandDiskette> diskettes = LayOutSet(ChainFiles(), 1000);
+  PutInBox({diskettes[0], diskettes[3]});
+  const std::string image = MapTargetWithOldBig();
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*");
+  EXPECT_EQ(run.ExitCode, 4) << run.Output;
+  EXPECT_NE(run.Output.find("Insert backup diskette 02 in drive A: (DISK0002.IMG)\n"
+                            "WARNING! Diskette is out of sequence\n"
+                            "DISK0002.IMG holds backup diskette 04, not 02: the set ends here\n"),
+            std::string::npos)
+      << run.Output;
+  ExpectTarget(image, {"\\A.TXT"});
 }
 
 // The box holds no image for diskette 02: what diskette 01 held whole is
@@ -551,8 +579,8 @@ TEST_F(DisketteChecks, DisketteOfAnotherSetWritesNothing) {
 
 // A set whose last part of BIG.DAT never comes: the set's last diskette
 // ends with a part that goes on (flags 0x02), or the next diskette starts
-// with another file. BIG.DAT is given up, the old one kept (and a BIG.DAT
-// the target did not hold is not made); the rest is restored; exit code 2.
+// with another file, or holds it marked not backed up successfully. BIG.DAT is given up, the old
+// one kept (and a BIG.DAT the target did not hold is not made); the rest is restored; exit code 2.
 TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
   HandDiskette alone;
   alone.Blocks = {
@@ -564,6 +592,11 @@ TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
   HandDiskette second;
   second.Sequence = 2;
   second.Blocks = {HandBlock{"", {HandRecord{"Q.TXT", 0x03, 3, 1, "qqq", 0x20, MarchFirst}}}};
+  // BIG.DAT's last part there, but marked not backed up successfully.
+  HandDiskette notBackedUp = second;
+  notBackedUp.Blocks[0].Records.insert(
+      notBackedUp.Blocks[0].Records.begin(),
+      HandRecord{"BIG.DAT", 0x01, 1500, 2, PatternBytes(800, 13), 0x20, MarchFirst});
   const struct {
     const char* What;
     std::vector<HandDiskette> Set;
@@ -575,6 +608,10 @@ TEST_F(DisketteChecks, FileWhoseNextPartNeverComesIsGivenUp) {
        {firstOfTwo, second},
        {"\\A.TXT", "\\Q.TXT"},
        "its next part is not on backup diskette 02"},
+      {"its last part was not backed up",
+       {firstOfTwo, notBackedUp},
+       {"\\A.TXT", "\\Q.TXT"},
+       "it was not backed up whole"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.What);
@@ -842,6 +879,69 @@ TEST_F(RestoreTest, FullTargetIsSaidAndHarmsNothing) {
   EXPECT_FALSE(tree.count("\\DATA\\AFTER.TXT"));
 }
 
+// On a folder drive an alias follows the order of the host's names: the
+// file backed up as LONGFI~1.DOC ("Long File Namf.document") is LONGFI~2.DOC
+// once "Long File Name.document" is added, which takes LONGFI~1.DOC. That
+// file, new since the backup, is replaced only when the user says so, asked
+// by the host file's name; answered No, or at the end of input, both host
+// files stay as they are and the exit code is 2. A name that is no alias,
+// and an alias whose file has not changed since, are restored unasked.
+TEST_F(RestoreTest, AliasThatNowStandsForANewHostFileIsNotReplacedUnasked) {
+  const std::string folder = ScratchFolder() + "/drive";
+  const std::string backedUp = folder + "/Long File Namf.document";
+  const std::string added = folder + "/Long File Name.document";
+  PutHostFile(backedUp, "the bytes backed up");
+  PutHostFile(folder + "/readme.txt", "readme backed up");
+  const auto mapDrives = [&] {
+    ResetDrives();
+    EnableDriveWriting();
+    MapDrive('C', folder);
+    MapDisketteBox('A', Box);
+    SelectDrive('C');
+  };
+  mapDrives();
+  const DosRun backup = RunDosLine("BACKUP C:\\*.* A: /S", "k");
+  ASSERT_EQ(backup.ExitCode, 0) << backup.Output;
+  PutHostFile(added, "never backed up");
+  PutHostFile(folder + "/readme.txt", "readme changed");
+  const std::string question =
+      "WARNING! File \\LONGFI~1.DOC\n"
+      "is the host file \"Long File Name.document\", changed or new since the backup\n"
+      "Replace the file (Y/N)?";
+  const struct {
+    const char* Input;
+    const char* Answer;
+    int ExitCode;
+    const char* AddedAfter;
+  } answers[] = {
+      {"k", "N", 2, "never backed up"},  // the end of input
+      {"kn", "N", 2, "never backed up"},
+      {"ky", "Y", 0, "the bytes backed up"},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.Input);
+    PutHostFile(added, "never backed up");
+    mapDrives();
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", answer.Input);
+    EXPECT_EQ(run.ExitCode, answer.ExitCode) << run.Output;
+    EXPECT_NE(run.Output.find(question + std::string(answer.Answer) + "\n"), std::string::npos)
+        << run.Output;
+    EXPECT_EQ(run.Output.find("LONGFI~2.DOC\nis the host file"), std::string::npos)
+        << "asked of a file that had not changed";
+    if (answer.ExitCode == 2) {
+      EXPECT_TRUE(HasLine(run.Output,
+                          "*** Not able to restore file \\LONGFI~1.DOC: the host file "
+                          "\"Long File Name.document\" is kept ***"))
+          << run.Output;
+    }
+    ResetDrives();
+    EXPECT_EQ(FileBytes(added), answer.AddedAfter);
+    EXPECT_EQ(FileBytes(backedUp), "the bytes backed up");
+    EXPECT_EQ(FileBytes(folder + "/readme.txt"), "readme backed up") << "README.TXT is no alias";
+    PutHostFile(folder + "/readme.txt", "readme changed");
+  }
+}
+
 // RESTORE onto a folder drive: directories made, each file's bytes, its
 // date and time as the host's modification time, its attribute byte
 // without the archive bit in user.DOSATTRIB and read-only as the write
@@ -851,10 +951,24 @@ TEST_F(RestoreTest, OntoAFolderDrive) {
   PutInBox(LayOutSet(files, SampleCapacity));
   const std::string folder = ScratchFolder() + "/drive";
   fs::create_directories(folder);
+  // Files that are there already keep the extended attributes the user gave
+  // them (one of them over three diskettes).
+  const std::string comment = "kept by the user";
+  for (const std::string name : {"/AUTOEXEC.BAT", "/WORK/REPORT.DOC"}) {
+    PutHostFile(folder + name, "old");
+    if (setxattr((folder + name).c_str(), "user.comment", comment.data(), comment.size(), 0) != 0)
+      GTEST_SKIP() << "the scratch folder's file system keeps no user extended attributes";
+  }
   MapDrive('D', folder);
   MapDisketteBox('A', Box);
   const DosRun run = RunDosLine("RESTORE A: D:\\*.* /S", "kkkk");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const std::string name : {"/AUTOEXEC.BAT", "/WORK/REPORT.DOC"}) {
+    char value[32] = {};
+    const ssize_t got = getxattr((folder + name).c_str(), "user.comment", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), comment)
+        << name;
+  }
   for (const HandFile& file : files) {
     SCOPED_TRACE(PathOf(file));
     std::string host = PathOf(file).substr(1);
@@ -1027,6 +1141,111 @@ TEST_F(RestoreTest, BackupSetChoosesAnOlderSet) {
   }
 }
 
+// --backup-set all: every set of the box, the oldest first, and each file
+// from its newest backup only, so that it ends as that backup has it even
+// where the request would pass over a file restored from an older set (/N:
+// only missing files). A later block of the same set (an add-on) is newer
+// than an earlier one.
+TEST_F(RestoreTest, EverySetEachFileFromItsNewestBackup) {
+  PutInBox(LayOutSet({{"", "V.TXT", "one", 0x20, MarchFirst},
+                      {"", "ONLY1.TXT", "only in the first", 0x20, MarchFirst},
+                      {"", "W.TXT", "w one", 0x20, MarchFirst}},
+                     100000),
+           1);
+  // The second set over two diskettes, W.TXT across both.
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "W.TXT", PatternBytes(3000, 61), 0x20, NewYear}},
+                     2000),
+           2);
+  // The newest: V.TXT in the master, SUB\X.TXT, and V.TXT again added later.
+  PutInBox(LayOutSet({{"", "V.TXT", "three", 0x20, MarchFirst},
+                      {"SUB", "X.TXT", "x", 0x20, MarchFirst},
+                      {"", "V.TXT", "newest", 0x20, NewYear}},
+                     100000),
+           4);
+  for (const char* line : {"RESTORE A: C:\\*.* /S", "RESTORE A: C:\\*.* /S /N"}) {
+    SCOPED_TRACE(line);
+    ResetDrives();
+    EnableDriveWriting();
+    MapTarget(0);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunWithSet(AllBackupSets, line, "");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(GetDosFile("C:\\V.TXT"), "newest");
+    EXPECT_EQ(GetDosFile("C:\\W.TXT"), PatternBytes(3000, 61));
+    EXPECT_EQ(GetDosFile("C:\\ONLY1.TXT"), "only in the first");
+    EXPECT_EQ(GetDosFile("C:\\SUB\\X.TXT"), "x");
+    // Each file written once, from its newest backup; the sets in order.
+    // (W.TXT is shown for each of its two parts.)
+    const std::vector<std::string> lines = Lines(run.Output);
+    const std::pair<const char*, int> shown[] = {
+        {"\\V.TXT", 1}, {"\\W.TXT", 2}, {"\\ONLY1.TXT", 1}, {"\\SUB\\X.TXT", 1}};
+    for (const auto& [path, times] : shown)
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), path), times) << path << "\n" << run.Output;
+    const std::size_t third = run.Output.find("*** Backup set 3 of drive A: (DISK0001.IMG) ***");
+    const std::size_t second =
+        run.Output.find("*** Backup set 2 of drive A: (DISK0002.IMG-DISK0003.IMG) ***");
+    const std::size_t first = run.Output.find("*** Backup set 1 of drive A: (DISK0004.IMG) ***");
+    EXPECT_TRUE(third < second && second < first && first != std::string::npos) << run.Output;
+  }
+  // The program's own option.
+  ResetDrives();
+  const std::string image = ScratchFolder() + "/target.img";
+  MakeWriteTestVolume(WriteTestVolumes()[0], image, false);
+  const ProgramRun all = RunDosProgram("--drive C=" + image + " --diskettes A=" + Box +
+                                           " --backup-set ALL /C 'RESTORE A: C:\\*.* /S'",
+                                       "");
+  EXPECT_EQ(all.Status, 0) << all.Output << all.Errors;
+  EXPECT_EQ(MtoolsTree(image).at("\\V.TXT").Bytes, "newest");
+  EXPECT_EQ(MtoolsTree(image).at("\\ONLY1.TXT").Bytes, "only in the first");
+}
+
+// --list-sets' facts of each set: the images it spans, the day and time
+// its last diskette was written, its files and bytes, and what BACKUP kept
+// of how it was started and what was added since.
+TEST_F(RestoreTest, SetsOfABoxDescribed) {
+  PutInBox(LayOutSet({{"", "V.TXT", "one", 0x20, MarchFirst}}, 100000), 1);
+  PutInBox(LayOutSet({{"", "V.TXT", "two", 0x20, MarchFirst},
+                      {"", "W.TXT", PatternBytes(3000, 61), 0x20, NewYear}},
+                     2000),
+           2);
+  MapDisketteBox('A', Box);
+  EXPECT_TRUE(SetDisketteNote('A', 2, "master +2"));
+  const std::vector<BackupSetDetails> sets = DescribeBackupSetsInBox('A');
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].Set.FirstImage, 1);
+  EXPECT_EQ(sets[0].Files, 1);
+  EXPECT_EQ(sets[0].Bytes, 3u);
+  EXPECT_FALSE(sets[0].History.Known) << "a set written elsewhere keeps no history";
+  EXPECT_EQ(sets[1].Set.FirstImage, 2);
+  EXPECT_EQ(sets[1].Set.ImageCount, 2);
+  EXPECT_EQ(sets[1].Files, 2) << "W.TXT's two parts are one file";
+  EXPECT_EQ(sets[1].Bytes, 3003u);
+  EXPECT_EQ(sets[1].Month * 100 + sets[1].Day + sets[1].Year * 10000, 19930305);
+  EXPECT_TRUE(sets[1].TimeKnown);
+  EXPECT_EQ(sets[1].Hours * 100 + sets[1].Minutes, 1830);
+  EXPECT_TRUE(sets[1].History.Known);
+  EXPECT_FALSE(sets[1].History.StartedByAddOn);
+  EXPECT_EQ(sets[1].History.AddOns, 2);
+  EXPECT_EQ(DisketteInDrive('A'), 3) << "the diskette in the drive is put back";
+
+  const struct {
+    std::string Note;
+    bool Known;
+    bool ByAddOn;
+    int AddOns;
+  } notes[] = {{"master", true, false, 0},     {"add-on", true, true, 0},
+               {"add-on +12", true, true, 12}, {"master +", false, false, 0},
+               {"backup", false, false, 0},    {"", false, false, 0}};
+  for (const auto& note : notes) {
+    ASSERT_TRUE(SetDisketteNote('A', 1, note.Note));
+    const SetHistory history = ReadSetHistory('A', 1);
+    EXPECT_EQ(history.Known, note.Known) << note.Note;
+    EXPECT_EQ(history.StartedByAddOn, note.ByAddOn) << note.Note;
+    EXPECT_EQ(history.AddOns, note.AddOns) << note.Note;
+  }
+}
+
 // Ctrl+C at a key prompt or at /P's question, and the end of input at a
 // key prompt, stop the command with exit code 3: what was restored stays,
 // the file in the middle of its parts is given up, the old one kept.
@@ -1048,7 +1267,7 @@ TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
        "RESTORE A: C:\\*.*",
        "k",
        {"\\A.TXT"},
-       "Strike any key when ready ^C\n"},
+       "Strike any key when ready \nThe input ended at the prompt: RESTORE stopped\n"},
       {"Ctrl+C at diskette 01",
        "RESTORE A: C:\\*.*",
        "\x03",
@@ -1066,7 +1285,7 @@ TEST_F(DisketteChecks, CtrlCStopsTheCommand) {
     EnableDriveWriting();
     const std::string image = MapTargetWithOldBig();
     MapDisketteBox('A', Box);
-    const DosRun run = RunDosLine(test.Line, test.Keys);
+    const DosRun run = RunDosLineWithPrompts(test.Line, test.Keys);
     EXPECT_EQ(run.ExitCode, 3) << run.Output;
     const std::string ending = test.Ending;
     ASSERT_GE(run.Output.size(), ending.size()) << run.Output;
@@ -1090,8 +1309,8 @@ TEST_F(DisketteChecks, StopEndsTheCommandWithNoMoreOutput) {
                         << "'\n"
                            "mkfifo keys\n"
                            "'"
-                        << STASHFIX_DOS_BINARY << "' --drive C='" << image << "' --diskettes A='"
-                        << Box
+                        << STASHFIX_DOS_BINARY << "' --prompt --drive C='" << image
+                        << "' --diskettes A='" << Box
                         << "' /C 'RESTORE A: C:\\*.*' < keys > out 2> err &\n"
                            "pid=$!\n"
                            "exec 3> keys\n"
@@ -1177,6 +1396,92 @@ TEST_F(RestoreTest, BoxWithoutASet) {
   fs::remove(BoxImage(Box, 1));
   MapDisketteBox('A', Box);
   EXPECT_EQ(RunDosLine("RESTORE A: C:\\*.*", "k").Output, "Source does not contain backup files\n");
+}
+
+// A box whose images cannot start a set says of each which diskette it is
+// and what is wrong with it: an image that is no FAT volume, one that is
+// empty or all zeros, a broken boot sector, a CONTROL.001 that says it is
+// diskette 0 or 2, a sound diskette 02 with no 01 before it. So does a
+// diskette of a set that cannot be read where the set goes on.
+TEST_F(RestoreTest, ImagesThatCannotBeReadSayWhy) {
+  HandDiskette first;
+  first.Blocks = {HandBlock{"", {HandRecord{"A.TXT", 0x03, 2, 1, "aa", 0x20, MarchFirst}}}};
+  const std::string control = HandControlBytes(first);
+  const auto sayingDiskette = [&control](char number) {
+    std::string bytes = control;
+    bytes[9] = number;
+    return bytes;
+  };
+  const std::string image = BoxImage(Box, 1);
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    std::string Line;
+  } cases[] = {
+      {"no FAT volume", [&] { PutHostFile(image, std::string(1474560, '\x5A')); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: not a FAT "
+       "volume (bad boot sector signature))"},
+      {"empty", [&] { PutHostFile(image, ""); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: the image is "
+       "empty)"},
+      {"all zeros", [&] { PutHostFile(image, std::string(1474560, '\0')); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: it holds only "
+       "zeros)"},
+      {"a broken boot sector",
+       [&] {
+         MakeSetDisketteImage(image, first);
+         std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(11);
+         file.write("\0\0", 2);  // no bytes per sector
+       },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (the diskette is not formatted: not a FAT "
+       "volume (bytes per sector 0))"},
+      {"CONTROL.001 says diskette 0",
+       [&] { MakeSetDisketteImage(image, 1, sayingDiskette('\0'), "aa", first.Written); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (CONTROL.001: it says it is diskette 0)"},
+      {"CONTROL.001 says diskette 2",
+       [&] { MakeSetDisketteImage(image, 1, sayingDiskette('\2'), "aa", first.Written); },
+       "Backup diskette 01 (DISK0001.IMG) is damaged (CONTROL.001: it says it is diskette 2)"},
+      {"diskette 02 alone",
+       [&] {
+         HandDiskette second = first;
+         second.Sequence = 2;
+         MakeSetDisketteImage(image, second);
+       },
+       "Backup diskette 02 (DISK0001.IMG) does not follow its set's backup diskette 01 in the "
+       "box"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    ResetDrives();
+    EnableDriveWriting();
+    fs::remove_all(Box);
+    fs::create_directories(Box);
+    test.Make();
+    MapTarget(0);
+    MapDisketteBox('A', Box);
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "k");
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Output, test.Line + "\nSource does not contain backup files\n");
+  }
+
+  // The set's diskette 02 is no FAT volume.
+  ResetDrives();
+  EnableDriveWriting();
+  fs::remove_all(Box);
+  HandDiskette notLast = first;
+  notLast.Last = false;
+  PutInBox({notLast});
+  PutHostFile(BoxImage(Box, 2), std::string(1474560, '\x5A'));
+  MapTarget(0);
+  MapDisketteBox('A', Box);
+  const DosRun run = RunDosLine("RESTORE A: C:\\*.*", "kk");
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_TRUE(HasLine(run.Output,
+                      "Backup diskette 02 (DISK0002.IMG) is damaged (the diskette is not "
+                      "formatted: not a FAT volume (bad boot sector signature)): nothing was "
+                      "restored from it"))
+      << run.Output;
 }
 
 // Command lines RESTORE cannot use: DOS's message, exit code 4, and no

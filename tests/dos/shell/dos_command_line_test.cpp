@@ -151,4 +151,62 @@ TEST_F(DosCommandLine, WithoutDrivesItSaysHowToMapOne) {
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
 }
 
+// --list-sets lists and ends: with /C, or with no diskette box mapped, it is
+// refused; a box that is not there stays not there; an empty one says so.
+TEST_F(DosCommandLine, ListSetsNeedsABoxAndMakesNothing) {
+  const std::string box = ScratchFolder() + "/no box yet";
+  const struct {
+    std::string Arguments;
+    int Status;
+    std::string Output;
+    std::string Errors;
+  } cases[] = {
+      {"--diskettes A=" + ShellQuoted(box) + " --list-sets", 0,
+       "The diskette box of drive A: holds no backup set\n", ""},
+      {"--drive C=" + ShellQuoted(Sixteen) + " --list-sets", 2, "",
+       "stashfix-dos: --list-sets lists the sets of a diskette box: give one with --diskettes "
+       "A=FOLDER\n"},
+      {"--diskettes A=" + ShellQuoted(box) + " --list-sets /C VER", 2, "",
+       "stashfix-dos: --list-sets lists the backup sets and ends: it takes no /C\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunStashfixDos("", c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << c.Arguments;
+    EXPECT_EQ(run.Output, c.Output) << c.Arguments;
+    EXPECT_EQ(run.Errors, c.Errors) << c.Arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(box)) << "a listing made the box";
+}
+
+// -h and -V are --help and --version, before any drive is needed; after /C
+// they are words of the command line. The version is told as stashfix tells it.
+TEST(DosCommandLineOptions, HelpAndVersionInTheirShortFormsToo) {
+  const ProgramRun help = RunStashfixDos("", "--help");
+  const ProgramRun version = RunStashfixDos("", "--version");
+  ASSERT_EQ(help.Status, 0) << help.Errors;
+  ASSERT_EQ(version.Status, 0) << version.Errors;
+  EXPECT_EQ(help.Output.rfind("Usage: stashfix-dos ", 0), 0u) << help.Output;
+  const struct {
+    std::string Arguments;
+    const ProgramRun& Same;
+  } cases[] = {{"-h", help}, {"-V", version}, {"--drive C=no-such.img -h", help}};
+  for (const auto& c : cases) {
+    const ProgramRun run = RunStashfixDos("", c.Arguments);
+    EXPECT_EQ(run.Status, 0) << c.Arguments << ": " << run.Errors;
+    EXPECT_EQ(run.Output, c.Same.Output) << c.Arguments;
+  }
+  const std::vector<std::string> lines = LinesOf(version.Output);
+  ASSERT_EQ(lines.size(), 5u) << version.Output;
+  EXPECT_EQ(lines[0].rfind("stashfix-dos ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], LicenceCopyrightLine());
+  EXPECT_EQ(lines[2], "License MIT: <https://opensource.org/licenses/MIT>.");
+  EXPECT_EQ(lines[3], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
+  // After /C a -h is the line's (here an unknown command), not help.
+  const ProgramRun line =
+      RunStashfixDos("", "--drive C=" + ShellQuoted(FixtureImage("fat_16")) + " /C -h");
+  EXPECT_EQ(line.Status, 1) << line.Output << line.Errors;
+  EXPECT_NE(line.Output.find("Bad command or file name"), std::string::npos) << line.Output;
+}
+
 }  // namespace

@@ -154,7 +154,8 @@ TEST_F(Diskettes, BoxChoosesTakesAndEjects) {
   EXPECT_EQ(DisketteImageName('B', 1), "DISK0001.IMG");
   EXPECT_EQ(std::filesystem::file_size(box + "/DISK0001.IMG"), 1474560u);
   EXPECT_EQ(ErrorNumberOf([] { FindFirstEntry("B:\\*.*", 0x37); }), DeviceIoError);
-  EXPECT_EQ(ErrorMessageOf([] { CreateFile("B:\\X"); }), "the diskette is not formatted");
+  EXPECT_EQ(ErrorMessageOf([] { CreateFile("B:\\X"); }),
+            "the diskette is not formatted: it holds only zeros");
   FormatDrive('B', 1440, "FIRST");
   PutDosFile("B:\\ONE.TXT", "one");
   EXPECT_EQ(InsertNewDiskette('B'), 2);
@@ -209,7 +210,6 @@ TEST_F(Diskettes, WhatIsRefused) {
   const std::vector<Case> cases{
       {file + "/box", "the folder cannot be made (Not a directory)"},
       {file, "is a file, not a folder"},
-      {unwritable, "the folder cannot be written"},
       {gap,
        "DISK0002.IMG is missing (the images are numbered from DISK0001.IMG on, without a gap)"},
       {"", "the folder name is empty"},
@@ -222,6 +222,17 @@ TEST_F(Diskettes, WhatIsRefused) {
   }
   EXPECT_EQ(ErrorMessageOf([&] { MapDisketteBox('C', folder + "/box"); }),
             "a diskette drive is A: or B:");
+  // A box whose folder takes no file is a write-protected set's: it is
+  // mapped to be read, and takes no new diskette.
+  MapDisketteBox('A', unwritable);
+  const std::string protectedText = "the diskette box is write-protected (its folder " +
+                                    std::filesystem::canonical(unwritable).string() +
+                                    " cannot be written)";
+  EXPECT_EQ(ErrorMessageOf([] { CheckDisketteBoxWritable('A'); }), protectedText);
+  EXPECT_EQ(ErrorMessageOf([] { InsertNewDiskette('A'); }), protectedText);
+  EXPECT_EQ(DisketteCount('A'), 0);
+  ResetDrives();
+  EnableDriveWriting();
 
   const std::string box = folder + "/box";
   MapDisketteBox('A', box);
@@ -240,7 +251,9 @@ TEST_F(Diskettes, WhatIsRefused) {
   ResetDrives();
   EnableDriveWriting();
   MapDrive('A', box + "/DISK0001.IMG");
-  EXPECT_EQ(ErrorMessageOf([&] { MapDisketteBox('B', box); }), "is mapped as A: already");
+  EXPECT_EQ(ErrorMessageOf([&] { MapDisketteBox('B', box); }),
+            "holds the image of drive A: (" + box +
+                "/DISK0001.IMG); a diskette box shares its folder with no other drive");
   // Only a diskette is formatted: not drive C:, nor an image of a hard disk.
   ResetDrives();
   EnableDriveWriting();

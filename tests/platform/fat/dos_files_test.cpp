@@ -660,6 +660,45 @@ TEST_F(FileServices, AttributeChangeWritesOneEntryAndNothingElse) {
   }
 }
 
+// A file open to read tells when another program changed its entry on the
+// disk (its size, first cluster, date, time or attribute byte), whatever the
+// drive's own listing still says; our own changes to other entries of its
+// sector are not changes of it.
+TEST_F(FileServices, FileChangedOnDiskSeesTheEntryAsTheDiskHoldsIt) {
+  for (const WriteTestVolume& volume : WriteTestVolumes()) {
+    SCOPED_TRACE(volume.Name);
+    const std::string image = MapNewVolume(volume, true);
+    PutDosFile("C:\\OLDDIR\\WATCHED.TXT", "watched bytes");
+    PutDosFile("C:\\OLDDIR\\OTHER.TXT", "other bytes");
+    const std::string before = FileBytes(image);
+    const Layout layout = LayoutOf(before);
+    const std::size_t entry =
+        EntryOffset(before, layout,
+                    FirstCluster(before, layout,
+                                 EntryOffset(before, layout, layout.RootCluster, "OLDDIR     ")),
+                    "WATCHED TXT");
+    for (const std::size_t field :
+         {std::size_t{11}, std::size_t{22}, std::size_t{24}, std::size_t{26}, std::size_t{28}}) {
+      SCOPED_TRACE("entry byte " + std::to_string(field));
+      const int handle = OpenFile("C:\\OLDDIR\\WATCHED.TXT", FileAccess::Read);
+      EXPECT_FALSE(FileChangedOnDisk(handle));
+      SetAttributes("C:\\OLDDIR\\OTHER.TXT", 0x00);
+      EXPECT_FALSE(FileChangedOnDisk(handle));
+      std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(entry + field));
+      file.put(static_cast<char>(before[entry + field] ^ 0x01));
+      file.flush();
+      EXPECT_TRUE(FileChangedOnDisk(handle));
+      file.seekp(static_cast<std::streamoff>(entry + field));
+      file.put(before[entry + field]);
+      file.close();
+      EXPECT_FALSE(FileChangedOnDisk(handle));
+      CloseFile(handle);
+      SetAttributes("C:\\OLDDIR\\OTHER.TXT", 0x20);
+    }
+  }
+}
+
 // Dates and times: set on an entry, on a handle before it is closed, or the
 // clock's at close; mdir and mcopy -m read them back to the two seconds.
 TEST_F(FileServices, DatesAndTimesAsSetOrAsTheClockSays) {

@@ -92,6 +92,29 @@ TEST(DosAliases, EachHostNameGetsItsDosName) {
   }
 }
 
+// An alias is a name made for a host name: not the name itself, nor the
+// name upper-cased.
+TEST(DosAliases, WhichNamesAreAliases) {
+  const struct {
+    const char* Host;
+    const char* Dos;
+    bool Alias;
+  } cases[] = {
+      {"README.TXT", "README.TXT", false},
+      {"readme.txt", "README.TXT", false},
+      {"readme.txt", "README~1.TXT", true},  // the twin of a README.TXT
+      {"Long File Name.document", "LONGFI~1.DOC", true},
+      {"LONGFI~1.DOC", "LONGFI~1.DOC", false},  // a host name that looks like one
+      {".profile", "PROFIL~1", true},
+      {"caf\xc3\xa9.txt", "CAF\x82.TXT", false},  // cp437 has é; ASCII upper-cased
+      {"a\xe2\x82\xac.txt", "A_~1.TXT", true},    // cp437 lacks the euro sign
+  };
+  for (const auto& name : cases) {
+    SCOPED_TRACE(std::string(name.Host) + " as " + name.Dos);
+    EXPECT_EQ(IsAliasOf(PaddedFormOf(name.Dos), name.Host), name.Alias);
+  }
+}
+
 // Names given later (a directory read again, a file made meanwhile) never
 // take a name in use, whatever its case.
 TEST(DosAliases, NamesInUseAreNeverGivenAgain) {

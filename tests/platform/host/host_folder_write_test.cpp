@@ -5,11 +5,14 @@
 // success; and a drive mapped without writing is never changed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,7 +22,9 @@
 #include "platform/core/dos_date_time.h"
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
+#include "platform/drives/dos_drives_internal.h"
 #include "platform/drives/dos_files.h"
+#include "platform/host/host_folder.h"
 #include "tests/support/fat_write_support.h"
 #include "tests/support/folder_test_support.h"
 #include "tests/support/shell_quoted.h"
@@ -52,6 +57,16 @@ std::string ModifiedAt(const std::string& path) {
   return text;
 }
 
+// The value of the extended attribute name of path, or nothing.
+std::optional<std::string> ExtendedAttributeOf(const std::string& path, const std::string& name) {
+  std::string value(4096, '\0');
+  const ssize_t got = lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+  if (got < 0)
+    return std::nullopt;
+  value.resize(static_cast<std::size_t>(got));
+  return value;
+}
+
 // The names in a folder, sorted, to see that nothing was left behind.
 std::vector<std::string> HostNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -59,6 +74,13 @@ std::vector<std::string> HostNames(const std::string& folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// C:'s root is read again from the host when next asked for, so that a
+// file made there meanwhile is seen.
+void ForgetFolderListingOfRoot() {
+  DriveVolume& volume = VolumeOf(DriveOf('C'));
+  ForgetFolderListing(volume, volume.RootKey());
 }
 
 class FolderWrites : public ::testing::Test {
@@ -92,6 +114,78 @@ class FolderWrites : public ::testing::Test {
 
 using FolderReadOnly = FolderWrites;
 using FolderWithoutAttributes = FolderWrites;
+
+// A file that a host program changes while DOS has it open: reads give the
+// bytes the host file holds and no more (one cut short reads short, never
+// padded), and the handle tells that the file changed, in each way a host
+// program changes one, or changed after it was listed and before it was
+// opened. A file opened to write keeps what is left of it.
+TEST_F(FolderWrites, FilesChangedOnTheHostReadAsTheyAreAndSaySo) {
+  const std::string bytes = std::string(1000, 'a') + std::string(1000, 'b');
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Change;
+  } changes[] = {
+      {"cut short", [](const std::string& path) { fs::resize_file(path, 1500); }},
+      {"grown", [](const std::string& path) { fs::resize_file(path, 2500); }},
+      {"written in place",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(10);
+         file << "changed";
+       }},
+      {"replaced by a rename, the same size and time",
+       [](const std::string& path) {
+         PutHostFile(path + ".new", std::string(2000, 'c'));
+         ASSERT_EQ(RunCommand("touch -r " + ShellQuoted(path) + " " + ShellQuoted(path + ".new")),
+                   0);
+         fs::rename(path + ".new", path);
+       }},
+      {"removed", [](const std::string& path) { fs::remove(path); }},
+  };
+  MapForWriting();
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.Name);
+    PutHostFile(Host("WATCHED.DAT"), bytes);
+    ForgetFolderListingOfRoot();
+    const int handle = OpenFile("C:\\WATCHED.DAT", FileAccess::Read);
+    EXPECT_FALSE(FileChangedOnDisk(handle));
+    change.Change(Host("WATCHED.DAT"));
+    EXPECT_TRUE(FileChangedOnDisk(handle));
+    CloseFile(handle);
+  }
+
+  // Cut short: the rest is not read as zeros.
+  PutHostFile(Host("SHORT.DAT"), bytes);
+  ForgetFolderListingOfRoot();
+  int handle = OpenFile("C:\\SHORT.DAT", FileAccess::Read);
+  EXPECT_EQ(FileSize(handle), 2000u);
+  fs::resize_file(Host("SHORT.DAT"), 1200);
+  std::string read(2000, '\0');
+  EXPECT_EQ(ReadFile(handle, reinterpret_cast<std::uint8_t*>(read.data()), read.size()), 1200u);
+  EXPECT_EQ(read.substr(0, 1200), bytes.substr(0, 1200));
+  EXPECT_EQ(ReadFile(handle, reinterpret_cast<std::uint8_t*>(read.data()), read.size()), 0u);
+  CloseFile(handle);
+
+  // Changed between its listing and its opening.
+  PutHostFile(Host("LISTED.DAT"), bytes);
+  ForgetFolderListingOfRoot();
+  GetEntryDetails("C:\\LISTED.DAT");
+  PutHostFile(Host("LISTED.DAT"), bytes + "more");
+  handle = OpenFile("C:\\LISTED.DAT", FileAccess::Read);
+  EXPECT_TRUE(FileChangedOnDisk(handle));
+  CloseFile(handle);
+
+  // Opened to write, then cut short on the host: what is written goes into
+  // what is left.
+  PutHostFile(Host("WRITTEN.DAT"), bytes);
+  ForgetFolderListingOfRoot();
+  handle = OpenFile("C:\\WRITTEN.DAT", FileAccess::Write);
+  fs::resize_file(Host("WRITTEN.DAT"), 100);
+  WriteFile(handle, reinterpret_cast<const std::uint8_t*>("XY"), 2);
+  CloseFile(handle);
+  EXPECT_EQ(FileBytes(Host("WRITTEN.DAT")), "XY" + bytes.substr(2, 98));
+}
 
 // A new file: its bytes on the host, the archive bit without an attribute
 // written (a file without one reads as changed), the time of its closing
@@ -243,6 +337,37 @@ TEST_F(FolderWrites, NewContentTakesTheOldOnesPlaceAtClose) {
   ResetDrives();  // the handle dropped without Close
   EXPECT_EQ(FileBytes(Host("OLD.TXT")), "new");
   EXPECT_EQ(HostNames(Folder), (std::vector<std::string>{"EDIT.TXT", "OLD.TXT", "readme.txt"}));
+}
+
+// The new content of a file gets every extended attribute the old one had
+// (a comment, a binary value, and for root one of trusted.*), then its own
+// user.DOSATTRIB, Samba's record after the NUL kept; those of security.*
+// are the host's to give a new file, and are not copied.
+TEST_F(FolderWrites, NewContentKeepsTheOtherExtendedAttributes) {
+  const std::string path = Host("NOTES.TXT");
+  PutHostFile(path, "old");
+  std::vector<std::pair<std::string, std::string>> kept = {
+      {"user.comment", "the March figures"},
+      {"user.checksum", std::string("\0\x01\xff", 3)},
+  };
+  if (RunningAsRoot())
+    kept.emplace_back("trusted.origin", "scanner");
+  for (const auto& [name, value] : kept) {
+    if (setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) != 0)
+      GTEST_SKIP() << "the scratch folder's file system keeps no " << name;
+  }
+  SetDosAttributeValue(path, std::string("0x00\0samba", 10));
+  const bool labelled =
+      RunningAsRoot() && setxattr(path.c_str(), "security.stashfix-test", "x", 1, 0) == 0;
+  MapForWriting();
+  PutDosFile("C:\\NOTES.TXT", "the new content");
+  EXPECT_EQ(FileBytes(path), "the new content");
+  for (const auto& [name, value] : kept)
+    EXPECT_EQ(ExtendedAttributeOf(path, name), value) << name;
+  EXPECT_EQ(DosAttributeValueOf(path), std::string("0x20\0samba", 10));
+  if (labelled) {
+    EXPECT_EQ(ExtendedAttributeOf(path, "security.stashfix-test"), std::nullopt);
+  }
 }
 
 // Files given up instead of closed change nothing on the host: a replaced

@@ -62,7 +62,8 @@ TEST(CommandInterpreter, HandsExactlySwitchAndLineAsTwoArguments) {
   }
 }
 
-TEST(CommandInterpreter, WaitsForTheInterpreterAndIgnoresItsExitStatus) {
+// A failing exit code is the caller's to read, not an error of the start.
+TEST(CommandInterpreter, WaitsForTheInterpreterWhateverItsExitStatus) {
   const std::string folder = ScratchFolder();
   const std::string done = folder + "/done.txt";
   ComspecSetting comspec(WriteScript(folder, "sleep 0.3\necho finished >'" + done + "'\nexit 3\n"));
@@ -204,6 +205,84 @@ TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {
       EXPECT_EQ(error->Place, "RunCommandLine COMSPEC=" + *c.Comspec);
     }
   }
+}
+
+// A program that only reads its drives gives its shared locks up while the
+// interpreter runs, so that our DOS started there may write them, and takes
+// them back afterwards: another writer is refused again.
+TEST(CommandInterpreter, TheLocksOnTheDrivesAreGivenUpWhileItRuns) {
+  ResetDrives();
+  const std::string folder = ScratchFolder();
+  const std::string image = folder + "/disk.img";
+  std::filesystem::copy_file(FixtureImage("fat_16"), image);
+  MapDrive('C', image);
+  const std::string writer =
+      ShellQuoted(STASHFIX_DOS_BINARY) + " --drive C=" + ShellQuoted(image) + " /C DIR";
+  const std::string status = folder + "/status";
+  ComspecSetting comspec(
+      WriteScript(folder, writer + " >/dev/null 2>&1 </dev/null\necho $? >" + status + "\n"));
+  EXPECT_FALSE(ErrorOfRun("BACKUP C:\\*.* A: /S"));
+  EXPECT_EQ(FileBytes(status), "0\n") << "the writer the interpreter started was refused";
+  const std::string errors = folder + "/errors";
+  const int after = std::system((writer + " >/dev/null 2>" + errors + " </dev/null").c_str());
+  EXPECT_EQ(WIFEXITED(after) ? WEXITSTATUS(after) : -1, 2);
+  EXPECT_EQ(FileBytes(errors),
+            "stashfix-dos: --drive C=" + image + ": is in use by another program\n");
+  ResetDrives();
+}
+
+}  // namespace
+
+namespace {
+
+// How the interpreter ended comes back: its exit code, or the signal that
+// ended it.
+TEST(CommandInterpreter, TellsHowTheInterpreterEnded) {
+  const std::string folder = ScratchFolder();
+  const struct {
+    std::string Body;
+    int ExitCode;
+    int Signal;
+  } cases[] = {
+      {"exit 0\n", 0, 0},
+      {"exit 4\n", 4, 0},
+      {"exit 255\n", 255, 0},
+      {"kill -TERM $$\n", 0, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    const ComspecSetting comspec(WriteScript(folder, c.Body));
+    const CommandEnd end = RunCommandLine("BACKUP C:\\*.* A: /S /F");
+    EXPECT_TRUE(end.Known) << c.Body;
+    EXPECT_EQ(end.ExitCode, c.ExitCode) << c.Body;
+    EXPECT_EQ(end.Signal, c.Signal) << c.Body;
+  }
+}
+
+// The check made before an automated backup from the command line says
+// why COMSPEC cannot be started, without starting anything.
+TEST(CommandInterpreter, ProblemOfComspecIsSaidBeforeAnyStart) {
+  const std::string folder = ScratchFolder();
+  const std::string notExecutable = folder + "/not-executable.sh";
+  std::ofstream(notExecutable) << "echo never\n";
+  const RecordingInterpreter working("");
+  const std::string script = working.Script();
+  const struct {
+    std::optional<std::string> Comspec;
+    std::string Problem;
+  } cases[] = {
+      {std::nullopt, "COMSPEC is not set"},
+      {std::string(), "COMSPEC is not set"},
+      {folder + "/no-such-shell",
+       "COMSPEC=" + folder + "/no-such-shell: No such file or directory"},
+      {notExecutable, "COMSPEC=" + notExecutable + ": Permission denied"},
+      {folder, "COMSPEC=" + folder + ": not a program"},
+      {script, ""},
+  };
+  for (const auto& c : cases) {
+    const ComspecSetting comspec(c.Comspec);
+    EXPECT_EQ(CommandInterpreterProblem(), c.Problem) << c.Comspec.value_or("(unset)");
+  }
+  EXPECT_EQ(working.Record(), "") << "nothing was started";
 }
 
 }  // namespace

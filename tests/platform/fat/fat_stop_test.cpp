@@ -210,11 +210,11 @@ FsckReport CheckStoppedImage(const StoppedOperation& operation, const std::strin
   for (const auto& [path, item] : prepared) {
     if (operation.Touched.count(path) != 0 || item.Directory)
       continue;
-    [&] {
-      ASSERT_TRUE(tree.count(path)) << path << " is gone " << when;
-      EXPECT_TRUE(tree.at(path).Bytes == item.Bytes) << path << " changed " << when;
-      EXPECT_EQ(tree.at(path).Entry.Attributes, item.Entry.Attributes) << path;
-    }();
+    [&tree, &when](const std::string& kept, const MtoolsItem& was) {
+      ASSERT_TRUE(tree.count(kept)) << kept << " is gone " << when;
+      EXPECT_TRUE(tree.at(kept).Bytes == was.Bytes) << kept << " changed " << when;
+      EXPECT_EQ(tree.at(kept).Entry.Attributes, was.Entry.Attributes) << kept;
+    }(path, item);
   }
   for (const auto& [path, contents] : operation.Touched) {
     const std::optional<std::string> found =

@@ -31,8 +31,8 @@ namespace {
 constexpr std::string_view UsageText =
     "Usage: stashfix [--drive L=PATH]... [--diskettes L=FOLDER]... [--cd L:\\DIR]\n"
     "                [--printer SINK] [--sound MODE] [--headless] [--keys KEYS]\n"
-    "                [--screen-log FILE] [--report FILE] [--fail-if-changed]\n"
-    "                [--check | --backup OPTION [--target A|B]]\n"
+    "                [--screen-log FILE] [--report FILE [--report-files]]\n"
+    "                [--fail-if-changed] [--check | --backup OPTION [--target A|B]]\n"
     "                [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
@@ -52,11 +52,17 @@ constexpr std::string_view UsageText =
     "  --screen-log FILE  write the screen as text at each key wait and at the end\n"
     "  --report FILE      when the search ends, write what it found for other programs:\n"
     "                     JSON, or CSV when FILE ends in .csv; - is standard output\n"
-    "                     (written there when the run ends)\n"
+    "                     (written there when the run ends); it also gives the changed\n"
+    "                     files where the search does not look (the root's, those in\n"
+    "                     directories the mapping passes over)\n"
+    "  --report-files     list in the report each changed file of every directory it\n"
+    "                     gives: name, size, date, time, long name, path from the root\n"
     "  --fail-if-changed  end with status 3 instead of 0 when a directory requires backup\n"
     "  --check            map and search with no terminal, screen or key; print one line\n"
-    "                     (C: 19 of 41 directories require backup (46.3%)) and end\n"
-    "                     with 0, or 3 when a directory requires backup\n"
+    "                     (C: 19 of 41 directories require backup (46.3%)), ended\n"
+    "                     by (and N changed files where the search does not look: see\n"
+    "                     --report) when there are such; end with 0, or 3 when a\n"
+    "                     directory requires backup\n"
     "  --backup OPTION    with no terminal, screen or key, run the automated backup of\n"
     "                     option 2 to 5 of the backup options window through COMSPEC\n"
     "                     and print how its BACKUP commands ended\n"
@@ -86,6 +92,7 @@ struct CommandLine {
   SessionOptions Session;
   std::string ScreenLog;
   std::string Report;  // --report: a file, "-" for standard output, "" for none
+  bool ReportFiles = false;
   bool FailIfChanged = false;
   RunMode Mode;
   bool TargetGiven = false;
@@ -141,6 +148,7 @@ enum class Option {
   Keys,
   ScreenLog,
   Report,
+  ReportFiles,
   FailIfChanged,
   Check,
   Backup,
@@ -163,7 +171,7 @@ constexpr KnownOption KnownOptions[] = {
     {"--report", Option::Report, true},     {"--fail-if-changed", Option::FailIfChanged, false},
     {"--check", Option::Check, false},      {"--backup", Option::Backup, true},
     {"--target", Option::Target, true},     {"--help", Option::Help, false},
-    {"--version", Option::Version, false},
+    {"--version", Option::Version, false},  {"--report-files", Option::ReportFiles, false},
 };
 
 // Writes the report kept for standard output; "" or why it could not be.
@@ -204,6 +212,8 @@ std::string TargetDriveOf(const std::string& value) {
 void RefuseWhatAnUnattendedRunCannotUse(const CommandLine& line) {
   if (line.TargetGiven && line.Mode.Kind != RunKind::Backup)
     throw BadOption{"--target goes with --backup"};
+  if (line.ReportFiles && line.Report.empty())
+    throw BadOption{"--report-files goes with --report"};
   if (line.Mode.Kind == RunKind::Screens)
     return;
   const std::string mode = line.Mode.Kind == RunKind::Check ? "--check" : "--backup";
@@ -290,6 +300,9 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       if (value.empty())
         throw BadOption{"--report wants a file name, or - for standard output"};
       line.Report = value;
+      break;
+    case Option::ReportFiles:
+      line.ReportFiles = true;
       break;
     case Option::FailIfChanged:
       line.FailIfChanged = true;
@@ -403,11 +416,13 @@ void OpenScreenLogFile(const std::string& path) {
     throw BadOption{"--screen-log " + path + ": " + why};
 }
 
-void OpenReportFile(const std::string& target) {
+void OpenReportFile(const std::string& target, bool listFiles) {
   if (target.empty())
     return;
   if (const std::string why = OpenMachineReport(target); !why.empty())
     throw BadOption{"--report " + target + ": " + why};
+  if (listFiles)
+    ListFilesInMachineReport();
 }
 
 // The drives first, then the diskette boxes; a letter is mapped once,
@@ -484,7 +499,7 @@ void SetUpPc(const CommandLine& line) {
   // A check or a backup from the command line sounds nothing unless a WAV is asked for.
   OpenSoundOutput(line.Mode.Kind != RunKind::Screens && !line.SoundGiven ? "off" : line.SoundMode);
   OpenScreenLogFile(line.ScreenLog);
-  OpenReportFile(line.Report);
+  OpenReportFile(line.Report, line.ReportFiles);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "run/run_values.h"
 #include "run/title_screen.h"
 #include "scan/backup_search.h"
+#include "scan/blind_spots.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 
@@ -131,6 +132,11 @@ void RunProgram() {
   SearchBackupNeeded();
   SearchSeconds = ReadClockSeconds() - searchStart;
   SearchEnded = true;
+  // What the search does not look at, for the report and the check's line
+  // alone: looked for after the timed phases, and only when one of them
+  // will say it.
+  if (ChosenRunMode.Kind == RunKind::Check || MachineReportWanted())
+    FindBlindSpots();
   WriteMachineReport();
 
   switch (ChosenRunMode.Kind) {
@@ -148,9 +154,10 @@ void RunProgram() {
   ShowMainMenu();
 }
 
-std::string CheckSummaryText() {
-  if (!SearchEnded)
-    return "";
+namespace {
+
+// The search's answer in words.
+std::string SearchSummaryText() {
   const std::string drive = RootPath.substr(0, 2);
   const int directories = MappedCount - 1;
   if (BackupCount == 0) {
@@ -161,6 +168,21 @@ std::string CheckSummaryText() {
   return drive + " " + std::to_string(BackupCount) + " of " + DirectoriesText(directories) +
          (BackupCount == 1 ? " requires" : " require") + " backup (" +
          MakePercentText(BackupCount, MappedCount) + "%)";
+}
+
+}  // namespace
+
+std::string CheckSummaryText() {
+  if (!SearchEnded)
+    return "";
+  std::string text = SearchSummaryText();
+  // Changed files the answer cannot count, where the report says where.
+  if (BlindSpotsFound && BlindSpotChangedFiles > 0) {
+    text += " (and " + std::to_string(BlindSpotChangedFiles) +
+            (BlindSpotChangedFiles == 1 ? " changed file" : " changed files") +
+            " where the search does not look: see --report)";
+  }
+  return text;
 }
 
 void ShowMainMenu() {
@@ -197,5 +219,6 @@ void ResetProgramState() {
   StartTime = {};
   StartUtcOffsetMinutes = 0;
   ResetMachineReport();
+  ResetBlindSpots();
   ResetBackupJobs();
 }

@@ -25,7 +25,10 @@ constexpr int ChangedExitStatus = 3;
 
 // The one line a check gives for standard output once the search has ended:
 // "C: 19 of 41 directories require backup (46.3%)", or "C: all 41
-// directories are current"; "" before the search has ended.
+// directories are current"; "" before the search has ended. When files
+// whose attribute byte is exactly 0x20 lie where the search does not look
+// (the root's own, those of directories the mapping passes over), it ends
+// "(and 2 changed files where the search does not look: see --report)".
 std::string CheckSummaryText();
 
 // Seconds since midnight from the BIOS tick count, one tick resolution.

@@ -6,9 +6,9 @@
 #   - the same shape made twice gives the same bytes;
 #   - the generator's own count of what the walk maps and of what requires
 #     backup, the floor reader's and the program's are one and the same;
-#   - a root holding a file without an extension stops both the floor
-#     reader and the program, and a cut-off image stops the floor reader,
-#     each with an error instead of an answer.
+#   - a root holding a file without an extension is mapped alike by the
+#     floor reader and the program (the file is passed over), and a cut-off
+#     image stops the floor reader with an error instead of an answer.
 # The large shapes are checked the same way by hand (README, "Measured").
 #
 #   bench/check_scale_volumes.sh GENERATOR FLOOR_READER PROGRAM WORK_DIR [SHAPE...]
@@ -121,15 +121,15 @@ root_offset=$((data_offset + ($(field "$image" 44 4) - 2) * 8 * 512))
 [ "$(dd if="$image" bs=1 skip=$((root_offset + 3 * 32)) count=11 status=none)" = "COMMAND COM" ] ||
   fail "the fourth root entry of fat32-1000x10 is not COMMAND.COM"
 printf '   ' | dd of="$image" bs=1 seek=$((root_offset + 3 * 32 + 8)) conv=notrunc status=none
-if message=$("$floor" "$image" 2>&1); then
-  fail "the floor reader answered for a root holding a file without an extension: $message"
-fi
-grep -q "without an extension is a file" <<<"$message" ||
-  fail "the floor reader's message does not say why: $message"
+message=$("$floor" "$image" 2>&1) ||
+  fail "the floor reader stopped at a root holding a file without an extension: $message"
+floor_directories=$(awk '{print $2}' <<<"$message")
 status=0
-(cd "$work" && "$program" --drive "C=$image" --headless --sound off --keys '\e\eq' >/dev/null 2>&1) ||
-  status=$?
-[ "$status" -eq 1 ] || fail "the program ended with status $status on a root holding a file without an extension"
+check=$(cd "$work" && "$program" --drive "C=$image" --check 2>&1) || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 3 ] ||
+  fail "the program ended with status $status on a root holding a file without an extension: $check"
+grep -q " $floor_directories directories" <<<"$check" ||
+  fail "the program and the floor reader count differently past a root file without an extension: $check / $message"
 
 "$generator" fat32-1000x10 "$image" >/dev/null
 truncate -s $((data_offset + 4096)) "$image"

@@ -3,8 +3,9 @@
 // needs. It reads the boot sector, then the first FAT in large sequential
 // reads, then each directory cluster once with one pread, and applies the
 // program's rules while it parses:
-//   - the first level is every root entry without an extension, of any
-//     attribute byte, but not the volume label (each must be a directory);
+//   - the first level is every root directory without an extension, of any
+//     attribute byte, but not the volume label (a root file without an
+//     extension is passed over, as the program passes it over);
 //   - below it, a directory is mapped when its name has no extension and
 //     its attribute byte is exactly 0x10, breadth first within each
 //     first-level branch;
@@ -208,7 +209,7 @@ bool ParseEntries(const Volume& volume, const std::uint8_t* bytes, std::size_t c
       if (!noExtension)
         continue;
       if ((attributes & DirectoryBit) == 0)
-        Fail("a root entry without an extension is a file: the program stops there");
+        continue;  // a file without an extension: the program passes it over
       parsed.Subdirectories.push_back(cluster);
       continue;
     }

@@ -1,8 +1,16 @@
 // The whole program, start to quit, on a large host folder as drive C:,
-// beside the time `find FOLDER -printf ''` takes to walk the same tree and
-// the time `getfattr -R FOLDER` takes to read its extended attributes: the
-// goal is a run no longer than the two together. The peak memory is that of
-// the benchmark's process, which made the tree when it was not there.
+// beside a floor walker of the bench's own: one thread that reads each
+// directory of the tree in one readdir pass, through a descriptor opened
+// from its parent's, and reads each entry's user.DOSATTRIB with one
+// getxattr (getxattrat by the directory's descriptor where the kernel has
+// it, as the program reads it; else lgetxattr by the directory's
+// /proc/self/fd path), and does nothing else: no status of any entry, no
+// DOS names, no sorting. The goal is a run no longer than 1.2 times the
+// floor walker's. Each round runs the two one after the other, so that the
+// ratio of each round is taken side by side; the figures are the medians
+// of the rounds. `find FOLDER -printf ''` and `getfattr -R FOLDER` are
+// timed beside them for comparison. The peak memory is that of the
+// benchmark's process, which made the tree when it was not there.
 //
 //   bench_folder_run [--descriptors] [FOLDER]
 //
@@ -17,10 +25,16 @@
 // attribute is in user.DOSATTRIB with the archive bit cleared, except in every fourth directory one
 // file without the attribute (archive set) and a hidden one with it (which does not count): 2,000
 // directories require backup.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +86,108 @@ long PeakResidentKib() {
       return std::stol(line.substr(6));
   }
   return -1;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// getxattrat(2) of Linux 6.13 on: not in the C library yet, the same number
+// on every architecture of the common system call table.
+#if defined(SYS_getxattrat)
+constexpr long GetXattrAtCall = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long GetXattrAtCall = 464;
+#else
+constexpr long GetXattrAtCall = -1;
+#endif
+
+struct XattrArguments {
+  std::uint64_t Value = 0;
+  std::uint32_t Size = 0;
+  std::uint32_t Flags = 0;
+};
+
+// What the floor walker saw: directories read (the root included), entries
+// and the entries whose attribute it read (a value, or none).
+struct FloorCounts {
+  long Directories = 0;
+  long Entries = 0;
+  long Attributes = 0;
+};
+
+// The attribute of the entry called name in the open directory: one call.
+long ReadEntryAttribute(int directory, const char* name, bool byDescriptor, char* buffer,
+                        std::size_t size) {
+  if (byDescriptor) {
+    XattrArguments arguments;
+    arguments.Value = reinterpret_cast<std::uintptr_t>(buffer);
+    arguments.Size = static_cast<std::uint32_t>(size);
+    return syscall(GetXattrAtCall, directory, name, AT_SYMLINK_NOFOLLOW, "user.DOSATTRIB",
+                   &arguments, sizeof arguments);
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+  return lgetxattr(path.c_str(), "user.DOSATTRIB", buffer, size);
+}
+
+// One readdir pass over the open directory (which it closes), one getxattr
+// per entry, then the same for each subdirectory, opened from this one.
+void WalkFloor(int directory, bool byDescriptor, FloorCounts& counts) {
+  DIR* listing = fdopendir(directory);
+  if (listing == nullptr) {
+    close(directory);
+    return;
+  }
+  ++counts.Directories;
+  std::vector<std::string> subdirectories;
+  char buffer[256];
+  while (const dirent* found = readdir(listing)) {
+    const char* name = found->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+      continue;
+    ++counts.Entries;
+    if (ReadEntryAttribute(directory, name, byDescriptor, buffer, sizeof buffer) >= 0)
+      ++counts.Attributes;
+    if (found->d_type == DT_DIR)
+      subdirectories.emplace_back(name);
+  }
+  for (const std::string& name : subdirectories) {
+    const int child =
+        openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (child >= 0)
+      WalkFloor(child, byDescriptor, counts);
+  }
+  closedir(listing);
+}
+
+// The floor walker over the whole tree; byDescriptor as the kernel offers.
+FloorCounts RunFloorWalker(const fs::path& root, bool byDescriptor) {
+  FloorCounts counts;
+  const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) {
+    std::perror(("bench_folder_run: " + root.string()).c_str());
+    std::exit(1);
+  }
+  WalkFloor(top, byDescriptor, counts);
+  return counts;
+}
+
+// True when the kernel answers getxattrat (Linux 6.13 on).
+bool KernelHasGetXattrAt(const fs::path& root) {
+  if (GetXattrAtCall < 0)
+    return false;
+  const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  char buffer[256];
+  XattrArguments arguments;
+  arguments.Value = reinterpret_cast<std::uintptr_t>(buffer);
+  arguments.Size = sizeof buffer;
+  errno = 0;
+  syscall(GetXattrAtCall, top, ".", 0, "user.DOSATTRIB", &arguments, sizeof arguments);
+  const bool offered = errno != ENOSYS && errno != EPERM;
+  close(top);
+  return offered;
 }
 
 void SetAttribute(const fs::path& path, const std::string& value) {
@@ -141,41 +257,45 @@ int main(int argc, char** argv) {
     MakeTree(folder);
   const std::string quoted = ShellQuoted(folder.string());
 
-  // Each figure is the best of Rounds runs, so that other work on the
-  // machine does not decide the comparison; everything is in the cache.
-  constexpr int Rounds = 5;
+  // Each round times the floor walker, the program, find and getfattr one
+  // after the other; everything is in the cache (a round before them all
+  // warms it).
+  constexpr int Rounds = 7;
+  const bool floorByDescriptor = !descriptors && KernelHasGetXattrAt(folder);
   TimedCommand("find " + quoted + " -printf '' && getfattr -R " + quoted + " > /dev/null");
-  double findSeconds = 1e9;
-  double getfattrSeconds = 1e9;
+  RunFloorWalker(folder, floorByDescriptor);
+  std::vector<double> floorTimes;
+  std::vector<double> runTimes;
+  std::vector<double> ratios;
+  std::vector<double> findTimes;
+  std::vector<double> getfattrTimes;
+  FloorCounts floorCounts;
+  float lastMapSeconds = 0;
+  float lastSearchSeconds = 0;
   for (int round = 0; round < Rounds; ++round) {
-    findSeconds = std::min(findSeconds, TimedCommand("find " + quoted + " -printf ''"));
-    getfattrSeconds =
-        std::min(getfattrSeconds, TimedCommand("getfattr -R " + quoted + " > /dev/null"));
-  }
-
-  // Esc stops the listing at its first page, a key answers its closing line,
-  // Q quits from the menu.
-  double runSeconds = 1e9;
-  float bestMapSeconds = 0;
-  float bestSearchSeconds = 0;
-  for (int round = 0; round < Rounds; ++round) {
+    auto start = Clock::now();
+    floorCounts = RunFloorWalker(folder, floorByDescriptor);
+    floorTimes.push_back(SecondsSince(start));
+    // Esc stops the listing at its first page, a key answers its closing
+    // line, Q quits from the menu.
     ResetProgramState();
     ResetDrives();
     ResetKeyboard();
-    const auto start = Clock::now();
+    start = Clock::now();
     const int status = RunStashfix(
         {"--headless", "--sound", "off", "--drive", "C=" + folder.string(), "--keys", "\\exq"});
-    const double seconds = SecondsSince(start);
+    runTimes.push_back(SecondsSince(start));
+    ratios.push_back(runTimes.back() / floorTimes.back());
     if (status != 0) {
       std::cerr << "bench_folder_run: the run ended with status " << status << "\n";
       return 1;
     }
-    if (seconds < runSeconds) {
-      runSeconds = seconds;
-      bestMapSeconds = MapSeconds;
-      bestSearchSeconds = SearchSeconds;
-    }
+    lastMapSeconds = MapSeconds;
+    lastSearchSeconds = SearchSeconds;
+    findTimes.push_back(TimedCommand("find " + quoted + " -printf ''"));
+    getfattrTimes.push_back(TimedCommand("getfattr -R " + quoted + " > /dev/null"));
   }
+  const double ratio = Median(ratios);
 
   std::printf("folder                     %s\n", folder.string().c_str());
   std::printf("attributes read by        %s\n",
@@ -184,14 +304,24 @@ int main(int argc, char** argv) {
   std::printf(
       "directories to back up     %d (%s)\n", BackupCount,
       argc > 1 || BackupCount == ExpectedBackupDirectories ? "as made" : "NOT as made: 2000");
-  std::printf("MapSeconds                 %.3f s\n", static_cast<double>(bestMapSeconds));
-  std::printf("SearchSeconds              %.3f s\n", static_cast<double>(bestSearchSeconds));
-  std::printf("whole run, start to quit   %.3f s (best of %d)\n", runSeconds, Rounds);
+  std::printf("MapSeconds                 %.3f s (last round)\n",
+              static_cast<double>(lastMapSeconds));
+  std::printf("SearchSeconds              %.3f s (last round)\n",
+              static_cast<double>(lastSearchSeconds));
+  std::printf("whole run, start to quit   %.3f s (median of %d)\n", Median(runTimes), Rounds);
+  std::printf(
+      "floor walker               %.3f s (median; %ld directories, %ld entries, "
+      "%ld attributes, by %s)\n",
+      Median(floorTimes), floorCounts.Directories, floorCounts.Entries, floorCounts.Attributes,
+      floorByDescriptor ? "getxattrat" : "lgetxattr of /proc/self/fd paths");
+  std::printf(
+      "run / floor walker         %.3f (median of the rounds' ratios; %.3f to %.3f; "
+      "goal <= 1.2: %s)\n",
+      ratio, *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.2 ? "met" : "NOT met");
   std::printf("peak memory (VmHWM)        %.1f MiB\n",
               static_cast<double>(PeakResidentKib()) / 1024.0);
-  std::printf("find FOLDER -printf ''     %.3f s\n", findSeconds);
-  std::printf("getfattr -R FOLDER         %.3f s\n", getfattrSeconds);
-  std::printf("run / (find + getfattr)    %.3f (goal <= 1.0)\n",
-              runSeconds / (findSeconds + getfattrSeconds));
+  std::printf("find FOLDER -printf ''     %.3f s (median)\n", Median(findTimes));
+  std::printf("getfattr -R FOLDER         %.3f s (median)\n", Median(getfattrTimes));
   return madeHere && BackupCount != ExpectedBackupDirectories ? 1 : 0;
 }

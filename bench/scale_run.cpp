@@ -55,12 +55,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr int DefaultWarmRuns = 5;
+// On the benchmark volume, the program and the floor reader are also run
+// one after the other this many times, and the goal is held against the
+// median of those rounds' ratios: side by side, and not the luck of one run.
+constexpr int FloorRounds = 21;
 constexpr int DefaultColdRuns = 3;
 constexpr double DefaultTimeoutSeconds = 120;
 
-// The benchmark volume of the issue, where the program is held to 1.5 times the floor.
+// The benchmark volume, where the program is held to 1.25 times the floor.
 constexpr std::string_view FloorGoalImage = "fat32-8000x10";
-constexpr double FloorGoal = 1.5;
+constexpr double FloorGoal = 1.25;
 constexpr double WarmMattribGoal = 0.2;
 constexpr double ColdMattribGoal = 0.4;
 constexpr double DepthGoal = 2.0;
@@ -530,6 +534,8 @@ struct Measured {
   // the FAT's size; -1 when strace could not be run.
   long long FatReadBytes = -1;
   long long FatSizeBytes = -1;
+  // On the benchmark volume: each round's program / floor reader wall time.
+  std::vector<double> FloorRatios;
 };
 
 struct Settings {
@@ -697,6 +703,16 @@ void PrintSeriesRow(const char* mode, Tool tool, const Series& series) {
 }
 
 // A ratio of two series' wall times, or nothing when either is missing.
+// The median of the benchmark volume's side-by-side ratios; nothing for another.
+std::optional<double> FloorRatioOf(const Measured& image) {
+  if (image.FloorRatios.empty())
+    return std::nullopt;
+  std::vector<double> ratios = image.FloorRatios;
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t middle = ratios.size() / 2;
+  return ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+}
+
 std::optional<double> WallRatio(const Series& over, const Series& under) {
   if (!over.Usable() || !under.Usable() || under.WallSeconds <= 0)
     return std::nullopt;
@@ -714,7 +730,8 @@ std::string RatioText(std::optional<double> ratio, double goal, bool goalApplies
     return "n/a";
   std::string text = Fixed(*ratio, RatioDecimals(*ratio));
   if (goalApplies)
-    text += " (goal <= " + Fixed(goal, 1) + ": " + Mark(*ratio <= goal) + ")";
+    text += " (goal <= " + Fixed(goal, goal * 10 == std::floor(goal * 10) ? 1 : 2) + ": " +
+            Mark(*ratio <= goal) + ")";
   return text;
 }
 
@@ -745,10 +762,19 @@ void PrintImage(const Measured& image) {
   for (const std::string& problem : image.CountProblems)
     std::printf("  COUNTS DIFFER: %s\n", problem.c_str());
 
-  std::printf("  program / floor, warm      %s\n",
-              RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), FloorGoal,
-                        image.Name == FloorGoalImage)
-                  .c_str());
+  if (image.FloorRatios.empty()) {
+    std::printf("  program / floor, warm      %s\n",
+                RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), 0, false).c_str());
+  } else {
+    std::vector<double> ratios = image.FloorRatios;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf(
+        "  program / floor, warm      %s best of each; median of %zu rounds side by side "
+        "%s (%.3f to %.3f)\n",
+        RatioText(WallRatio(image.Warm[Program], image.Warm[Floor]), 0, false).c_str(),
+        ratios.size(), RatioText(FloorRatioOf(image), FloorGoal, true).c_str(), ratios.front(),
+        ratios.back());
+  }
   std::printf("  program / mattrib, warm    %s\n",
               RatioText(WallRatio(image.Warm[Program], image.Warm[Mattrib]), WarmMattribGoal, true)
                   .c_str());
@@ -796,12 +822,15 @@ std::string WallCell(const Series& series) {
 }
 
 void PrintSummary(const std::vector<Measured>& images) {
-  std::printf("\n== summary (wall times in seconds, best of runs; ok/NO against the goal)\n");
+  std::printf(
+      "\n== summary (wall times in seconds, best of runs; ok/NO against the goal; prog/flr of %s: "
+      "the median of its side-by-side rounds)\n",
+      std::string(FloorGoalImage).c_str());
   std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s | %8s\n", "image", "dirs",
               "backup", "program", "floor", "mattrib", "prog/flr", "prog/mat", "program", "mattrib",
               "prog/mat", "peak MiB", "FAT read");
   std::printf("%-17s %8s %8s | %7s %7s %7s %9s %9s | %7s %7s %9s | %9s | %8s\n", "", "", "", "warm",
-              "warm", "warm", "<=1.5", "<=0.2", "cold", "cold", "<=0.4", "<16/<64", "<=2x");
+              "warm", "warm", "<=1.25", "<=0.2", "cold", "cold", "<=0.4", "<16/<64", "<=2x");
   for (const Measured& image : images) {
     const Series* warm = image.Warm;
     const Series* cold = image.Cold;
@@ -817,7 +846,10 @@ void PrintSummary(const std::vector<Measured>& images) {
                 image.Name.c_str(), Grouped(image.Counts.Directories).c_str(),
                 Grouped(image.Counts.RequiringBackup).c_str(), WallCell(warm[Program]).c_str(),
                 WallCell(warm[Floor]).c_str(), WallCell(warm[Mattrib]).c_str(),
-                Cell(WallRatio(warm[Program], warm[Floor]), -1, floorGoal).c_str(),
+                Cell(image.FloorRatios.empty() ? WallRatio(warm[Program], warm[Floor])
+                                               : FloorRatioOf(image),
+                     -1, floorGoal)
+                    .c_str(),
                 Cell(WallRatio(warm[Program], warm[Mattrib]), -1, WarmMattribGoal).c_str(),
                 WallCell(cold[Program]).c_str(), WallCell(cold[Mattrib]).c_str(),
                 Cell(WallRatio(cold[Program], cold[Mattrib]), -1, ColdMattribGoal).c_str(),
@@ -891,6 +923,15 @@ Measured MeasureImage(const Settings& settings, const std::string& name, const s
   for (int round = 0; round < settings.WarmRuns; ++round) {
     for (int tool = 0; tool < ToolCount; ++tool)
       RunTool(static_cast<Tool>(tool), settings, image, image.Warm[tool]);
+  }
+  for (int round = 0; image.Name == FloorGoalImage && round < FloorRounds; ++round) {
+    const RunFigures program =
+        Launch(CommandOf(Program, settings, image.Path), settings.TimeoutSeconds);
+    const RunFigures floor =
+        Launch(CommandOf(Floor, settings, image.Path), settings.TimeoutSeconds);
+    if (!program.Failure.empty() || !floor.Failure.empty() || floor.WallSeconds <= 0)
+      break;
+    image.FloorRatios.push_back(program.WallSeconds / floor.WallSeconds);
   }
   image.ResidentBeforeMiB = ResidentMiB(path);
   for (int round = 0; round < settings.ColdRuns; ++round) {

@@ -123,7 +123,7 @@ void MakeBackupJobs() {
       JobCount = BackupCount;
       for (int i = 1; i <= BackupCount; ++i) {
         SetJob(
-            i, BackupList[static_cast<size_t>(i)],
+            i, BackupList.PathAt(static_cast<size_t>(i)),
             ChosenBackupOption == BackupOption::AllAddOn ? BackupType::AddOn : BackupType::Master);
       }
       break;

@@ -23,7 +23,7 @@ constexpr int QuitPromptRow = 18;
 
 void ListBackupDirectories(int first) {
   for (int i = 0; i < RowsPerPage && first + i <= BackupCount; ++i) {
-    WriteDirectoryLine(FirstColumnRow + i, BackupList[static_cast<size_t>(first + i)]);
+    WriteDirectoryLine(FirstColumnRow + i, BackupList.PathAt(static_cast<size_t>(first + i)));
   }
 }
 

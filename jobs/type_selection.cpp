@@ -133,7 +133,7 @@ void SelectBackupTypes() {
   int row = FirstColumnRow - 1;
   JobCount = 0;
   for (int d = 1; d <= BackupCount; ++d) {
-    const std::string& path = BackupList[static_cast<size_t>(d)];
+    const std::string& path = BackupList.PathAt(static_cast<size_t>(d));
     ++row;
     if (row == PastLastColumnRow) {
       row = FirstColumnRow;

@@ -77,7 +77,7 @@ void ShowBackupListing() {
     ++pageLine;
     // A path longer than the row is cut at column 80: it never runs into the
     // next entry or the prompt row, nor scrolls the screen from row 22.
-    WriteDirectoryLine(ListFirstRow - 1 + pageLine, BackupList[static_cast<size_t>(entry)]);
+    WriteDirectoryLine(ListFirstRow - 1 + pageLine, BackupList.PathAt(static_cast<size_t>(entry)));
     if (pageLine < ListPageSize || entry == BackupCount)
       continue;
     ++pageNumber;

@@ -23,6 +23,7 @@ namespace {
 const std::string StandardOutputTarget = "-";
 
 std::string ReportTarget;
+bool ReportFilesListed = false;
 ReplacementFile ReportFile;
 std::string HeldReportText;
 std::string ReportFailure;
@@ -76,6 +77,49 @@ OrderedJson JsonTextOrNull(const std::string& text, bool present) {
   return present ? OrderedJson(text) : OrderedJson(nullptr);
 }
 
+// A path of the drive as the report gives it: UTF-8, and its cp437 bytes.
+OrderedJson JsonPathOf(const std::string& cp437) {
+  const ReportText path = ReportTextOf(cp437);
+  return OrderedJson{{"path", path.Utf8}, {"cp437", path.Hex}};
+}
+
+// The changed files of a directory. A long name from the host is given as
+// the host holds it; one that is not UTF-8 is had back exactly from the hex
+// digits of its path's bytes.
+OrderedJson JsonFilesOf(const std::vector<ChangedFile>& files) {
+  OrderedJson list = OrderedJson::array();
+  for (const ChangedFile& file : files) {
+    const ReportText name = ReportTextOf(file.Name);
+    list.push_back(OrderedJson{
+        {"name", name.Utf8},
+        {"cp437", name.Hex},
+        {"long_name", file.LongName ? OrderedJson(*file.LongName) : OrderedJson(nullptr)},
+        {"size", file.Size},
+        {"date", ChangedFileDateText(file.Stamp)},
+        {"time", ChangedFileTimeText(file.Stamp)},
+        {"long_path", file.LongPath},
+        {"long_path_hex", HexOf(file.LongPath)},
+    });
+  }
+  return list;
+}
+
+OrderedJson JsonBlindSpotOf(const ReportedBlindSpot& reported, bool listsFiles) {
+  const BlindSpot& spot = reported.Spot;
+  OrderedJson json = JsonPathOf(spot.Path);
+  json["rule"] = PassOverRuleName(spot.Rule);
+  json["attributes"] =
+      spot.Rule == PassOverRule::Root ? OrderedJson(nullptr) : OrderedJson(spot.Attributes);
+  const ReportText below = ReportTextOf(spot.Below);
+  json["below"] = JsonTextOrNull(below.Utf8, !spot.Below.empty());
+  json["below_cp437"] = JsonTextOrNull(below.Hex, !spot.Below.empty());
+  json["changed_files"] = spot.ChangedFiles;
+  json["unread"] = JsonTextOrNull(spot.Unread, !spot.Unread.empty());
+  if (listsFiles)
+    json["files"] = JsonFilesOf(reported.Files);
+  return json;
+}
+
 // The keys in the order a reader sees them; the library escapes the texts
 // (quotation marks, backslashes, control characters) as JSON requires.
 std::string JsonText(const MachineReport& report) {
@@ -98,11 +142,20 @@ std::string JsonText(const MachineReport& report) {
   json["directories_requiring_backup"] = report.DirectoriesRequiringBackup;
   json["percent_requiring_backup"] = JsonNumberOf(report.PercentText);
   json["directories"] = OrderedJson::array();
-  for (const std::string& directory : report.Directories) {
-    const ReportText path = ReportTextOf(directory);
-    json["directories"].push_back(OrderedJson{{"path", path.Utf8}, {"cp437", path.Hex}});
+  for (std::size_t i = 0; i < report.Directories.size(); ++i) {
+    OrderedJson directory = JsonPathOf(report.Directories[i]);
+    if (report.ListsFiles)
+      directory["files"] = JsonFilesOf(
+          i < report.DirectoryFiles.size() ? report.DirectoryFiles[i] : std::vector<ChangedFile>{});
+    json["directories"].push_back(std::move(directory));
   }
-  return json.dump(2) + "\n";
+  json["changed_files_not_searched"] = report.BlindSpotChangedFiles;
+  json["blind_spots"] = OrderedJson::array();
+  for (const ReportedBlindSpot& spot : report.BlindSpots)
+    json["blind_spots"].push_back(JsonBlindSpotOf(spot, report.ListsFiles));
+  // A host's name that is not UTF-8 is written with U+FFFD in its place
+  // (its bytes stand in long_path_hex).
+  return json.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
 }
 
 // One line "field,value,cp437" of the CSV form.
@@ -110,8 +163,50 @@ std::string CsvLine(std::string_view field, std::string_view value, std::string_
   return std::string(field) + "," + CsvFieldOf(value) + "," + std::string(hex) + "\n";
 }
 
+// The lines of a directory's changed files, after the line of the directory.
+std::string CsvFileLines(const std::vector<ChangedFile>& files) {
+  std::string csv;
+  for (const ChangedFile& file : files) {
+    const ReportText name = ReportTextOf(file.Name);
+    csv += CsvLine("file", name.Utf8, name.Hex);
+    csv += CsvLine("file_long_name", file.LongName ? *file.LongName : "");
+    csv += CsvLine("file_size", std::to_string(file.Size));
+    csv += CsvLine("file_date", ChangedFileDateText(file.Stamp));
+    csv += CsvLine("file_time", ChangedFileTimeText(file.Stamp));
+    csv += CsvLine("file_long_path", file.LongPath, HexOf(file.LongPath));
+  }
+  return csv;
+}
+
+// The places the search does not look at, after the directories: nothing
+// at all when there are none, so that such a report's lines are those
+// scripts have always read.
+std::string CsvBlindSpotLines(const MachineReport& report) {
+  if (report.BlindSpots.empty())
+    return "";
+  std::string csv =
+      CsvLine("changed_files_not_searched", std::to_string(report.BlindSpotChangedFiles));
+  for (const ReportedBlindSpot& reported : report.BlindSpots) {
+    const BlindSpot& spot = reported.Spot;
+    const ReportText path = ReportTextOf(spot.Path);
+    const ReportText below = ReportTextOf(spot.Below);
+    csv += CsvLine("blind_spot", path.Utf8, path.Hex);
+    csv += CsvLine("blind_spot_rule", PassOverRuleName(spot.Rule));
+    csv += CsvLine("blind_spot_attributes",
+                   spot.Rule == PassOverRule::Root ? "" : std::to_string(spot.Attributes));
+    csv += CsvLine("blind_spot_below", below.Utf8, below.Hex);
+    csv += CsvLine("blind_spot_changed_files", std::to_string(spot.ChangedFiles));
+    csv += CsvLine("blind_spot_unread", spot.Unread);
+    if (report.ListsFiles)
+      csv += CsvFileLines(reported.Files);
+  }
+  return csv;
+}
+
 // Three columns: the field, its value, and the cp437 bytes in hex of a text
-// from the drive. The directories follow the summary, one line each.
+// from the drive. The directories follow the summary, one line each (each
+// followed by its files with --report-files), then the places the search
+// does not look at.
 std::string CsvText(const MachineReport& report) {
   const ReportText label = ReportTextOf(report.VolumeLabel);
   std::string csv = "field,value,cp437\n";
@@ -127,11 +222,13 @@ std::string CsvText(const MachineReport& report) {
   csv += CsvLine("directories_mapped", std::to_string(report.DirectoriesMapped));
   csv += CsvLine("directories_requiring_backup", std::to_string(report.DirectoriesRequiringBackup));
   csv += CsvLine("percent_requiring_backup", report.PercentText);
-  for (const std::string& directory : report.Directories) {
-    const ReportText path = ReportTextOf(directory);
+  for (std::size_t i = 0; i < report.Directories.size(); ++i) {
+    const ReportText path = ReportTextOf(report.Directories[i]);
     csv += CsvLine("directory", path.Utf8, path.Hex);
+    if (report.ListsFiles && i < report.DirectoryFiles.size())
+      csv += CsvFileLines(report.DirectoryFiles[i]);
   }
-  return csv;
+  return csv + CsvBlindSpotLines(report);
 }
 
 }  // namespace
@@ -158,7 +255,19 @@ MachineReport GatherMachineReport() {
   report.DirectoriesRequiringBackup = BackupCount;
   report.PercentText = MakePercentText(BackupCount, MappedCount);
   for (int entry = 1; entry <= BackupCount; ++entry)
-    report.Directories.push_back(BackupList[ListIndex(entry)]);
+    report.Directories.push_back(BackupList.PathAt(ListIndex(entry)));
+  report.ListsFiles = ReportFilesListed;
+  if (report.ListsFiles) {
+    for (const std::string& directory : report.Directories)
+      report.DirectoryFiles.push_back(ListChangedFiles(directory));
+  }
+  for (const BlindSpot& spot : BlindSpotList) {
+    ReportedBlindSpot reported{spot, {}};
+    if (report.ListsFiles && spot.Unread.empty())
+      reported.Files = ListChangedFiles(spot.Path);
+    report.BlindSpots.push_back(std::move(reported));
+  }
+  report.BlindSpotChangedFiles = BlindSpotChangedFiles;
   return report;
 }
 
@@ -218,6 +327,14 @@ void WriteMachineReport() {
         "--report " + ReportTarget + ": the report could not be written (" + problem + ")";
 }
 
+bool MachineReportWanted() {
+  return !ReportTarget.empty();
+}
+
+void ListFilesInMachineReport() {
+  ReportFilesListed = true;
+}
+
 std::string MachineReportForStandardOutput() {
   return HeldReportText;
 }
@@ -230,6 +347,7 @@ std::string CloseMachineReport() {
 void ResetMachineReport() {
   DiscardReplacementFile(ReportFile);
   ReportTarget.clear();
+  ReportFilesListed = false;
   HeldReportText.clear();
   ReportFailure.clear();
 }

@@ -1,7 +1,9 @@
 // The report that other programs read (--report FILE, or - for standard
 // output): what the search found, as JSON, or as CSV when FILE ends in ".csv".
 // It holds what the statistics screen and the printed report show, and the
-// directories in the listing's order.
+// directories in the listing's order; then the places the search does not
+// look at that hold changed files; with --report-files, the changed files
+// of each directory and place.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +12,21 @@
 #include <string_view>
 #include <vector>
 
+#include "report/changed_files.h"
+#include "scan/blind_spots.h"
+
 enum class ReportFormat { Json, Csv };
 
 // The value of the JSON form's key "format": the name of the form and its
 // version, which a change that breaks a reader counts up.
 constexpr std::string_view MachineReportFormatName = "stashfix-report/1";
+
+// A place the search does not look at, with its changed files when the
+// report lists files.
+struct ReportedBlindSpot {
+  BlindSpot Spot;
+  std::vector<ChangedFile> Files;
+};
 
 // What the report says, gathered from the run's values. Texts from the drive
 // are cp437, as the drive holds them.
@@ -30,6 +42,14 @@ struct MachineReport {
   int DirectoriesRequiringBackup = 0;
   std::string PercentText;               // as shown: "46.3"
   std::vector<std::string> Directories;  // full paths in the listing's order
+  // With --report-files: each directory's changed files, by its place in
+  // Directories, and each blind spot's.
+  bool ListsFiles = false;
+  std::vector<std::vector<ChangedFile>> DirectoryFiles;
+  // What the search does not look at: the places that hold changed files,
+  // and how many such files they hold in all.
+  std::vector<ReportedBlindSpot> BlindSpots;
+  std::int64_t BlindSpotChangedFiles = 0;
 };
 
 // Csv for a name ending in ".csv" (any case), else Json.
@@ -66,5 +86,10 @@ std::string MachineReportForStandardOutput();
 // At the end of the run: removes a prepared file that was never written.
 // Returns "" or one line saying the report could not be written.
 std::string CloseMachineReport();
+// True when --report asked for a report in this run.
+bool MachineReportWanted();
+// --report-files: the report lists the changed files of each directory and
+// place it gives.
+void ListFilesInMachineReport();
 // No --report (tests run several programs in one process).
 void ResetMachineReport();

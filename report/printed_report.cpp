@@ -59,7 +59,7 @@ std::string PrintStepBytes(PrintStep step, int entry) {
     case PrintStep::Blank:
       return " " + LineEnd;
     case PrintStep::Directory:
-      return BackupList[static_cast<size_t>(entry)] + LineEnd;
+      return BackupList.PathAt(static_cast<size_t>(entry)) + LineEnd;
     case PrintStep::Summary:
       return "Summary:" + NumberText(BackupCount) + " of" + NumberText(MappedCount - 1) +
              " Directories (";

@@ -15,6 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/core/dos_error.h"
 
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/screen.h"
@@ -30,6 +33,7 @@ namespace {
 // no subdirectory. (The archive bit in the mask selects nothing: the archive
 // bit is tested afterwards on the attribute byte.)
 constexpr std::uint8_t FileMask = ArchiveAttribute;
+constexpr std::string_view EveryNamePattern = "*.*";
 
 // Where the search stands: the directories are taken branch by branch, slot
 // by slot. The directories answered without their files being listed are
@@ -53,6 +57,7 @@ SearchPlace PlaceBefore(SearchPlace place) {
 }
 
 struct SearchState {
+  SearchPattern Files;    // every name
   SearchPlace Answered;   // the last directory answered
   SearchPlace LastShown;  // the last directory whose files were shown (branch 1: none)
   bool Unshown = false;   // a directory after it was answered without its files shown
@@ -68,24 +73,41 @@ const std::string& DirectoryAt(const SearchPlace& place) {
   return DirectoryPathText(NumberAt(place));
 }
 
+// The directory opened and the search of its files started: the first file.
+EntryFound FirstFile(const SearchPlace& place) {
+  try {
+    return FindFirstIn(OpenStoredDirectory(NumberAt(place)), State.Files, FileMask);
+  } catch (DosError& error) {
+    NameSearchPlace(error, "FindFirstEntry", NumberAt(place), EveryNamePattern);
+    throw;
+  }
+}
+
+// The name of the directory's last file, "" when it has none.
+std::string LastFile(const SearchPlace& place) {
+  try {
+    return FindLastIn(OpenStoredDirectory(NumberAt(place)), State.Files, FileMask);
+  } catch (DosError& error) {
+    NameSearchPlace(error, "FindLastEntry", NumberAt(place), EveryNamePattern);
+    throw;
+  }
+}
+
 // Lists the directory's files in order, each shown on the progress row,
 // until one whose attribute byte is exactly 0x20. The listing is read to its
 // end when no file settles it, however many files it has. Returns whether
 // one did; shown tells whether any file was shown.
 bool ListDirectoryFiles(const SearchPlace& place, bool& shown) {
-  const std::string& directory = DirectoryAt(place);
-  SetProgressDirectory(directory);
+  SetProgressDirectory(DirectoryAt(place));
   shown = false;
-  for (std::string name = FindFirstEntry(directory + "\\*.*", FileMask); !name.empty();
-       name = FindNextEntry()) {
+  for (EntryFound file = FirstFile(place); file.Found; file = FindNextIn()) {
     if (!shown) {
       shown = true;
       State.LastShown = place;
       State.Unshown = false;
     }
-    ShowProgressEntry(name);
-    // The entry just found, without naming it again by its full path.
-    if (FoundEntryAttributes() == ArchiveAttribute)
+    ShowProgressEntry(DisplayNameOf(file.Name));
+    if (file.Attributes == ArchiveAttribute)
       return true;
   }
   return false;
@@ -102,21 +124,19 @@ void ShowUnshownFiles() {
   State.Unshown = false;
   for (SearchPlace place = State.Answered;
        place.Branch >= 2 && !SameSearchPlace(place, State.LastShown); place = PlaceBefore(place)) {
-    const std::string directory = DirectoryAt(place);
     std::string last;
     if (HoldsChangedFile(NumberAt(place))) {
-      for (std::string name = FindFirstEntry(directory + "\\*.*", FileMask); !name.empty();
-           name = FindNextEntry()) {
-        if (FoundEntryAttributes() == ArchiveAttribute) {
-          last = name;
+      for (EntryFound file = FirstFile(place); file.Found; file = FindNextIn()) {
+        if (file.Attributes == ArchiveAttribute) {
+          last = DisplayNameOf(file.Name);
           break;
         }
       }
     } else {
-      last = FindLastEntry(directory + "\\*.*", FileMask);
+      last = LastFile(place);
     }
     if (!last.empty()) {
-      SetProgressDirectory(directory);
+      SetProgressDirectory(DirectoryAt(place));
       ShowProgressEntry(last);
       State.LastShown = place;
       return;
@@ -184,9 +204,10 @@ void SearchBackupNeeded() {
   // Room for every mapped directory; those found fill it from entry 1 in the
   // order of the search. (Every entry found is a path, never empty, so the
   // list needs no second pass to close gaps.)
-  BackupList.assign(ListIndex(MappedCount) + 1, std::string());
+  BackupList.Clear(ListIndex(MappedCount) + 1);
   BackupCount = 0;
   State = SearchState{};
+  State.Files = SearchPatternOf(EveryNamePattern);
   try {
     // Branch 1, the root, is never searched.
     for (int k = 2; k <= FirstLevelCount; ++k) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "run/run_values.h"
+
 std::vector<std::string> FirstLevelBuffer(FirstLevelCapacity + 1);
 int FirstLevelCount = 0;
 std::vector<std::string> FirstLevelList;
@@ -23,17 +25,22 @@ constexpr std::size_t StoredNameBytes = 8;
 constexpr std::uint32_t WholePath = 0xFF;
 // Depths below this fit in a TableDirectory; a deeper directory is stored
 // with its whole path.
-constexpr std::uint32_t DepthLimit = 1U << 22;
+constexpr std::uint32_t DepthLimit = 1U << 21;
 
 // A stored directory: its parent's number and its name, or (NameLength
-// WholePath) the place of its whole path in PathTexts. Sixteen bytes.
+// WholePath) the place of its whole path in PathTexts; and when KeyKnown,
+// its key on the drive and the slot of its entry in its parent (which
+// opens it with its parent's key). Twenty-four bytes.
 struct TableDirectory {
   std::uint32_t ParentOrText = 0;
-  std::uint32_t Depth : 22 = 0;  // below the nearest directory stored by its path
+  std::uint32_t Depth : 21 = 0;  // below the nearest directory stored by its path
   std::uint32_t NameLength : 8 = 0;
   std::uint32_t HoldsChangedFile : 1 = 0;
   std::uint32_t FilesFitTheRow : 1 = 0;
+  std::uint32_t KeyKnown : 1 = 0;
   std::array<char, StoredNameBytes> Name{};
+  std::uint32_t Key = 0;
+  std::uint32_t Slot = 0;
 };
 
 // In blocks that never move, so that the table grows without copying itself.
@@ -116,6 +123,18 @@ const std::string& DirectoryPathText(DirectoryNumber number) {
   return Memo.Text;
 }
 
+std::size_t DirectoryPathLengthUpTo(DirectoryNumber number, std::size_t limit) {
+  std::size_t length = 0;
+  for (DirectoryNumber at = number; at != 0 && length <= limit;) {
+    const TableDirectory& directory = StoredDirectory(at);
+    if (directory.NameLength == WholePath)
+      return length + PathTexts[directory.ParentOrText].size();
+    length += 1 + directory.NameLength;  // a backslash and the name
+    at = directory.ParentOrText;
+  }
+  return length;
+}
+
 void NoteSearchFacts(DirectoryNumber number, bool holdsChangedFile, bool filesFitTheRow) {
   TableDirectory& directory = StoredDirectory(number);
   directory.HoldsChangedFile = holdsChangedFile ? 1 : 0;
@@ -130,33 +149,63 @@ bool FilesFitTheRow(DirectoryNumber number) {
   return StoredDirectory(number).FilesFitTheRow != 0;
 }
 
-PathListEntry::PathListEntry(PathList& list, std::size_t index)
-    : std::string(list.at(index)), list_(&list), index_(index) {}
-
-PathListEntry& PathListEntry::operator=(const PathListEntry& other) {
-  return *this = static_cast<const std::string&>(other);
+std::optional<DirectoryKey> KeyOfDirectory(DirectoryNumber number) {
+  if (number == 0)
+    return std::nullopt;
+  const TableDirectory& directory = StoredDirectory(number);
+  // One stored by its path is opened by its path: the key noted for it
+  // only gives its subdirectories the key of the directory holding them.
+  if (directory.KeyKnown == 0 || directory.NameLength == WholePath)
+    return std::nullopt;
+  const TableDirectory& parent = StoredDirectory(directory.ParentOrText);
+  if (parent.KeyKnown == 0)
+    return std::nullopt;
+  return DirectoryKey{directory.Key, parent.Key, directory.Slot};
 }
 
-PathListEntry& PathListEntry::operator=(const std::string& text) {
-  list_->SetNumber(index_, StoreDirectoryPath(text));
-  std::string::operator=(text);
-  return *this;
+void NoteDirectoryKey(DirectoryNumber number, std::uint32_t key) {
+  TableDirectory& directory = StoredDirectory(number);
+  directory.Key = key;
+  directory.KeyKnown = 1;
 }
 
-std::string PathList::Iterator::operator*() const {
-  return list_->at(index_);
+DirectoryHandle OpenStoredDirectory(DirectoryNumber number) {
+  if (const std::optional<DirectoryKey> key = KeyOfDirectory(number))
+    return OpenDirectory(RootPath[0], *key);
+  const DirectoryHandle directory = OpenDirectoryAt(DirectoryPathText(number));
+  NoteDirectoryKey(number, directory.Key);
+  return directory;
 }
 
-void PathList::assign(std::size_t count, const std::string& text) {
-  numbers_.assign(count, StoreDirectoryPath(text));
+void NameSearchPlace(DosError& error, std::string_view operation, DirectoryNumber number,
+                     std::string_view pattern) {
+  if (!error.Place.empty())
+    return;
+  error.Place.assign(operation);
+  error.Place += ' ';
+  error.Place += DirectoryPathText(number);
+  error.Place += '\\';
+  error.Place += pattern;
 }
 
-std::string PathList::at(std::size_t index) const {
+std::string PathList::PathAt(std::size_t index) const {
   return DirectoryPathText(numbers_.at(index));
 }
 
-PathList::operator std::vector<std::string>() const {
-  return std::vector<std::string>(begin(), end());
+std::vector<std::string> PathList::Paths() const {
+  std::vector<std::string> paths;
+  paths.reserve(numbers_.size());
+  for (const DirectoryNumber number : numbers_)
+    paths.push_back(DirectoryPathText(number));
+  return paths;
+}
+
+void PathList::SetPath(std::size_t index, std::string_view path) {
+  numbers_.at(index) = StoreDirectoryPath(path);
+}
+
+void PathList::AppendPath(std::string_view path) {
+  numbers_.push_back(StoreDirectoryPath(path));
 }
 
 void PrepareBranchTable() {
@@ -178,8 +227,8 @@ void AddNumberToBranch(int branch, DirectoryNumber number) {
   // more directories below its head than the 19 of a full branch grows, so
   // that no directory is left out.
   const std::size_t slot = ListIndex(BranchSize[ListIndex(branch)]) + 2;
-  if (slot >= slots.size())
-    slots.resize(slot + 1);
+  if (slot >= slots.Size())
+    slots.Resize(slot + 1);
   slots.SetNumber(slot, number);
   ++BranchSize[ListIndex(branch)];
   ++MappedCount;
@@ -191,10 +240,12 @@ void AddToBranch(int branch, const std::string& path) {
   AddNumberToBranch(branch, StoreDirectoryPath(path));
 }
 
-void AddSubdirectory(int branch, int parentSlot, std::string_view name) {
+void AddSubdirectory(int branch, int parentSlot, std::string_view name, const DirectoryKey& key) {
   const DirectoryNumber parent = BranchTable[ListIndex(branch)].NumberAt(ListIndex(parentSlot));
   if (name.size() > StoredNameBytes || parent == 0 ||
       StoredDirectory(parent).Depth + 1U >= DepthLimit) {
+    // Opened by its path: its parent is not at hand to give the key it is
+    // opened with.
     AddNumberToBranch(branch,
                       StoreDirectoryPath(DirectoryPathText(parent) + "\\" + std::string(name)));
     return;
@@ -204,6 +255,9 @@ void AddSubdirectory(int branch, int parentSlot, std::string_view name) {
   directory.Depth = (StoredDirectory(parent).Depth + 1U) & (DepthLimit - 1);
   directory.NameLength = static_cast<unsigned char>(name.size());
   std::memcpy(directory.Name.data(), name.data(), name.size());
+  directory.Key = key.Key;
+  directory.Slot = key.Slot;
+  directory.KeyKnown = 1;
   AddNumberToBranch(branch, Store(directory));
 }
 
@@ -214,7 +268,7 @@ void ResetDirectoryTable() {
   BranchTable.clear();
   BranchSize.clear();
   MappedCount = 0;
-  BackupList.clear();
+  BackupList.Clear();
   BackupCount = 0;
   DirectoryBlocks.clear();
   StoredCount = 0;

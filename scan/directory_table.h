@@ -5,17 +5,21 @@
 // counts them (entry 0 is unused).
 //
 // A directory below the first level is stored once, as its parent and its
-// name, and the lists of branches and of directories requiring backup hold
-// the numbers of the directories stored: a deep tree costs no more memory
-// than a wide one. A list gives each entry's path text when it is read.
+// name, with what opens it on the drive, and the lists of branches and of
+// directories requiring backup hold the numbers of the directories stored:
+// a deep tree costs no more memory than a wide one. A list gives each
+// entry's path text when it is read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/dos_error.h"
+#include "platform/drives/dos_drives.h"
 
 // The position of entry `number` in one of these lists (their counts are
 // int, as the program counts them).
@@ -35,6 +39,9 @@ using DirectoryNumber = std::uint32_t;
 // The path of a stored directory. The text stays until the next call; paths
 // asked for one after another cost only the names in which they differ.
 const std::string& DirectoryPathText(DirectoryNumber number);
+// The length of a stored directory's path, or any length above limit when
+// it is longer than limit: found without making the text.
+std::size_t DirectoryPathLengthUpTo(DirectoryNumber number, std::size_t limit);
 // Stores a directory by its whole path.
 DirectoryNumber StoreDirectoryPath(std::string_view path);
 // What the walk learnt for the search while it listed a directory: whether
@@ -44,93 +51,47 @@ void NoteSearchFacts(DirectoryNumber number, bool holdsChangedFile, bool filesFi
 bool HoldsChangedFile(DirectoryNumber number);
 bool FilesFitTheRow(DirectoryNumber number);
 
-class PathList;
+// What opens a stored directory on the mapped drive: nothing for one stored
+// by its whole path (a first-level directory, one whose name or depth does
+// not fit beside its parent's number), which is opened by its path.
+std::optional<DirectoryKey> KeyOfDirectory(DirectoryNumber number);
+// The key on the drive of a directory stored by its whole path, once it was
+// opened by its path: what opens its subdirectories with it.
+void NoteDirectoryKey(DirectoryNumber number, std::uint32_t key);
 
-// One entry of a PathList as it is read: its path text, which a text
-// assigned to it replaces in the list.
-class PathListEntry : public std::string {
- public:
-  PathListEntry(PathList& list, std::size_t index);
-  PathListEntry(const PathListEntry&) = default;
-  PathListEntry& operator=(const PathListEntry& other);
-  PathListEntry& operator=(const std::string& text);
+// Opens the stored directory on the mapped drive: by its key, or by its path
+// (noting the key it has). Throws DosError as OpenDirectory and
+// OpenDirectoryAt do, with no place named.
+DirectoryHandle OpenStoredDirectory(DirectoryNumber number);
+// Names the place of an error of a search of the stored directory as the
+// search by path names it: operation, the directory's path, a backslash and
+// pattern ("FindFirstEntry C:\UTIL\*.*"), unless it has a place.
+void NameSearchPlace(DosError& error, std::string_view operation, DirectoryNumber number,
+                     std::string_view pattern);
 
- private:
-  PathList* list_;
-  std::size_t index_;
-};
-
-// A list of paths that holds directory numbers. It reads as the list of
-// texts it stood for before (the std::vector<std::string> the tests and the
-// reports read it as): the standard container's names, entries read as
-// texts, texts assigned stored as directories of their own.
+// A list of directories of the table by number, indexed from 1 as the
+// program counts (entry 0 unused); 0 is an empty entry. An entry reads as
+// its path text; a text put into it is stored as a directory of its own.
 class PathList {
  public:
-  class Iterator {
-   public:
-    // NOLINTBEGIN(readability-identifier-naming): the names iterators have.
-    using iterator_category = std::input_iterator_tag;
-    using value_type = std::string;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = std::string;
-    // NOLINTEND(readability-identifier-naming)
-    Iterator() = default;
-    Iterator(const PathList* list, std::size_t index) : list_(list), index_(index) {}
-    std::string operator*() const;
-    Iterator& operator++() {
-      ++index_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++index_;
-      return before;
-    }
-    Iterator operator+(difference_type count) const {
-      return Iterator(list_,
-                      static_cast<std::size_t>(static_cast<difference_type>(index_) + count));
-    }
-    difference_type operator-(const Iterator& other) const {
-      return static_cast<difference_type>(index_) - static_cast<difference_type>(other.index_);
-    }
-    bool operator==(const Iterator& other) const { return index_ == other.index_; }
-    std::size_t Index() const { return index_; }
-
-   private:
-    const PathList* list_ = nullptr;
-    std::size_t index_ = 0;
-  };
-
   PathList() = default;
   explicit PathList(std::size_t count) : numbers_(count, 0) {}
 
-  // NOLINTBEGIN(readability-identifier-naming): the standard container's names.
-  std::size_t size() const { return numbers_.size(); }
-  bool empty() const { return numbers_.empty(); }
-  void clear() { numbers_.clear(); }
-  void resize(std::size_t count) { numbers_.resize(count, 0); }
-  void assign(std::size_t count, const std::string& text);
-  std::string at(std::size_t index) const;
-  Iterator begin() const { return Iterator(this, 0); }
-  Iterator end() const { return Iterator(this, numbers_.size()); }
-  // Appends the texts of [first, last); position is the end.
-  template <typename Input>
-  void insert(Iterator position, Input first, Input last) {
-    (void)position;
-    for (; first != last; ++first)
-      numbers_.push_back(StoreDirectoryPath(*first));
-  }
-  // NOLINTEND(readability-identifier-naming)
+  std::size_t Size() const { return numbers_.size(); }
+  // count empty entries in place of what the list held.
+  void Clear(std::size_t count = 0) { numbers_.assign(count, 0); }
+  // Grows (with empty entries) or shrinks to count entries.
+  void Resize(std::size_t count) { numbers_.resize(count, 0); }
 
-  std::string operator[](std::size_t index) const { return at(index); }
-  PathListEntry operator[](std::size_t index) { return PathListEntry(*this, index); }
-  // The texts of the whole list.
-  operator std::vector<std::string>() const;
+  // The path text of the entry at index ("" for an empty entry).
+  std::string PathAt(std::size_t index) const;
+  // The path texts of every entry, entry 0 included.
+  std::vector<std::string> Paths() const;
+  void SetPath(std::size_t index, std::string_view path);
+  void AppendPath(std::string_view path);
 
   DirectoryNumber NumberAt(std::size_t index) const { return numbers_[index]; }
   void SetNumber(std::size_t index, DirectoryNumber number) { numbers_[index] = number; }
-  void AppendNumber(DirectoryNumber number) { numbers_.push_back(number); }
 
  private:
   std::vector<DirectoryNumber> numbers_;
@@ -140,7 +101,7 @@ class PathList {
 extern std::vector<std::string> FirstLevelBuffer;  // 1..500 and more, exists from program start
 extern int FirstLevelCount;                        // entries used, root included
 extern std::vector<std::string> FirstLevelList;    // 1..FirstLevelCount
-// BranchTable[k][j]: slot j (1 = head) of branch k (1 = root, never expanded).
+// BranchTable[k].PathAt(j): slot j (1 = head) of branch k (1 = root, never expanded).
 extern std::vector<PathList> BranchTable;
 extern std::vector<int> BranchSize;  // 1..FirstLevelCount: directories below each head
 extern int MappedCount;              // every mapped directory once, root included
@@ -156,8 +117,9 @@ void PrepareBranchTable();
 // when needed) and counts it in BranchSize and MappedCount.
 void AddToBranch(int branch, const std::string& path);
 // The same for the directory called name in the directory of slot
-// parentSlot of the branch: its path is that one's, a backslash and name.
-void AddSubdirectory(int branch, int parentSlot, std::string_view name);
+// parentSlot of the branch, opened by key: its path is that one's, a
+// backslash and name.
+void AddSubdirectory(int branch, int parentSlot, std::string_view name, const DirectoryKey& key);
 
 // The table at program start: FirstLevelBuffer of 500 empty entries, nothing else.
 void ResetDirectoryTable();

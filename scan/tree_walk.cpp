@@ -1,14 +1,16 @@
 // The walk of the drive's directory tree: the first level by changing into
-// every directory of the root without an extension, then each branch breadth first by
-// listing its slots in order while they grow. Only one listing is open at a
-// time; the attribute queries do not disturb it.
+// every directory of the root without an extension, then each branch breadth
+// first by listing its slots in order while they grow, each directory opened
+// by what its drive keeps it by. Only one listing is open at a time.
 #include "scan/tree_walk.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
@@ -28,40 +30,125 @@ constexpr std::uint8_t FirstLevelMask =
 constexpr std::uint8_t DeeperLevelMask = DirectoryAttribute;
 constexpr std::string_view NoExtensionPattern = "*.   ";
 
-// Lists the directory of slot `slot` of branch k + "\*.   " and adds every
+// Every ordinary file, read-only ones included, for the search's question.
+constexpr std::uint8_t FileMask = ArchiveAttribute;
+constexpr std::string_view EveryNamePattern = "*.*";
+
+// The two patterns a pass searches each directory with, made once a pass.
+struct WalkPatterns {
+  SearchPattern NoExtension = SearchPatternOf(NoExtensionPattern);
+  SearchPattern EveryName = SearchPatternOf(EveryNamePattern);
+};
+
+// Lists the directory of slot `slot` of branch k for "*.   " and adds every
 // entry whose attribute byte is exactly DirectoryAttribute (0x10) to the
 // branch. Every name of the listing is looked at, however long it is: a
 // directory left out would leave its changed files out of the answer.
 //
-// While the directory is at hand the walk also asks, for the search, whether
-// it holds a changed file (an entry whose attribute byte is exactly 0x20):
-// the drive tells it from this reading, so that the search need not walk
-// down to the directory again; and it notes whether the paths of its files
-// fit the progress row's cleared width.
-void MapSubdirectories(int k, int slot) {
+// While the directory is open the walk also asks, for the search, whether it
+// holds a changed file (an ordinary file whose attribute byte is exactly
+// 0x20), so that the search need not open it again, and notes whether the
+// paths of its files fit the progress row's cleared width.
+void MapSubdirectories(int k, int slot, const WalkPatterns& patterns) {
   const DirectoryNumber number = BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
-  const std::string& directory = DirectoryPathText(number);
-  SetProgressDirectory(directory);
-  static std::string pattern;
-  pattern.assign(directory);
-  pattern += '\\';
-  const std::size_t directoryLength = pattern.size();
-  pattern += NoExtensionPattern;
-  std::string name = FindFirstEntry(pattern, DeeperLevelMask);
-  // (This asks about the directory just opened: the open search goes on.)
-  NoteSearchFacts(number,
-                  DirectoryHoldsAttributes(std::string_view(pattern).substr(0, directoryLength),
-                                           ArchiveAttribute),
-                  PathsFitTheClearedWidth(directoryLength - 1));
-  for (; !name.empty(); name = FindNextEntry()) {
-    // The entry just found, without naming it again by its full path.
-    if (FoundEntryAttributes() == DirectoryAttribute) {
-      AddSubdirectory(k, slot, name);
+  // The directory opened and its search started, as one find first by its
+  // path does (and an error named as that one's).
+  DirectoryHandle directory;
+  EntryFound entry;
+  try {
+    directory = OpenStoredDirectory(number);
+    entry = FindFirstIn(directory, patterns.NoExtension, DeeperLevelMask);
+  } catch (DosError& error) {
+    NameSearchPlace(error, "FindFirstEntry", number, NoExtensionPattern);
+    throw;
+  }
+  // The row is told the directory's path when it is to show a path in it.
+  bool shown = false;
+  for (; entry.Found; entry = FindNextIn()) {
+    if (entry.Attributes == DirectoryAttribute) {
+      const std::string name = DisplayNameOf(entry.Name);
+      if (!shown) {
+        SetProgressDirectory(DirectoryPathText(number));
+        shown = true;
+      }
+      AddSubdirectory(k, slot, name, entry.Directory);
       ShowProgressEntry(name);
     }
   }
+  bool holdsChangedFile = false;
+  for (EntryFound file = FindFirstIn(directory, patterns.EveryName, FileMask); file.Found;
+       file = FindNextIn()) {
+    if (file.Attributes == ArchiveAttribute) {
+      holdsChangedFile = true;
+      break;
+    }
+  }
+  constexpr std::size_t lengthLimit = 80;
+  NoteSearchFacts(number, holdsChangedFile,
+                  PathsFitTheClearedWidth(DirectoryPathLengthUpTo(number, lengthLimit)));
   if (ProgressFrameDue())
     DrawProgress();
+}
+
+// A drive that reads directories ahead (DriveReadsAhead) is told, as the
+// deeper pass goes, of the next directories it will list, in the order it
+// lists them: the rest of the branch being expanded, then the branches
+// after it. Up to AheadWindow directories beyond the one being listed.
+constexpr int AheadWindow = 32;
+struct Announcements {
+  std::vector<int> Through;  // for each branch, the last slot told of (1: none below the head)
+  int Ahead = 0;             // told of and not yet listed
+  int NextBranch = 0;        // after the branch being expanded, the first not wholly told of
+};
+
+Announcements AnnouncementsOfThePass() {
+  Announcements announcements;
+  announcements.Through.assign(ListIndex(FirstLevelCount) + 1, 1);
+  return announcements;
+}
+
+// Called as slot j of branch k is to be listed.
+void AnnounceAhead(Announcements& announcements, int k, int j) {
+  int& throughHere = announcements.Through[ListIndex(k)];
+  if (j <= throughHere)
+    --announcements.Ahead;
+  else
+    throughHere = j;
+  while (announcements.Ahead < AheadWindow) {
+    int branch = k;
+    if (announcements.Through[ListIndex(k)] >= BranchSize[ListIndex(k)] + 1) {
+      int& next = announcements.NextBranch;
+      next = std::max(next, k + 1);
+      while (next <= FirstLevelCount &&
+             announcements.Through[ListIndex(next)] >= BranchSize[ListIndex(next)] + 1) {
+        ++next;
+      }
+      if (next > FirstLevelCount)
+        return;
+      branch = next;
+    }
+    const int slot = ++announcements.Through[ListIndex(branch)];
+    ++announcements.Ahead;
+    const DirectoryNumber number = BranchTable[ListIndex(branch)].NumberAt(ListIndex(slot));
+    if (const std::optional<DirectoryKey> key = KeyOfDirectory(number))
+      ReadDirectoryAhead(RootPath[0], *key);
+  }
+}
+
+// For a drive that reads ahead, the directories of the root that the
+// first-level pass will change into, in the order of its listing (a search
+// of its own before the pass's); none for any other drive.
+std::vector<DirectoryKey> RootDirectoriesToAnnounce() {
+  std::vector<DirectoryKey> directories;
+  if (!DriveReadsAhead(RootPath[0]))
+    return directories;
+  const DirectoryHandle root = OpenRootDirectory(RootPath[0]);
+  for (EntryFound entry = FindFirstIn(root, SearchPatternOf(NoExtensionPattern), FirstLevelMask);
+       entry.Found; entry = FindNextIn()) {
+    if ((entry.Attributes & DirectoryAttribute) != 0)
+      directories.push_back(entry.Directory);
+  }
+  return directories;
 }
 
 // What the row shows is put on the screen before an error leaves a pass
@@ -81,13 +168,20 @@ void MapFirstLevel() {
   int count = 1;
   SetProgressDirectory(RootPath);
   try {
-    for (std::string name =
-             FindFirstEntry(RootPath + std::string(NoExtensionPattern), FirstLevelMask);
-         !name.empty(); name = FindNextEntry()) {
+    // A drive that reads ahead is told of the directories the pass will
+    // change into, up to AheadWindow beyond the one it is at.
+    const std::vector<DirectoryKey> ahead = RootDirectoriesToAnnounce();
+    std::size_t announced = 0;
+    const DirectoryHandle root = OpenRootDirectory(RootPath[0]);
+    for (EntryFound entry = FindFirstIn(root, SearchPatternOf(NoExtensionPattern), FirstLevelMask);
+         entry.Found; entry = FindNextIn()) {
       // A file without an extension (README, LICENSE) is a file: passed
       // over, as the deeper passes pass over theirs.
-      if ((FoundEntryAttributes() & DirectoryAttribute) == 0)
+      if ((entry.Attributes & DirectoryAttribute) == 0)
         continue;
+      for (; announced < ahead.size() && announced < ListIndex(count) + AheadWindow; ++announced)
+        ReadDirectoryAhead(RootPath[0], ahead[announced]);
+      const std::string name = DisplayNameOf(entry.Name);
       const std::string path = RootPath + name;
       // Changing into the directory proves it can be entered: one that
       // cannot ends the run through the disk-error box.
@@ -114,11 +208,12 @@ void MapFirstLevel() {
 }
 
 void MapSecondLevel() {
+  const WalkPatterns patterns;
   try {
     for (int k = 2; k <= FirstLevelCount; ++k) {
-      BranchTable[ListIndex(k)][1] = FirstLevelList[ListIndex(k)];
+      BranchTable[ListIndex(k)].SetPath(1, FirstLevelList[ListIndex(k)]);
       BranchSize[ListIndex(k)] = 0;
-      MapSubdirectories(k, 1);
+      MapSubdirectories(k, 1, patterns);
     }
   } catch (...) {
     DrawProgressOnTheWayOut();
@@ -128,12 +223,18 @@ void MapSecondLevel() {
 }
 
 void MapDeeperLevels() {
+  const WalkPatterns patterns;
+  const bool readsAhead = DriveReadsAhead(RootPath[0]);
+  Announcements announcements = AnnouncementsOfThePass();
   try {
     for (int k = 2; k <= FirstLevelCount; ++k) {
       // Directories found while the branch is expanded go to its end and are
       // expanded in their turn: the slots serve as a queue, breadth first.
-      for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j)
-        MapSubdirectories(k, j);
+      for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+        if (readsAhead)
+          AnnounceAhead(announcements, k, j);
+        MapSubdirectories(k, j, patterns);
+      }
     }
   } catch (...) {
     DrawProgressOnTheWayOut();

@@ -105,15 +105,13 @@ class DriveVolume {
       return std::nullopt;
     return *entry;
   }
-  // True when an entry of the directory at key has exactly this attribute
-  // byte; a kind may tell it from what it keeps without the listing.
-  virtual bool DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
-    for (const DriveEntry& entry : ReadDirectory(key).Entries) {
-      if (entry.Attributes == attributes)
-        return true;
-    }
-    return false;
-  }
+
+  // Reading ahead: a kind that reads directories ahead on threads of its
+  // own says so, and is told which directory (by its key, in the directory
+  // at parentKey) will be read soon. A hint only: it never fails, and the
+  // directory is read as ever when it is asked for.
+  virtual bool ReadsAhead() const { return false; }
+  virtual void ReadAhead(std::uint32_t /*key*/, std::uint32_t /*parentKey*/) {}
 
   // Writing: every call below throws DosError 70 when this is false.
   virtual bool Writable() const = 0;

@@ -18,7 +18,6 @@
 #include "platform/core/file_type.h"
 #include "platform/core/host_paths.h"
 #include "platform/core/interrupt.h"
-#include "platform/core/text_prefix.h"
 #include "platform/drives/diskette_box.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/fat_files.h"
@@ -28,16 +27,6 @@
 #include "platform/host/host_folder.h"
 
 namespace {
-
-// A name pattern as a search compares it: the bytes of its characters that
-// are not '?' (upper-cased, as PaddedFormOf makes them), and which bytes
-// those are, in two words of the padded 8 + 3 form.
-struct NamePattern {
-  std::uint64_t BaseBytes = 0;
-  std::uint64_t BaseFixed = 0;
-  std::uint32_t ExtensionBytes = 0;
-  std::uint32_t ExtensionFixed = 0;
-};
 
 // The one open search of find first / find next. It goes on from a slot of
 // its directory, not from a position in the listing, so that entries made or
@@ -52,7 +41,7 @@ struct OpenSearch {
   // generation is Generation; read again by its key after that.
   const DriveDirectory* Directory = nullptr;
   std::uint64_t Generation = 0;
-  NamePattern Pattern;
+  SearchPattern Pattern;
   std::uint8_t Mask = 0;
   std::uint32_t NextSlot = 0;
   std::size_t NextEntry = 0;  // where NextSlot was found last, tried first
@@ -75,20 +64,6 @@ char CurrentDriveLetter = 0;
 OpenSearch Search;
 LastFound Found;
 bool WritingEnabled = false;
-
-// The directories of the last full path walked by its text ("C:\\A\\B"),
-// so that the next one is walked on from where the two part: the walk and
-// the search name every directory by its full path, and a directory's path
-// mostly shares all but its last name with the one before, so each costs one
-// step however deep it lies. Forgotten whenever the drive's directories may
-// have changed (a directory removed, a diskette changed).
-struct WalkMemo {
-  char Letter = 0;                    // 0 when nothing is walked
-  std::string Text;                   // "C:" and the names walked, each after its separator
-  std::vector<std::size_t> NameEnds;  // where each name ends in Text
-  std::vector<std::uint32_t> Keys;    // the root's key, then each name's directory's
-};
-WalkMemo LastWalk;
 
 // Bits an entry must have in the mask to be returned.
 constexpr std::uint8_t MaskedAttributes = HiddenAttribute | SystemAttribute | DirectoryAttribute;
@@ -152,30 +127,12 @@ DriveEntry StepInto(MappedDrive& drive, DriveVolume& volume, std::uint32_t paren
   return *entry;
 }
 
-NamePattern NamePatternOf(std::string_view text) {
-  const PaddedName padded = PaddedFormOf(text);
-  NamePattern pattern;
-  for (std::size_t i = 0; i < padded.size(); ++i) {
-    if (padded[i] == '?')
-      continue;
-    const auto byte = static_cast<unsigned char>(padded[i]);
-    if (i < 8) {
-      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
-      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
-    } else {
-      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
-      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
-    }
-  }
-  return pattern;
-}
-
 // True when a search of pattern with mask returns entry: its hidden, system
 // and directory bits all in the mask (the label only for a mask with 0x08),
 // and every character of the pattern '?' or the name's. MatchName is the
 // stored name upper-cased as the pattern is, so the two compare as they are
 // (PaddedNameMatches for names already upper-cased).
-bool SearchReturns(const DriveEntry& entry, const NamePattern& pattern, std::uint8_t mask) {
+bool SearchReturns(const DriveEntry& entry, const SearchPattern& pattern, std::uint8_t mask) {
   if ((entry.Attributes & VolumeLabelAttribute) != 0) {
     if ((mask & VolumeLabelAttribute) == 0)
       return false;
@@ -200,10 +157,10 @@ std::size_t NamePatternStart(std::string_view pattern) {
   return nameStart;
 }
 
-// Runs the open search on to its next entry that matches; "" at the end.
-std::string NextMatch() {
+// Runs the open search on to its next entry that matches; nullptr at the end.
+const DriveEntry* NextMatch() {
   if (!Search.Active)
-    return "";
+    return nullptr;
   const DriveDirectory& listing = SearchListing();
   const std::vector<DriveEntry>& entries = listing.Entries;
   std::size_t at = Search.NextEntry;
@@ -211,99 +168,71 @@ std::string NextMatch() {
       (at > 0 && entries[at - 1].Slot >= Search.NextSlot)) {
     at = FirstEntryFrom(listing, Search.NextSlot);
   }
-  while (at < entries.size()) {
-    const DriveEntry& entry = entries[at++];
-    Search.NextSlot = entry.Slot + 1;
-    Search.NextEntry = at;
-    if (SearchReturns(entry, Search.Pattern, Search.Mask)) {
+  const SearchPattern pattern = Search.Pattern;
+  const std::uint8_t mask = Search.Mask;
+  for (const std::size_t end = entries.size(); at < end; ++at) {
+    const DriveEntry& entry = entries[at];
+    if (SearchReturns(entry, pattern, mask)) {
+      Search.NextSlot = entry.Slot + 1;
+      Search.NextEntry = at + 1;
       Found = LastFound{true,     Search.Letter,     Search.Volume, Search.DirectoryKey,
-                        &listing, Search.Generation, entry.Slot,    at - 1};
-      return DisplayNameOf(entry.StoredName);
+                        &listing, Search.Generation, entry.Slot,    at};
+      return &entry;
     }
   }
   Search.Active = false;
+  return nullptr;
+}
+
+std::string NextMatchName() {
+  const DriveEntry* entry = NextMatch();
+  return entry == nullptr ? std::string() : DisplayNameOf(entry->StoredName);
+}
+
+EntryFound NextMatchFound() {
+  const DriveEntry* entry = NextMatch();
+  if (entry == nullptr)
+    return EntryFound{};
+  return EntryFound{true, entry->StoredName, entry->Attributes,
+                    DirectoryKey{entry->Key, Search.DirectoryKey, entry->Slot}};
+}
+
+// Starts the one open search in the directory at key of the drive, in
+// place of the search before it. A search of the directory that search was
+// in (the walk asks a directory two questions) takes its listing as it is,
+// while the drive has let no listing go.
+void StartSearch(char letter, DriveVolume& volume, std::uint32_t key, const SearchPattern& pattern,
+                 std::uint8_t mask) {
+  const bool sameListing = Search.Volume == &volume && Search.DirectoryKey == key &&
+                           Search.Directory != nullptr &&
+                           Search.Generation == volume.ListingGeneration();
+  const DriveDirectory* kept = sameListing ? Search.Directory : nullptr;
+  Search = OpenSearch{};
+  const DriveDirectory& listing = kept != nullptr ? *kept : volume.ReadDirectory(key);
+  if (pattern.MatchesNothing)
+    return;
+  Search.Active = true;
+  Search.Letter = letter;
+  Search.Volume = &volume;
+  Search.DirectoryKey = key;
+  Search.Directory = &listing;
+  Search.Generation = volume.ListingGeneration();
+  Search.Pattern = pattern;
+  Search.Mask = mask;
+}
+
+// The last entry of the directory at key that a search of pattern and mask
+// returns, by its name; "" when none does.
+std::string LastMatchName(DriveVolume& volume, std::uint32_t key, const SearchPattern& pattern,
+                          std::uint8_t mask) {
+  const DriveDirectory& listing = volume.ReadDirectory(key);
+  if (pattern.MatchesNothing)
+    return "";
+  for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
+    if (SearchReturns(*entry, pattern, mask))
+      return DisplayNameOf(entry->StoredName);
+  }
   return "";
-}
-
-// The parent part of an absolute path with drive ("C:\A" of "C:\A\NAME") and
-// its last name, when the path has that form and the name is a plain one.
-bool SplitFullPath(std::string_view path, std::string_view& parent, std::string_view& name) {
-  if (path.size() < 4 || path[1] != ':' || !IsSeparator(path[2]))
-    return false;
-  std::size_t last = path.size();
-  while (last > 0 && !IsSeparator(path[last - 1]))
-    --last;
-  parent = path.substr(0, last - 1);
-  name = path.substr(last);
-  return !name.empty() && name != "." && name != "..";
-}
-
-// True when text holds names each after one separator, none of them empty,
-// "." or "..": what the walk memo can follow.
-bool HoldsPlainNames(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    if (!IsSeparator(text[start]))
-      return false;
-    std::size_t end = start + 1;
-    while (end < text.size() && !IsSeparator(text[end]))
-      ++end;
-    const std::string_view name = text.substr(start + 1, end - start - 1);
-    if (name.empty() || name == "." || name == "..")
-      return false;
-    start = end;
-  }
-  return true;
-}
-
-// The key of the directory that text names ("C:" the root, then names each
-// after one separator), walked on from where it parts from the last one:
-// nothing when a name after that part is empty, "." or "..", which the walk
-// memo does not follow.
-std::optional<std::uint32_t> WalkPlainPath(char letter, std::string_view text) {
-  MappedDrive& drive = DriveOf(letter);
-  DriveVolume& volume = VolumeOf(drive);
-  WalkMemo& memo = LastWalk;
-  // The same path again (the walk asks about the directory it has just opened).
-  if (memo.Letter == letter && memo.Text.size() == text.size() &&
-      std::memcmp(memo.Text.data() + 2, text.data() + 2, text.size() - 2) == 0) {
-    return memo.Keys.back();
-  }
-  if (memo.Letter != letter) {
-    memo.Letter = 0;
-    memo.Text.assign(text.substr(0, 2));
-    memo.NameEnds.clear();
-    memo.Keys.assign(1, volume.RootKey());
-    memo.Letter = letter;
-  }
-  // The names the two texts share (the drive letters are the same drive).
-  const std::size_t differ =
-      2 + CommonPrefixLength(std::string_view(memo.Text).substr(2), text.substr(2));
-  std::size_t kept = static_cast<std::size_t>(
-      std::upper_bound(memo.NameEnds.begin(), memo.NameEnds.end(), differ) - memo.NameEnds.begin());
-  if (kept > 0 && memo.NameEnds[kept - 1] == differ && differ < text.size() &&
-      !IsSeparator(text[differ])) {
-    --kept;
-  }
-  const std::size_t keptEnd = kept == 0 ? 2 : memo.NameEnds[kept - 1];
-  if (!HoldsPlainNames(text.substr(keptEnd)))
-    return std::nullopt;
-  memo.NameEnds.resize(kept);
-  memo.Keys.resize(kept + 1);
-  memo.Text.resize(keptEnd);
-  // Each name after that one step down; the memo grows only by steps done.
-  for (std::size_t start = keptEnd; start < text.size();) {
-    std::size_t end = start + 1;
-    while (end < text.size() && !IsSeparator(text[end]))
-      ++end;
-    const DriveEntry entry =
-        StepInto(drive, volume, memo.Keys.back(), text.substr(start + 1, end - start - 1));
-    memo.Text.append(text.substr(start, end - start));
-    memo.NameEnds.push_back(end);
-    memo.Keys.push_back(entry.Key);
-    start = end;
-  }
-  return memo.Keys.back();
 }
 
 // The drive and the key of the directory that text names ("C:\\A\\B",
@@ -314,14 +243,6 @@ struct NamedDirectory {
   std::uint32_t Key = 0;
 };
 NamedDirectory DirectoryNamedBy(std::string_view text) {
-  if (text.size() >= 3 && text[1] == ':' && IsSeparator(text[2])) {
-    std::string_view plain = text;
-    if (IsSeparator(plain.back()))
-      plain.remove_suffix(1);
-    const char letter = UpperAscii(plain[0]);
-    if (const std::optional<std::uint32_t> key = WalkPlainPath(letter, plain))
-      return NamedDirectory{letter, &VolumeOf(DriveOf(letter)), *key};
-  }
   ResolvedPath resolved = ResolvePath(text);
   const WalkedDirectory directory = WalkDirectories(resolved, resolved.Names.size());
   return NamedDirectory{resolved.Letter, &VolumeOf(*resolved.Drive), directory.Key};
@@ -472,12 +393,7 @@ void NamePlace(DosError& error, std::string place) {
     error.Place = std::move(place);
 }
 
-void ForgetDirectoryPaths() {
-  LastWalk = WalkMemo{};
-}
-
 void ForgetDriveState(char letter) {
-  LastWalk = WalkMemo{};
   if (Search.Active && Search.Letter == UpperAscii(letter))
     Search = OpenSearch{};
   if (Found.Valid && Found.Letter == UpperAscii(letter))
@@ -487,7 +403,6 @@ void ForgetDriveState(char letter) {
 }
 
 void ForgetRemovedDirectory(char letter, std::uint32_t key) {
-  LastWalk = WalkMemo{};
   letter = UpperAscii(letter);
   if (Search.Active && Search.Letter == letter && Search.DirectoryKey == key)
     Search = OpenSearch{};
@@ -795,26 +710,9 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
     // The last component is the name pattern; what comes before it names the directory.
     const std::size_t nameStart = NamePatternStart(pattern);
     const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
-    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
-    std::string_view namePattern = pattern.substr(nameStart);
-    if (namePattern.empty())
-      return "";
-    Search.Active = true;
-    Search.Letter = directory.Letter;
-    Search.Volume = directory.Volume;
-    Search.DirectoryKey = directory.Key;
-    Search.Directory = &listing;
-    Search.Generation = directory.Volume->ListingGeneration();
-    // The walk and the search ask with the same few patterns again and again.
-    static std::string lastPatternText;
-    static NamePattern lastPattern = NamePatternOf("");
-    if (namePattern != lastPatternText) {
-      lastPattern = NamePatternOf(namePattern);
-      lastPatternText.assign(namePattern);
-    }
-    Search.Pattern = lastPattern;
-    Search.Mask = mask;
-    return NextMatch();
+    StartSearch(directory.Letter, *directory.Volume, directory.Key,
+                SearchPatternOf(pattern.substr(nameStart)), mask);
+    return NextMatchName();
   } catch (DosError& error) {
     NamePlace(error, PlaceOf("FindFirstEntry", pattern));
     throw;
@@ -823,48 +721,86 @@ std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask) {
 
 std::string FindNextEntry() {
   CheckInterrupt();
-  return NextMatch();
+  return NextMatchName();
 }
 
-std::string FindLastEntry(std::string_view pattern, std::uint8_t mask) {
-  try {
-    const std::size_t nameStart = NamePatternStart(pattern);
-    const NamedDirectory directory = DirectoryNamedBy(pattern.substr(0, nameStart));
-    const DriveDirectory& listing = directory.Volume->ReadDirectory(directory.Key);
-    if (nameStart == pattern.size())
-      return "";
-    const NamePattern namePattern = NamePatternOf(pattern.substr(nameStart));
-    for (auto entry = listing.Entries.rbegin(); entry != listing.Entries.rend(); ++entry) {
-      if (SearchReturns(*entry, namePattern, mask))
-        return DisplayNameOf(entry->StoredName);
-    }
-    return "";
-  } catch (DosError& error) {
-    NamePlace(error, PlaceOf("FindLastEntry", pattern));
-    throw;
+DirectoryHandle OpenRootDirectory(char letter) {
+  return DirectoryHandle{UpperAscii(letter), VolumeOf(DriveOf(letter)).RootKey()};
+}
+
+DirectoryHandle OpenDirectoryAt(std::string_view path) {
+  const NamedDirectory directory = DirectoryNamedBy(path);
+  return DirectoryHandle{directory.Letter, directory.Key};
+}
+
+DirectoryHandle OpenDirectory(char letter, const DirectoryKey& key) {
+  MappedDrive& drive = DriveOf(letter);
+  DriveVolume& volume = VolumeOf(drive);
+  // The checks of a step down a walk by path (StepInto).
+  if (key.Key == 0 || key.Key == NoKey || key.Key == volume.RootKey())
+    RaiseDosError(DeviceIoError, "");
+  if (!NoteEntryOfDirectory(drive.EntryOfDirectory, key.Key, key.ParentKey, key.Slot))
+    RaiseDosError(DeviceIoError, "");
+  return DirectoryHandle{UpperAscii(letter), key.Key};
+}
+
+SearchPattern SearchPatternOf(std::string_view namePattern) {
+  SearchPattern pattern;
+  if (namePattern.empty()) {
+    pattern.MatchesNothing = true;
+    return pattern;
   }
+  const PaddedName padded = PaddedFormOf(namePattern);
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    if (padded[i] == '?')
+      continue;
+    const auto byte = static_cast<unsigned char>(padded[i]);
+    if (i < 8) {
+      pattern.BaseBytes |= std::uint64_t{byte} << (8 * i);
+      pattern.BaseFixed |= std::uint64_t{0xFF} << (8 * i);
+    } else {
+      pattern.ExtensionBytes |= std::uint32_t{byte} << (8 * (i - 8));
+      pattern.ExtensionFixed |= std::uint32_t{0xFF} << (8 * (i - 8));
+    }
+  }
+  return pattern;
+}
+
+EntryFound FindFirstIn(const DirectoryHandle& directory, const SearchPattern& pattern,
+                       std::uint8_t mask) {
+  Found = LastFound{};
+  StartSearch(directory.Letter, VolumeOf(DriveOf(directory.Letter)), directory.Key, pattern, mask);
+  return NextMatchFound();
+}
+
+EntryFound FindNextIn() {
+  CheckInterrupt();
+  return NextMatchFound();
+}
+
+bool DriveReadsAhead(char letter) {
+  return DriveIsMapped(letter) && Drives[DriveIndex(letter)]->Volume &&
+         Drives[DriveIndex(letter)]->Volume->ReadsAhead();
+}
+
+void ReadDirectoryAhead(char letter, const DirectoryKey& key) {
+  if (DriveReadsAhead(letter))
+    Drives[DriveIndex(letter)]->Volume->ReadAhead(key.Key, key.ParentKey);
+}
+
+std::string FindLastIn(const DirectoryHandle& directory, const SearchPattern& pattern,
+                       std::uint8_t mask) {
+  return LastMatchName(VolumeOf(DriveOf(directory.Letter)), directory.Key, pattern, mask);
 }
 
 std::uint8_t GetAttributes(std::string_view path) {
   try {
-    std::string_view parentPath;
-    std::string_view name;
-    const DriveDirectory* parent = nullptr;
-    std::string lastName;
-    if (SplitFullPath(path, parentPath, name)) {
-      const NamedDirectory directory =
-          DirectoryNamedBy(parentPath.size() == 2 ? path.substr(0, 3) : parentPath);
-      parent = &directory.Volume->ReadDirectory(directory.Key);
-      lastName = name;
-    } else {
-      ResolvedPath resolved = ResolvePath(path);
-      // The root has no entry of its own to hold an attribute byte.
-      if (resolved.Names.empty())
-        RaiseDosError(PathNotFoundError, "");
-      parent = WalkDirectories(resolved, resolved.Names.size() - 1).Listing;
-      lastName = resolved.Names.back();
-    }
-    const DriveEntry* entry = FindNamedEntry(*parent, lastName);
+    ResolvedPath resolved = ResolvePath(path);
+    // The root has no entry of its own to hold an attribute byte.
+    if (resolved.Names.empty())
+      RaiseDosError(PathNotFoundError, "");
+    const DriveDirectory* parent = WalkDirectories(resolved, resolved.Names.size() - 1).Listing;
+    const DriveEntry* entry = FindNamedEntry(*parent, resolved.Names.back());
     if (entry == nullptr)
       RaiseDosError(FileNotFoundError, "");
     return entry->Attributes;
@@ -897,27 +833,9 @@ std::optional<std::uint32_t> VolumeSerialOf(char letter) {
   }
 }
 
-std::uint8_t FoundEntryAttributes() {
-  const DriveEntry* entry = FoundListedEntry();
-  if (entry == nullptr)
-    RaiseDosError(FileNotFoundError, "FoundEntryAttributes");
-  return entry->Attributes;
-}
-
-bool DirectoryHoldsAttributes(std::string_view path, std::uint8_t attributes) {
-  try {
-    const NamedDirectory directory = DirectoryNamedBy(path);
-    return directory.Volume->DirectoryHoldsAttributes(directory.Key, attributes);
-  } catch (DosError& error) {
-    NamePlace(error, PlaceOf("DirectoryHoldsAttributes", path));
-    throw;
-  }
-}
-
 void ResetDrives() {
   Search = OpenSearch{};
   Found = LastFound{};
-  LastWalk = WalkMemo{};
   for (auto& drive : Drives)
     drive.reset();
   CurrentDriveLetter = 0;

@@ -15,6 +15,7 @@
 
 // The attribute bits its operations take and give.
 #include "platform/core/dos_attributes.h"
+#include "platform/core/dos_names.h"
 
 // Makes the drives mapped from now on writable (the images opened
 // read-write). Stashfix never calls it: it only reads the drives it maps.
@@ -58,25 +59,81 @@ void ChangeDirectory(std::string_view path);
 std::string FindFirstEntry(std::string_view pattern, std::uint8_t mask);
 // The next name of the open search, or "" at its end.
 std::string FindNextEntry();
-// The name of the last entry that find first / find next with pattern and
-// mask would return, or "" when none would: found from the directory's end.
-// Does not disturb the open search. Throws as FindFirstEntry does.
-std::string FindLastEntry(std::string_view pattern, std::uint8_t mask);
-
 // The attribute byte of a file or directory by path. Does not disturb the
 // open search. Throws DosError 53 (or 76) when it does not exist.
 std::uint8_t GetAttributes(std::string_view path);
-// The attribute byte of the entry that find first / find next returned last
-// (what GetAttributes tells of it by its full path, without walking that
-// path again). Throws DosError 53 when there is none, or it was deleted since.
-std::uint8_t FoundEntryAttributes();
-// True when the directory that path names (as FindFirstEntry takes it, with
-// or without a final backslash) holds an entry whose attribute byte is
-// exactly attributes: what a search of every name with a mask that returns
-// such entries would find. A drive opened read-only tells it, for a byte
-// below 0x40, from what it learnt of the directory when it first read it,
-// without reading it again. Throws as FindFirstEntry does.
-bool DirectoryHoldsAttributes(std::string_view path, std::uint8_t attributes);
+// The program's own walks name directories by what their drive keeps them
+// by, not by path texts: a directory is opened by its key, with the entry
+// that leads to it, and searched there with the rules of find first / find
+// next above. A search started in an open directory is the one open search,
+// as one FindFirstEntry starts (FindNextEntry goes on with it too); the
+// attribute queries do not disturb it.
+//
+// What opens a directory: its key (a FAT directory's first cluster, a
+// folder drive's number for a host directory), and for any directory but
+// the root the directory that holds its entry and the entry's slot there.
+struct DirectoryKey {
+  std::uint32_t Key = 0;
+  std::uint32_t ParentKey = 0;
+  std::uint32_t Slot = 0;
+};
+// An open directory of drive Letter.
+struct DirectoryHandle {
+  char Letter = 0;
+  std::uint32_t Key = 0;
+};
+// An entry a search returned: its name as stored (DisplayNameOf gives
+// "NAME.EXT"), its attribute byte (what GetAttributes tells of it by its full
+// path) and, for a directory, what opens it. Found is false at the end of
+// the search.
+struct EntryFound {
+  bool Found = false;
+  PaddedName Name{};
+  std::uint8_t Attributes = 0;
+  DirectoryKey Directory;
+};
+// A name pattern ("*.*", "*.   ": no path) made ready for searches, as
+// FindFirstEntry matches the last component of its pattern; "" matches
+// nothing.
+struct SearchPattern {
+  std::uint64_t BaseBytes = 0;  // the bytes of the padded form that are not '?'
+  std::uint64_t BaseFixed = 0;  // and which they are
+  std::uint32_t ExtensionBytes = 0;
+  std::uint32_t ExtensionFixed = 0;
+  bool MatchesNothing = false;
+};
+SearchPattern SearchPatternOf(std::string_view namePattern);
+
+// The root directory of drive letter. Throws DosError 68 for an unmapped
+// letter, the drive's error when it is not ready.
+DirectoryHandle OpenRootDirectory(char letter);
+// The directory that path names, walked as ChangeDirectory walks it (76
+// when it is not there, 57 when the way to it is damaged; no place named).
+DirectoryHandle OpenDirectoryAt(std::string_view path);
+// The directory that key opens on drive letter: 57 when the key cannot be
+// a directory's, or another entry than the one named leads to it already (a
+// directory that contains one above it, or a cross-link), as a walk by path
+// finds them.
+DirectoryHandle OpenDirectory(char letter, const DirectoryKey& key);
+// Starts the one search in directory with a name pattern and mask. Throws
+// as FindFirstEntry does, with no place named: the caller names the
+// directory by the path it knows.
+EntryFound FindFirstIn(const DirectoryHandle& directory, const SearchPattern& pattern,
+                       std::uint8_t mask);
+// The next entry of the open search; Found false at its end.
+EntryFound FindNextIn();
+// True when the drive reads directories ahead when told which will be
+// opened next (a folder drive that is only read); false for an unmapped
+// letter.
+bool DriveReadsAhead(char letter);
+// Tells the drive that the directory key opens will be opened soon, so that
+// it may read it meanwhile. Never fails.
+void ReadDirectoryAhead(char letter, const DirectoryKey& key);
+// The name of the last entry that FindFirstIn with these arguments and
+// FindNextIn would return, or "": found from the directory's end. Does not
+// disturb the open search.
+std::string FindLastIn(const DirectoryHandle& directory, const SearchPattern& pattern,
+                       std::uint8_t mask);
 
 // The label of drive letter's volume: the root directory's label entry as
 // stored, trailing blanks cut ("SAMPLE", "MY DISK"), cp437; "" when the root

@@ -122,10 +122,8 @@ WalkedDirectory WalkDirectories(ResolvedPath& path, std::size_t count);
 // label only when nothing else has its name.
 const DriveEntry* FindNamedEntry(const DriveDirectory& listing, std::string_view name);
 
-// Drops the kept paths of directories (after a directory was removed, or
-// the diskette changed) and, when letter is given, the open search on that
-// drive and its record of entries leading to directories.
-void ForgetDirectoryPaths();
+// Drops the open search on letter's drive and its record of entries leading
+// to directories (after the diskette changed, or the drive was mapped anew).
 void ForgetDriveState(char letter);
 // After the directory at key of letter's drive was removed.
 void ForgetRemovedDirectory(char letter, std::uint32_t key);

@@ -7,6 +7,8 @@
 #include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
+#include "platform/fat/fat_files.h"
+#include "platform/fat/fat_long_name_reader.h"
 #include "platform/host/host_folder.h"
 
 namespace {
@@ -395,6 +397,20 @@ std::optional<EntryDetails> FindEntryDetails(std::string_view text) {
     if (entry == nullptr)
       return std::nullopt;
     return DetailsOf(*entry);
+  });
+}
+
+std::optional<std::string> GetLongName(std::string_view text) {
+  return Named(PlaceOf("GetLongName", text), [&]() -> std::optional<std::string> {
+    EntryPath path = ResolveEntryPath(text);
+    const DriveEntry& entry = ExistingEntry(path);
+    DriveVolume& volume = VolumeOf(*path.Path.Drive);
+    if (auto* fat = dynamic_cast<FatDrive*>(&volume))
+      return ReadFatLongName(fat->Volume, path.Parent.Key, entry.Slot);
+    std::optional<std::string> host = FolderHostName(volume, path.Parent.Key, entry.Slot);
+    if (host && *host == DisplayNameOf(entry.StoredName))
+      return std::nullopt;
+    return host;
   });
 }
 

@@ -113,6 +113,13 @@ std::optional<EntryDetails> FindEntryDetails(std::string_view path);
 // none, or it was deleted since).
 EntryDetails FoundEntryDetails();
 
+// The long name of the file or directory at path: on a FAT volume its VFAT
+// long name, or the lower-case name its case flags show ("readme.txt"), in
+// UTF-8; on a folder drive its host name, byte for byte, when DOS sees it
+// under another name (an alias, or its name upper-cased). Nothing when it
+// has none. Does not disturb the open search.
+std::optional<std::string> GetLongName(std::string_view path);
+
 // On a folder drive, the host name of the file at path when DOS reaches it
 // through an alias made for it ("Long File Name.document" for
 // C:\LONGFI~1.DOC), in code page 437 (a character it lacks as '?'); nothing

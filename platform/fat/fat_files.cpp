@@ -393,12 +393,6 @@ std::optional<DriveEntry> FatDrive::FindSubdirectory(std::uint32_t key, const Pa
   return entry;
 }
 
-bool FatDrive::DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) {
-  if (!Volume.KeepsListingsCompactly || attributes >= KeptAttributeLimit)
-    return DriveVolume::DirectoryHoldsAttributes(key, attributes);
-  return KeptDirectoryHolds(ReadKeptDirectory(Volume, key), attributes);
-}
-
 bool FatDrive::Writable() const {
   return Volume.File.Writable;
 }

@@ -42,7 +42,6 @@ struct FatDrive final : public DriveVolume {
   const DriveDirectory& ReadDirectory(std::uint32_t key) override;
   std::uint64_t ListingGeneration() const override;
   std::optional<DriveEntry> FindSubdirectory(std::uint32_t key, const PaddedName& name) override;
-  bool DirectoryHoldsAttributes(std::uint32_t key, std::uint8_t attributes) override;
   bool Writable() const override;
   DriveEntry CreateEntry(std::uint32_t directory, const PaddedName& name, std::uint8_t attributes,
                          DosStamp stamp) override;

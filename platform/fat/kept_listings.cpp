@@ -6,9 +6,6 @@
 
 namespace {
 
-// The bit of KeptDirectory::AttributeBytes that stands for the bytes from
-// KeptAttributeLimit on: 0x0F marks a piece of a long name, never listed.
-constexpr std::uint64_t LargeAttributeBytes = std::uint64_t{1} << 0x0F;
 // The open-addressing table is never fuller than half, so that a key not
 // there is found missing in a probe or two.
 constexpr std::size_t FirstTablePlaces = 1024;
@@ -95,16 +92,13 @@ std::size_t ListingBytes(const DriveDirectory& listing) {
          listing.SortedByName.size() * sizeof(std::uint32_t);
 }
 
-// The record of a directory read for the first time: the attribute bytes of
-// its entries and its subdirectories that a look-up by name reaches.
+// The record of a directory read for the first time: its subdirectories
+// that a look-up by name reaches.
 KeptDirectory RecordOf(KeptListings& kept, std::uint32_t key, const DriveDirectory& listing) {
   KeptDirectory record;
   record.Key = key;
   record.FirstSubdirectory = static_cast<std::uint32_t>(kept.Subdirectories.Count);
   for (const DriveEntry& entry : listing.Entries) {
-    record.AttributeBytes |= entry.Attributes < KeptAttributeLimit
-                                 ? std::uint64_t{1} << entry.Attributes
-                                 : LargeAttributeBytes;
     // A directory whose name an earlier entry has too is never reached by name.
     if (IsDirectoryEntry(entry) && FindDirectoryEntry(listing, entry.MatchName) == &entry) {
       const bool respelled = entry.StoredName != entry.MatchName;
@@ -218,9 +212,4 @@ const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
   if (low == end || kept.Subdirectories[low].MatchName != name)
     return nullptr;
   return &kept.Subdirectories[low];
-}
-
-bool KeptDirectoryHolds(const KeptDirectory& directory, std::uint8_t attributes) {
-  return attributes < KeptAttributeLimit &&
-         (directory.AttributeBytes & (std::uint64_t{1} << attributes)) != 0;
 }

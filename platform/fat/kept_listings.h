@@ -1,8 +1,8 @@
 // What a drive that is only read keeps of the directories it has read, so
 // that a walk of a large tree costs memory by the directory and not by the
 // entry: for each directory its subdirectories' entries (for walks down the
-// tree by name) and the attribute bytes its entries hold; and the listings
-// themselves while they fit in a budget, after that only the few read last.
+// tree by name), and the listings themselves while they fit in a budget,
+// after that only the few read last.
 // A listing that was let go is read again when it is asked for.
 #pragma once
 
@@ -21,8 +21,6 @@ constexpr std::uint32_t NoDirectoryKey = 0xFFFFFFFF;
 // The bytes of whole listings a drive keeps beyond the latest few, unless a
 // test sets another budget (SetListingBudget).
 constexpr std::size_t DefaultListingBudget = std::size_t{256} << 10;
-// The attribute bytes below this one are kept of every directory read.
-constexpr std::uint8_t KeptAttributeLimit = 0x40;
 
 // One subdirectory as a walk by name needs it: its name upper-cased (the
 // listing has its spelling when it was stored otherwise).
@@ -40,9 +38,6 @@ struct KeptDirectory {
   std::uint32_t FirstSubdirectory = 0;  // in KeptListings::Subdirectories, ordered by name
   std::uint32_t SubdirectoryCount = 0;
   std::uint32_t Listing = 0;  // 1 + its place in KeptListings::Whole, or 0 when not kept whole
-  // One bit for each attribute byte below 0x40 that an entry holds; bit 0x0F
-  // (a value no listed entry can have) stands for any byte from 0x40 on.
-  std::uint64_t AttributeBytes = 0;
 };
 
 // Records in blocks that never move once made, so that growing costs no copy
@@ -123,7 +118,3 @@ const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDi
 const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
                                              const KeptDirectory& directory,
                                              const PaddedName& name);
-// True when the record says an entry of the directory has exactly this
-// attribute byte, which is below KeptAttributeLimit (for a larger one the
-// listing tells).
-bool KeptDirectoryHolds(const KeptDirectory& directory, std::uint8_t attributes);

@@ -2,6 +2,7 @@
 #include "platform/host/dos_aliases.h"
 
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/ascii_text.h"
@@ -74,9 +75,20 @@ std::optional<char> Cp437ByteOf(long code) {
   return byte;
 }
 
+// True when every byte of text is ASCII, which cp437 holds as it is.
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
 // The host name in cp437, each character that cp437 lacks (and each byte
 // that is not UTF-8) as the replacement character: what an alias is made from.
 std::string Cp437Approximation(std::string_view hostName) {
+  if (IsAscii(hostName))
+    return std::string(hostName);
   std::string text;
   for (std::size_t at = 0; at < hostName.size();)
     text += Cp437ByteOf(DecodeUtf8(hostName, at)).value_or(ReplacementCharacter);
@@ -87,11 +99,6 @@ std::string Cp437Approximation(std::string_view hostName) {
 // given back the same by its padded form ("NAME." is not, it shows as "NAME").
 bool IsExactDosName(const std::string& name) {
   return IsValidDosName(name) && DisplayNameOf(PaddedFormOf(name)) == name;
-}
-
-std::string NameKey(const PaddedName& name) {
-  const PaddedName match = MatchNameOf(name);
-  return std::string(match.data(), match.size());
 }
 
 // One part of an alias: blanks and dots left out, characters DOS does not
@@ -140,6 +147,8 @@ PaddedName AliasOf(const AliasBasis& basis, int number) {
 }  // namespace
 
 std::optional<std::string> Cp437OfHostName(std::string_view hostName) {
+  if (IsAscii(hostName))
+    return std::string(hostName);
   std::string text;
   text.reserve(hostName.size());
   for (std::size_t at = 0; at < hostName.size();) {
@@ -163,24 +172,37 @@ std::string HostNameOfDosName(const PaddedName& name) {
   return Cp437ToUtf8(DisplayNameOf(name));
 }
 
+std::size_t DosNameSet::NameHash::operator()(const PaddedName& name) const {
+  std::uint64_t head = 0;
+  std::memcpy(&head, name.data(), 8);
+  std::uint32_t tail = 0;
+  std::memcpy(&tail, name.data() + 8, 3);
+  return static_cast<std::size_t>((head ^ (std::uint64_t{tail} << 17)) * 0x9E3779B97F4A7C15ULL >>
+                                  16);
+}
+
 bool DosNameSet::Holds(const PaddedName& name) const {
-  return Names.count(NameKey(name)) != 0;
+  return Names.count(MatchNameOf(name)) != 0;
 }
 
 void DosNameSet::Add(const PaddedName& name) {
-  Names.insert(NameKey(name));
+  Names.insert(MatchNameOf(name));
 }
 
 void DosNameSet::Remove(const PaddedName& name) {
-  Names.erase(NameKey(name));
+  Names.erase(MatchNameOf(name));
 }
 
 std::vector<std::optional<PaddedName>> AssignDosNames(const std::vector<std::string>& hostNames,
                                                       DosNameSet& taken) {
   std::vector<std::optional<PaddedName>> names(hostNames.size());
   std::vector<std::optional<std::string>> cp437(hostNames.size());
-  for (std::size_t i = 0; i < hostNames.size(); ++i)
+  std::vector<bool> exact(hostNames.size(), false);
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
     cp437[i] = Cp437OfHostName(hostNames[i]);
+    exact[i] = cp437[i] && IsExactDosName(*cp437[i]);
+  }
+  taken.Names.reserve(taken.Names.size() + hostNames.size());
   const auto claim = [&](std::size_t i, const std::string& name) {
     const PaddedName padded = PaddedFormOf(name);
     if (taken.Holds(padded))
@@ -191,11 +213,11 @@ std::vector<std::optional<PaddedName>> AssignDosNames(const std::vector<std::str
   // Names that are their own DOS names first, so that no alias or
   // upper-cased name can take one of them.
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (cp437[i] && IsExactDosName(*cp437[i]))
+    if (exact[i])
       claim(i, *cp437[i]);
   }
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (names[i] || !cp437[i] || IsExactDosName(*cp437[i]))
+    if (names[i] || !cp437[i] || exact[i])
       continue;
     const std::string upper = ToUpper(*cp437[i]);
     if (IsExactDosName(upper))

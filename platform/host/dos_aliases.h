@@ -29,7 +29,10 @@ std::string HostNameOfDosName(const PaddedName& name);
 
 // The DOS names in use in one directory, upper-cased as look-ups compare them.
 struct DosNameSet {
-  std::unordered_set<std::string> Names;  // 11 bytes each
+  struct NameHash {
+    std::size_t operator()(const PaddedName& name) const;
+  };
+  std::unordered_set<PaddedName, NameHash> Names;
   bool Holds(const PaddedName& name) const;
   void Add(const PaddedName& name);
   void Remove(const PaddedName& name);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -56,7 +57,8 @@ struct XattrArguments {
 };
 
 // False once the kernel said it has no getxattrat.
-bool GetXattrAtOffered = GetXattrAtCall >= 0;
+// (Read and written by the threads that read a folder ahead too.)
+std::atomic<bool> GetXattrAtOffered{GetXattrAtCall >= 0};
 
 // The attribute of an entry by getxattrat into buffer: its length, or -1
 // with errno set (ENOSYS when the kernel lacks the call).

@@ -7,10 +7,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
 #include "platform/core/host_paths.h"
+#include "platform/core/read_ahead.h"
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
@@ -103,6 +108,122 @@ struct timespec TimeOfDosStamp(DosStamp stamp) {
   return time;
 }
 
+// For a name the directory lists as a regular file: true when it opens as
+// one, the item then holding its status and stored attribute byte. False
+// when it does not open (no read permission, or it is something else now),
+// for the caller to look at it by name.
+bool ReadOpenFile(int descriptor, bool vfat, HostItem& item) {
+  const HostDescriptor file(openat(descriptor, item.Name.c_str(),
+                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!file.Valid() || fstat(file.Get(), &item.Status) != 0 || !S_ISREG(item.Status.st_mode))
+    return false;
+  item.Stored = ReadOpenStoredAttributes(file.Get(), vfat);
+  item.AttributesRead = true;
+  return true;
+}
+
+// For a link: true when its target exists and lies inside the folder at
+// rootPath; the item then describes the target.
+bool LinkTargetInside(int descriptor, const std::string& rootPath, HostItem& item) {
+  const HostDescriptor target(openat(descriptor, item.Name.c_str(), O_PATH | O_CLOEXEC));
+  if (!target.Valid() || !PathIsInside(PathOfDescriptor(target.Get()), rootPath))
+    return false;
+  return fstat(target.Get(), &item.Status) == 0;
+}
+
+// The host names of the open directory (of the folder at rootPath) and what
+// each is, with its stored attribute byte, sorted by their bytes; the ones
+// DOS cannot see left out (sockets, pipes, devices, links out of the folder).
+// 0, or the errno of the reading that failed. Touches nothing but the host,
+// so that a thread reading ahead may call it.
+int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
+                    std::vector<HostItem>& items, bool justOpened) {
+  items.clear();
+  // The descriptor's place in the directory, which an earlier reading left
+  // at its end, back at its start.
+  if (!justOpened && lseek(descriptor, 0, SEEK_SET) != 0)
+    return errno;
+  // Where the attributes are read through a descriptor of each file, a
+  // file is opened first and its status read from the descriptor: one
+  // look-up of its name, not two.
+  const bool opensFiles = !StoredAttributesReadByName(vfat);
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, descriptor, buffer, sizeof buffer);
+    if (got < 0)
+      return errno;
+    if (got == 0)
+      break;
+    for (long at = 0; at < got;) {
+      const auto* found = reinterpret_cast<const dirent64*>(buffer + at);
+      at += found->d_reclen;
+      const std::string_view name = found->d_name;
+      if (name == "." || name == "..")
+        continue;
+      HostItem item;
+      item.Name = name;
+      if (found->d_type == DT_REG && opensFiles && ReadOpenFile(descriptor, vfat, item)) {
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (fstatat(descriptor, found->d_name, &item.Status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+          continue;  // gone since it was listed
+        return errno;
+      }
+      if (S_ISLNK(item.Status.st_mode)) {
+        if (!LinkTargetInside(descriptor, rootPath, item))
+          continue;
+        item.ThroughLink = true;
+      }
+      if (!S_ISDIR(item.Status.st_mode) && !S_ISREG(item.Status.st_mode))
+        continue;  // sockets, named pipes, devices
+      if (!item.AttributesRead) {
+        item.Stored =
+            ReadStoredAttributes(HostEntryName{descriptor, item.Name, item.ThroughLink}, vfat);
+        item.AttributesRead = true;
+      }
+      items.push_back(std::move(item));
+    }
+  }
+  std::sort(items.begin(), items.end(),
+            [](const HostItem& a, const HostItem& b) { return a.Name < b.Name; });
+  return 0;
+}
+
+// A directory of a drive that is only read, read ahead on a thread
+// (read_ahead.h) when a walk says it will ask for it next: opened from its
+// parent's descriptor, its names, statuses and attributes read
+// (ReadFolderItems). The drive makes the listing itself, on its own thread,
+// from what was read.
+struct FolderJob {
+  std::shared_ptr<HostDescriptor> Parent;  // shared by its siblings
+  std::string HostName;
+  bool ThroughLink = false;
+  std::optional<bool> Vfat;               // known when it lies on its parent's file system
+  const std::string* RootPath = nullptr;  // the drive's, which outlives the reading
+};
+struct FolderRead {
+  HostDescriptor Directory;
+  bool Vfat = false;
+  std::vector<HostItem> Items;
+};
+
+bool ReadFolderAhead(const FolderJob& job, FolderRead& result) {
+  const int flags =
+      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (job.ThroughLink ? 0 : O_NOFOLLOW);
+  result.Directory = HostDescriptor(openat(job.Parent->Get(), job.HostName.c_str(), flags));
+  if (!result.Directory.Valid())
+    return false;
+  if (job.ThroughLink && !PathIsInside(PathOfDescriptor(result.Directory.Get()), *job.RootPath))
+    return false;
+  result.Vfat = job.Vfat ? *job.Vfat : IsVfatDirectory(result.Directory.Get());
+  return ReadFolderItems(result.Directory.Get(), result.Vfat, *job.RootPath, result.Items, true) ==
+         0;
+}
+
+using FolderReadAhead = ReadAhead<FolderJob, FolderRead, ReadFolderAhead>;
+
 class HostFolderDrive;
 
 // An open file of a folder drive. Reading reads the host file. The first
@@ -166,6 +287,8 @@ class HostFolderDrive final : public DriveVolume {
     directories_[RootFolderKey]->Device = status.st_dev;
     directories_[RootFolderKey]->Inode = status.st_ino;
     directories_[RootFolderKey]->Vfat = IsVfatDirectory(root_.Get());
+    if (!writable_)
+      readAhead_ = std::make_unique<FolderReadAhead>();
   }
 
   const std::string& RootPath() const { return rootPath_; }
@@ -184,6 +307,39 @@ class HostFolderDrive final : public DriveVolume {
   }
 
   bool Writable() const override { return writable_; }
+
+  bool ReadsAhead() const override { return readAhead_ != nullptr; }
+
+  void ReadAhead(std::uint32_t key, std::uint32_t parentKey) override {
+    if (!readAhead_ || key >= directories_.size() || !directories_[key] ||
+        directories_[key]->Removed || directories_[key]->NamesRead ||
+        directories_[key]->ParentKey != parentKey || !readAhead_->HasRoom()) {
+      return;
+    }
+    // The siblings a walk names one after another share one descriptor of
+    // their parent.
+    if (aheadParentKey_ != parentKey || !aheadParent_) {
+      aheadParent_.reset();
+      try {
+        aheadParent_ =
+            std::make_shared<HostDescriptor>(fcntl(DescriptorOf(parentKey), F_DUPFD_CLOEXEC, 0));
+      } catch (const DosError&) {
+        return;  // read when it is asked for, failing then
+      }
+      if (!aheadParent_->Valid()) {
+        aheadParent_.reset();
+        return;
+      }
+      aheadParentKey_ = parentKey;
+    }
+    const FolderDirectory& directory = *directories_[key];
+    const FolderDirectory& parent = *directories_[parentKey];
+    std::optional<bool> vfat;
+    if (directory.Device == parent.Device && !directory.ThroughLink)
+      vfat = parent.Vfat;
+    readAhead_->Add(
+        key, FolderJob{aheadParent_, directory.HostName, directory.ThroughLink, vfat, &rootPath_});
+  }
 
   DriveEntry CreateEntry(std::uint32_t key, const PaddedName& name, std::uint8_t attributes,
                          DosStamp stamp) override {
@@ -375,6 +531,8 @@ class HostFolderDrive final : public DriveVolume {
     return directory.Names[slot];
   }
   int DescriptorOf(std::uint32_t key);
+  // Keeps descriptor open as the one of the directory at key, used last.
+  void KeepDescriptor(std::uint32_t key, HostDescriptor descriptor);
   bool IsVfat(std::uint32_t key) {
     DescriptorOf(key);
     return DirectoryAt(key).Vfat;
@@ -515,90 +673,22 @@ class HostFolderDrive final : public DriveVolume {
     return entry;
   }
 
-  // The host names of an open directory and what each is, the ones DOS
-  // cannot see left out.
-  std::vector<HostItem> ReadHostItems(std::uint32_t key, int descriptor) {
-    const int copy = dup(descriptor);
-    DIR* listing = copy < 0 ? nullptr : fdopendir(copy);
-    if (listing == nullptr) {
-      const int error = errno;
-      if (copy >= 0)
-        close(copy);
-      RaiseUnreadable(error);
+  // The items of the directory at key: as read ahead, or read now.
+  std::vector<HostItem> ReadItems(std::uint32_t key) {
+    FolderDirectory& directory = *directories_[key];
+    if (readAhead_ && !directory.NamesRead) {
+      if (std::optional<FolderRead> read = readAhead_->Take(key)) {
+        directory.Vfat = read->Vfat;
+        KeepDescriptor(key, std::move(read->Directory));
+        return std::move(read->Items);
+      }
     }
-    // The copy shares the descriptor's place in the directory, which an
-    // earlier reading left at its end.
-    rewinddir(listing);
-    // Where the attributes are read through a descriptor of each file, a
-    // file is opened first and its status read from the descriptor: one
-    // look-up of its name, not two.
-    const bool vfat = directories_[key]->Vfat;
-    const bool opensFiles = !StoredAttributesReadByName(vfat);
+    const int descriptor = DescriptorOf(key);
     std::vector<HostItem> items;
-    for (;;) {
-      errno = 0;
-      const dirent* found = readdir(listing);
-      if (found == nullptr)
-        break;
-      const std::string_view name = found->d_name;
-      if (name == "." || name == "..")
-        continue;
-      HostItem item;
-      item.Name = name;
-      if (found->d_type == DT_REG && opensFiles && ReadOpenFile(descriptor, vfat, item)) {
-        items.push_back(std::move(item));
-        continue;
-      }
-      if (fstatat(descriptor, found->d_name, &item.Status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-          continue;  // gone since it was listed
-        const int error = errno;
-        closedir(listing);
-        RaiseUnreadable(error);
-      }
-      if (S_ISLNK(item.Status.st_mode)) {
-        if (!LinkTargetInside(descriptor, item))
-          continue;
-        item.ThroughLink = true;
-      }
-      if (S_ISDIR(item.Status.st_mode)) {
-        if (IsOnTheWay(key, item.Status))
-          continue;
-      } else if (!S_ISREG(item.Status.st_mode)) {
-        continue;  // sockets, named pipes, devices
-      }
-      items.push_back(std::move(item));
-    }
-    const int error = errno;
-    closedir(listing);
-    if (error != 0)
+    if (const int error =
+            ReadFolderItems(descriptor, DirectoryAt(key).Vfat, rootPath_, items, false))
       RaiseUnreadable(error);
-    std::sort(items.begin(), items.end(),
-              [](const HostItem& a, const HostItem& b) { return a.Name < b.Name; });
     return items;
-  }
-
-  // For a name the directory lists as a regular file: true when it opens as
-  // one, the item then holding its status and stored attribute byte. False
-  // when it does not open (no read permission, or it is something else
-  // now), for the caller to look at it by name.
-  static bool ReadOpenFile(int descriptor, bool vfat, HostItem& item) {
-    const HostDescriptor file(openat(descriptor, item.Name.c_str(),
-                                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    if (!file.Valid() || fstat(file.Get(), &item.Status) != 0 || !S_ISREG(item.Status.st_mode))
-      return false;
-    item.Stored = ReadOpenStoredAttributes(file.Get(), vfat);
-    item.AttributesRead = true;
-    return true;
-  }
-
-  // For a link: true when its target exists and lies inside the folder;
-  // the item then describes the target.
-  bool LinkTargetInside(int descriptor, HostItem& item) {
-    const HostDescriptor target(openat(descriptor, item.Name.c_str(), O_PATH | O_CLOEXEC));
-    if (!target.Valid() || !PathIsInside(PathOfDescriptor(target.Get()), rootPath_))
-      return false;
-    return fstat(target.Get(), &item.Status) == 0;
   }
 
   [[noreturn]] static void RaiseUnreadable(int error) {
@@ -611,9 +701,13 @@ class HostFolderDrive final : public DriveVolume {
   // seen before keep their slots and DOS names; new ones get theirs after
   // them, in the order of their bytes.
   void ReadListing(std::uint32_t key) {
-    const int descriptor = DescriptorOf(key);
-    const std::vector<HostItem> items = ReadHostItems(key, descriptor);
+    std::vector<HostItem> items = ReadItems(key);
     FolderDirectory& directory = *directories_[key];
+    // A directory whose device and inode are those of one on the way to it
+    // is left out, so that a walk never loops.
+    std::erase_if(items, [&](const HostItem& item) {
+      return S_ISDIR(item.Status.st_mode) && IsOnTheWay(key, item.Status);
+    });
     constexpr std::size_t none = SIZE_MAX;
     // The item of each slot, and whether each item has a slot already.
     std::vector<std::size_t> itemOfSlot(directory.Names.size(), none);
@@ -695,6 +789,10 @@ class HostFolderDrive final : public DriveVolume {
   std::vector<std::unique_ptr<FolderDirectory>> directories_;  // by key; 0 is no directory
   // The descriptors kept open, the one used last first.
   std::vector<std::pair<std::uint32_t, HostDescriptor>> descriptors_;
+  // A drive that is only read reads directories ahead when told which.
+  std::unique_ptr<FolderReadAhead> readAhead_;
+  std::uint32_t aheadParentKey_ = 0;
+  std::shared_ptr<HostDescriptor> aheadParent_;
   std::uint64_t temporaries_ = 0;
 };
 
@@ -722,10 +820,14 @@ int HostFolderDrive::DescriptorOf(std::uint32_t key) {
   if (directory.ThroughLink && !PathIsInside(PathOfDescriptor(opened.Get()), rootPath_))
     throw DosError{PathNotFoundError, "", "the link now points out of the folder"};
   directory.Vfat = IsVfatDirectory(opened.Get());
+  KeepDescriptor(key, std::move(opened));
+  return descriptors_.front().second.Get();
+}
+
+void HostFolderDrive::KeepDescriptor(std::uint32_t key, HostDescriptor descriptor) {
   if (descriptors_.size() >= KeptDescriptors)
     descriptors_.pop_back();
-  descriptors_.insert(descriptors_.begin(), {key, std::move(opened)});
-  return descriptors_.front().second.Get();
+  descriptors_.insert(descriptors_.begin(), {key, std::move(descriptor)});
 }
 
 FolderFile::~FolderFile() {
@@ -968,6 +1070,14 @@ std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint3
   if (!IsAliasOf(name.DosName, name.HostName))
     return std::nullopt;
   return name.HostName;
+}
+
+std::optional<std::string> FolderHostName(DriveVolume& volume, std::uint32_t key,
+                                          std::uint32_t slot) {
+  HostFolderDrive* folder = FolderDriveOf(&volume);
+  if (folder == nullptr)
+    return std::nullopt;
+  return folder->NameAt(key, slot).HostName;
 }
 
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {

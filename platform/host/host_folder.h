@@ -39,6 +39,12 @@ std::string FolderDrivePath(const DriveVolume& volume);
 std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
                                                  std::uint32_t slot);
 
+// The host name (UTF-8, the bytes the host holds) of the entry at slot of
+// the directory at key of a folder drive, whatever DOS name it is seen
+// under; nothing for a drive of another kind.
+std::optional<std::string> FolderHostName(DriveVolume& volume, std::uint32_t key,
+                                          std::uint32_t slot);
+
 // Test hook: the directory at key is read again from the host the next time
 // it is asked for, as when listings are not kept. Host names already seen
 // keep their slots and DOS names; new ones come after them.

@@ -42,7 +42,7 @@ TEST(DiskErrorHandler, FilesWithoutExtensionInTheRootArePassedOver) {
             (std::vector<std::string>{"D:\\", "D:\\AAA", "D:\\ZZZ"}));
   EXPECT_EQ(MappedCount, 3);
   ASSERT_EQ(BackupCount, 1);
-  EXPECT_EQ(BackupList[1], "D:\\AAA");
+  EXPECT_EQ(BackupList.PathAt(1), "D:\\AAA");
   // The mapped drive's directory as it was, the starting drive current again.
   EXPECT_EQ(CurrentDirectory('D'), "D:\\");
   EXPECT_EQ(CurrentDrive(), 'C');

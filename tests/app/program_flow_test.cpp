@@ -142,7 +142,7 @@ TEST(EndRun, StartingDriveCurrentAgainAndTheMappedDriveWhereItWas) {
   EXPECT_EQ(RootPath, "D:\\");
   EXPECT_EQ(SavedDirectory, "D:\\ZED");
   ASSERT_EQ(BackupCount, 5);
-  EXPECT_EQ(BackupList[5], "D:\\ZED");
+  EXPECT_EQ(BackupList.PathAt(5), "D:\\ZED");
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }
 

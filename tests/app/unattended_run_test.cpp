@@ -61,9 +61,22 @@ TEST(CheckRun, OneSummaryLineAndTheStatusSayWhatTheSearchFound) {
     int Status;
     std::string Line;
   } cases[] = {
-      {"sample", 3, "C: 19 of 41 directories require backup (46.3%)\n"},
+      {"sample", 3,
+       "C: 19 of 41 directories require backup (46.3%) (and 2 changed files where the search "
+       "does not look: see --report)\n"},
       {"report_drive", 0, "C: all 2 directories are current\n"},
-      {"spine_dummy", 3, "C: 1 of 2 directories requires backup (50.0%)\n"},
+      // AUTOEXEC.BAT, changed in the root.
+      {"spine_dummy", 3,
+       "C: 1 of 2 directories requires backup (50.0%) (and 1 changed file where the search does "
+       "not look: see --report)\n"},
+      // Files changed in the root and below directories the mapping passes
+      // over do not change the answer or the status.
+      {"spine_order", 0,
+       "C: all 5 directories are current (and 1 changed file where the search does not look: "
+       "see --report)\n"},
+      {"blind_spots", 3,
+       "C: 2 of 5 directories require backup (40.0%) (and 10 changed files where the search does "
+       "not look: see --report)\n"},
   };
   for (const auto& c : cases) {
     const CapturedRun run = RunCaptured({"--drive", "C=" + FixtureImage(c.Drive), "--check"});
@@ -80,14 +93,17 @@ TEST(CheckRun, TheReportTakesStandardOutputAndTheLineGoesToStandardError) {
   const std::string file = ScratchFolder() + "/report.json";
   const CapturedRun toFile = RunCaptured(With(Sample(), {"--check", "--report", file}));
   EXPECT_EQ(toFile.Status, 3);
-  EXPECT_EQ(toFile.Output, "C: 19 of 41 directories require backup (46.3%)\n");
+  const std::string line =
+      "C: 19 of 41 directories require backup (46.3%) (and 2 changed files where the search does "
+      "not look: see --report)\n";
+  EXPECT_EQ(toFile.Output, line);
   EXPECT_NE(FileBytes(file).find("\"directories_requiring_backup\": 19"), std::string::npos);
 
   const CapturedRun toOutput = RunCaptured(With(Sample(), {"--check", "--report", "-"}));
   EXPECT_EQ(toOutput.Status, 3);
   EXPECT_EQ(toOutput.Output.rfind("{\n", 0), 0u) << toOutput.Output;
   EXPECT_EQ(toOutput.Output.find("require backup"), std::string::npos) << toOutput.Output;
-  EXPECT_EQ(toOutput.Errors, "C: 19 of 41 directories require backup (46.3%)\n");
+  EXPECT_EQ(toOutput.Errors, line);
 }
 
 // What cannot run without a terminal, a screen or a key is refused at the

@@ -2,6 +2,7 @@
 // a terminal, on the sample drive.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,50 @@ TEST(ReportE2E, OffLineThenOn) {
   pane.SendKeys({"Space"});
   ASSERT_EQ(pane.WaitForExit(), 0) << pane.Dump();
   EXPECT_TRUE(IsTheReportOf(FileBytes(folder + "/LPT1.PRN"), shown));
+}
+
+// The cells of the screen as text and colours, row by row; the digits of
+// the two timed rows (5 and 6), which the real clock sets, as '#'.
+std::vector<std::string> ScreenWithoutTimes(TmuxSession& pane) {
+  std::vector<std::string> rows;
+  const auto cells = pane.Cells();
+  for (size_t row = 0; row < cells.size(); ++row) {
+    std::string text;
+    for (const PaneCell& cell : cells[row]) {
+      const bool timed = (row == 4 || row == 5) && cell.Glyph.size() == 1 &&
+                         std::isdigit(static_cast<unsigned char>(cell.Glyph[0]));
+      text += (timed ? "#" : cell.Glyph) + "/" + std::to_string(cell.Foreground) + "/" +
+              std::to_string(cell.Background) + (cell.Blinking ? "b" : "") + " ";
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// The screens of a drive with changed files where the search does not look
+// are the same with --report --report-files as without: the listing and
+// the main menu, cell by cell.
+TEST(ReportE2E, BlindSpotsSameScreens) {
+  const std::string folder = ScratchFolder();
+  const std::string plain = ShellQuoted(STASHFIX_BINARY) +
+                            " --drive C=" + ShellQuoted(FixtureImage("blind_spots")) +
+                            " --sound off --printer " + ShellQuoted(folder + "/LPT1.PRN");
+  std::vector<std::vector<std::string>> screens[2];
+  const std::string commands[2] = {
+      plain, plain + " --report " + ShellQuoted(folder + "/report.json") + " --report-files"};
+  for (int run = 0; run < 2; ++run) {
+    TmuxSession pane(commands[run]);
+    ASSERT_TRUE(pane.WaitForText("End of Keepsight Directory Listing")) << pane.Dump();
+    screens[run].push_back(ScreenWithoutTimes(pane));
+    pane.SendKeys({"Enter"});
+    ASSERT_TRUE(pane.WaitForText("Stashfix Options:")) << pane.Dump();
+    screens[run].push_back(ScreenWithoutTimes(pane));
+    pane.SendKeys({"q"});
+    EXPECT_EQ(pane.WaitForExit(), 0) << pane.Dump();
+  }
+  ASSERT_EQ(screens[0].size(), 2u);
+  EXPECT_EQ(screens[1], screens[0]);
+  EXPECT_NE(FileBytes(folder + "/report.json").find("\"rule\": \"hidden\""), std::string::npos);
 }
 
 }  // namespace

@@ -111,7 +111,9 @@ TEST(UnattendedE2E, CheckWithNoTerminal) {
   std::filesystem::copy_file(FixtureImage("sample"), home + "/sample.img");
   const JobRun check = RunAsJob(home, "stashfix --drive C=sample.img --check --report sample.json");
   EXPECT_EQ(check.Status, 3) << check.Errors;
-  EXPECT_EQ(check.Output, "C: 19 of 41 directories require backup (46.3%)\n");
+  EXPECT_EQ(check.Output,
+            "C: 19 of 41 directories require backup (46.3%) (and 2 changed files where the "
+            "search does not look: see --report)\n");
   EXPECT_EQ(check.Errors, "");
   EXPECT_NE(FileBytes(home + "/sample.json").find("\"directories_requiring_backup\": 19"),
             std::string::npos);

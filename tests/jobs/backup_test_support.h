@@ -19,8 +19,9 @@ inline void StartBackupTest(const std::vector<std::string>& paths) {
   ResetEverything();
   MapDrive('C', FixtureImage("backup_shell_chars"));
   SelectDrive('C');
-  BackupList.assign(1, std::string());
-  BackupList.insert(BackupList.end(), paths.begin(), paths.end());
+  BackupList.Clear(1);
+  for (const std::string& path : paths)
+    BackupList.AppendPath(path);
   BackupCount = static_cast<int>(paths.size());
   ResetBackupJobs();
   SetColour(Colour::White, Colour::Blue);

@@ -43,7 +43,7 @@ int RunListing(const std::string& keys) {
 ::testing::AssertionResult EntriesShown(int first, int last) {
   for (int entry = first; entry <= last; ++entry) {
     const int row = ListFirstRow + entry - first;
-    const std::string& path = BackupList[static_cast<size_t>(entry)];
+    const std::string path = BackupList.PathAt(static_cast<size_t>(entry));
     if (auto drive = TextAt(row, 1, path.substr(0, 2), 15, 1); !drive)
       return drive;
     if (auto rest = TextAt(row, 3, path.substr(2), 11, 1); !rest)

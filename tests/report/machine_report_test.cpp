@@ -9,6 +9,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/codepage.h"
+#include "platform/core/dos_date_time.h"
 #include "platform/drives/dos_drives.h"
 #include "report/date_text.h"
 #include "report/machine_report.h"
@@ -238,6 +239,150 @@ TEST(MachineReportText, CsvBytesAsScriptsKnowThem) {
             "directory,\"C:\\A,B\",433a5c412c42\n");
 }
 
+// The blind_spots fixture's report as a run with --report-files gives it,
+// shortened: a directory with a file of a long name, the root's changed
+// files, a place below a hidden directory, and one that could not be read.
+MachineReport ReportWithBlindSpotsAndFiles() {
+  MachineReport report = AwkwardReport();
+  report.Directories = {"D:\\WORK"};
+  report.DirectoriesRequiringBackup = 1;
+  report.ListsFiles = true;
+  const DosStamp stamp{PackDosDate(2026, 3, 5), PackDosTime(14, 7, 8)};
+  report.DirectoryFiles = {
+      {{"LETTER~1.DOC", 12, stamp, "Letter to Ann.doc", "WORK/Letter to Ann.doc"}}};
+  BlindSpot root;
+  root.Path = "D:\\";
+  root.ChangedFiles = 1;
+  BlindSpot below;
+  below.Path = "D:\\UTIL\\HIDDEN\\IN,NER";
+  below.Rule = PassOverRule::Below;
+  below.Attributes = 0x10;
+  below.Below = "D:\\UTIL\\HIDDEN";
+  below.ChangedFiles = 1;
+  BlindSpot unread;
+  unread.Path = "D:\\CAF\x90.OLD";
+  unread.Rule = PassOverRule::Extension;
+  unread.Attributes = 0x10;
+  unread.Unread = "Error 57: Device I/O error";
+  report.BlindSpots = {
+      {root, {{"AUTOEXEC.BAT", 5, stamp, std::nullopt, "AUTOEXEC.BAT"}}},
+      {below,
+       {{"SECRET~1.TXT", 9, stamp, "Secret \xE9.txt", "UTIL/HIDDEN/IN,NER/Secret \xE9.txt"}}},
+      {unread, {}},
+  };
+  report.BlindSpotChangedFiles = 2;
+  return report;
+}
+
+TEST(MachineReportText, JsonGivesTheBlindSpotsAndTheFilesAndReadsBack) {
+  const MachineReport report = ReportWithBlindSpotsAndFiles();
+  const json read = json::parse(MachineReportText(report, ReportFormat::Json));
+  EXPECT_EQ(read["format"], "stashfix-report/1") << "keys added, none changed";
+  EXPECT_EQ(read["directories_requiring_backup"], 1);
+  ASSERT_EQ(read["directories"].size(), 1u);
+  const json& file = read["directories"][0]["files"].at(0);
+  EXPECT_EQ(file, json::parse(R"({"name": "LETTER~1.DOC", "cp437": "4c45545445527e312e444f43",
+      "long_name": "Letter to Ann.doc", "size": 12, "date": "2026-03-05", "time": "14:07:08",
+      "long_path": "WORK/Letter to Ann.doc",
+      "long_path_hex": "574f524b2f4c657474657220746f20416e6e2e646f63"})"));
+  EXPECT_EQ(read["changed_files_not_searched"], 2);
+  ASSERT_EQ(read["blind_spots"].size(), 3u);
+  const json& root = read["blind_spots"][0];
+  EXPECT_EQ(root["path"], "D:\\");
+  EXPECT_EQ(root["cp437"], "443a5c");
+  EXPECT_EQ(root["rule"], "root");
+  EXPECT_TRUE(root["attributes"].is_null());
+  EXPECT_TRUE(root["below"].is_null());
+  EXPECT_TRUE(root["below_cp437"].is_null());
+  EXPECT_EQ(root["changed_files"], 1);
+  EXPECT_TRUE(root["unread"].is_null());
+  EXPECT_EQ(root["files"].at(0)["name"], "AUTOEXEC.BAT");
+  EXPECT_TRUE(root["files"][0]["long_name"].is_null());
+  const json& below = read["blind_spots"][1];
+  EXPECT_EQ(below["rule"], "below");
+  EXPECT_EQ(below["attributes"], 16);
+  EXPECT_EQ(below["below"], "D:\\UTIL\\HIDDEN");
+  EXPECT_EQ(BytesOfHex(below["below_cp437"].get<std::string>()), "D:\\UTIL\\HIDDEN");
+  // A host's name that is not UTF-8: replaced in the text, whole in the hex.
+  const json& secret = below["files"].at(0);
+  EXPECT_EQ(secret["long_name"], "Secret \xEF\xBF\xBD.txt");
+  EXPECT_EQ(BytesOfHex(secret["long_path_hex"].get<std::string>()),
+            "UTIL/HIDDEN/IN,NER/Secret \xE9.txt");
+  const json& unread = read["blind_spots"][2];
+  EXPECT_EQ(unread["path"], Cp437ToUtf8("D:\\CAF\x90.OLD"));
+  EXPECT_EQ(unread["rule"], "extension");
+  EXPECT_EQ(unread["changed_files"], 0);
+  EXPECT_EQ(unread["unread"], "Error 57: Device I/O error");
+  EXPECT_TRUE(unread["files"].is_array() && unread["files"].empty());
+
+  // Without --report-files no object has "files"; the places are given all the same.
+  MachineReport withoutFiles = report;
+  withoutFiles.ListsFiles = false;
+  const json plain = json::parse(MachineReportText(withoutFiles, ReportFormat::Json));
+  EXPECT_FALSE(plain["directories"][0].contains("files"));
+  EXPECT_EQ(plain["blind_spots"].size(), 3u);
+  EXPECT_FALSE(plain["blind_spots"][0].contains("files"));
+}
+
+// With places the search does not look at and --report-files, the lines
+// after the directories, each file after its directory or place.
+TEST(MachineReportText, CsvLinesOfTheBlindSpotsAndTheFiles) {
+  MachineReport report = ReportWithBlindSpotsAndFiles();
+  const std::string csv = MachineReportText(report, ReportFormat::Csv);
+  const std::string summaryEnd = "percent_requiring_backup,0.8,\n";
+  ASSERT_NE(csv.find(summaryEnd), std::string::npos);
+  EXPECT_EQ(csv.substr(csv.find(summaryEnd) + summaryEnd.size()),
+            "directory,D:\\WORK,443a5c574f524b\n"
+            "file,LETTER~1.DOC,4c45545445527e312e444f43\n"
+            "file_long_name,Letter to Ann.doc,\n"
+            "file_size,12,\n"
+            "file_date,2026-03-05,\n"
+            "file_time,14:07:08,\n"
+            "file_long_path,WORK/Letter to Ann.doc,574f524b2f4c657474657220746f20416e6e2e646f63\n"
+            "changed_files_not_searched,2,\n"
+            "blind_spot,D:\\,443a5c\n"
+            "blind_spot_rule,root,\n"
+            "blind_spot_attributes,,\n"
+            "blind_spot_below,,\n"
+            "blind_spot_changed_files,1,\n"
+            "blind_spot_unread,,\n"
+            "file,AUTOEXEC.BAT,4155544f455845432e424154\n"
+            "file_long_name,,\n"
+            "file_size,5,\n"
+            "file_date,2026-03-05,\n"
+            "file_time,14:07:08,\n"
+            "file_long_path,AUTOEXEC.BAT,4155544f455845432e424154\n"
+            "blind_spot,\"D:\\UTIL\\HIDDEN\\IN,NER\",443a5c5554494c5c48494444454e5c494e2c4e4552\n"
+            "blind_spot_rule,below,\n"
+            "blind_spot_attributes,16,\n"
+            "blind_spot_below,D:\\UTIL\\HIDDEN,443a5c5554494c5c48494444454e\n"
+            "blind_spot_changed_files,1,\n"
+            "blind_spot_unread,,\n"
+            "file,SECRET~1.TXT,5345435245547e312e545854\n"
+            "file_long_name,Secret \xE9.txt,\n"
+            "file_size,9,\n"
+            "file_date,2026-03-05,\n"
+            "file_time,14:07:08,\n"
+            "file_long_path,\"UTIL/HIDDEN/IN,NER/Secret \xE9.txt\","
+            "5554494c2f48494444454e2f494e2c4e45522f53656372657420e92e747874\n"
+            "blind_spot,D:\\CAF\xC3\x89.OLD,443a5c434146902e4f4c44\n"
+            "blind_spot_rule,extension,\n"
+            "blind_spot_attributes,16,\n"
+            "blind_spot_below,,\n"
+            "blind_spot_changed_files,0,\n"
+            "blind_spot_unread,Error 57: Device I/O error,\n");
+  // Every line has the three columns.
+  for (const auto& row : CsvRows(csv))
+    EXPECT_EQ(row.size(), 3u) << row[0];
+
+  // No place and no --report-files: the lines end with the directories.
+  report.ListsFiles = false;
+  report.BlindSpots.clear();
+  report.BlindSpotChangedFiles = 0;
+  const std::string plain = MachineReportText(report, ReportFormat::Csv);
+  EXPECT_TRUE(plain.ends_with(summaryEnd + "directory,D:\\WORK,443a5c574f524b\n")) << plain;
+}
+
 // docs/report-format.md describes every key of the JSON form (each of the
 // objects in "directories" too) and every field of the CSV form, each named
 // in backticks.
@@ -255,9 +400,21 @@ TEST(MachineReportText, TheFormatPageDescribesEveryKeyOfBothForms) {
     EXPECT_TRUE(described(key)) << "the JSON key " << key;
   for (const auto& [key, value] : read["directories"][0].items())
     EXPECT_TRUE(described("directories[]." + key)) << "the JSON key directories[]." << key;
-  const auto rows = CsvRows(MachineReportText(report, ReportFormat::Csv));
-  for (const auto& row : rows)
-    EXPECT_TRUE(described(row[0])) << "the CSV field " << row[0];
+  const MachineReport withFiles = ReportWithBlindSpotsAndFiles();
+  const json full = json::parse(MachineReportText(withFiles, ReportFormat::Json));
+  for (const auto& [key, value] : full["directories"][0].items())
+    EXPECT_TRUE(described("directories[]." + key)) << "the JSON key directories[]." << key;
+  for (const auto& [key, value] : full.items())
+    EXPECT_TRUE(described(key)) << "the JSON key " << key;
+  for (const auto& [key, value] : full["blind_spots"][0].items())
+    EXPECT_TRUE(described("blind_spots[]." + key)) << "the JSON key blind_spots[]." << key;
+  for (const auto& [key, value] : full["directories"][0]["files"][0].items())
+    EXPECT_TRUE(described("files[]." + key)) << "the JSON key files[]." << key;
+  for (const MachineReport& each : {report, withFiles}) {
+    const auto rows = CsvRows(MachineReportText(each, ReportFormat::Csv));
+    for (const auto& row : rows)
+      EXPECT_TRUE(described(row[0])) << "the CSV field " << row[0];
+  }
 }
 
 // What the report takes from the run: the drive's label and serial, the

@@ -4,8 +4,8 @@
 
 void SetBackupDirectories(const std::vector<std::string>& paths, int mappedCount) {
   MappedCount = mappedCount;
-  BackupList.assign(static_cast<size_t>(mappedCount) + 1, std::string());
+  BackupList.Clear(static_cast<size_t>(mappedCount) + 1);
   for (size_t i = 0; i < paths.size(); ++i)
-    BackupList[i + 1] = paths[i];
+    BackupList.SetPath(i + 1, paths[i]);
   BackupCount = static_cast<int>(paths.size());
 }

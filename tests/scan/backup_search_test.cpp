@@ -18,7 +18,7 @@ namespace {
 using Paths = std::vector<std::string>;
 
 bool RequiresBackup(const std::string& path) {
-  const auto used = UsedEntries(BackupList, BackupCount);
+  const auto used = UsedEntries(BackupList.Paths(), BackupCount);
   return std::find(used.begin(), used.end(), path) != used.end();
 }
 
@@ -50,12 +50,12 @@ TEST(BackupSearch, OnlyFilesWithExactlyTheArchiveBitCount) {
   }
   // Branch order (the sorted first level), whatever order the files were
   // written in: ZED's file went onto the disk first.
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount),
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
             (Paths{"C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\EDGE2", "C:\\NOEXT", "C:\\ZED"}));
   // The list has room for every mapped directory; the rest stays empty.
-  ASSERT_EQ(BackupList.size(), static_cast<size_t>(MappedCount) + 1);
-  for (size_t i = static_cast<size_t>(BackupCount) + 1; i < BackupList.size(); ++i) {
-    EXPECT_EQ(BackupList[i], "") << i;
+  ASSERT_EQ(BackupList.Size(), static_cast<size_t>(MappedCount) + 1);
+  for (size_t i = static_cast<size_t>(BackupCount) + 1; i < BackupList.Size(); ++i) {
+    EXPECT_EQ(BackupList.PathAt(i), "") << i;
   }
 }
 
@@ -70,7 +70,7 @@ TEST(BackupSearch, EveryDirectoryButTheRootCanRequireBackup) {
     for (const auto& path : BranchOf(k))
       expected.push_back(path);
   }
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount), expected);
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount), expected);
 }
 
 TEST(BackupSearch, NothingToBackUp) {
@@ -78,8 +78,8 @@ TEST(BackupSearch, NothingToBackUp) {
   MapWholeDrive();
   SearchBackupNeeded();
   EXPECT_EQ(BackupCount, 0);
-  ASSERT_EQ(BackupList.size(), 7u);
-  for (const auto& entry : BackupList)
+  ASSERT_EQ(BackupList.Size(), 7u);
+  for (const auto& entry : BackupList.Paths())
     EXPECT_EQ(entry, "");
 }
 
@@ -87,7 +87,7 @@ TEST(BackupSearch, LongPathIsSearchedLikeAnyOther) {
   PrepareDrive("scan_limits");
   MapWholeDrive();
   SearchBackupNeeded();
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount),
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
             (Paths{"C:\\DEEPDIR\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006\\LEVEL007"
                    "\\LEVEL008\\LEVEL009\\LEVEL010\\LEVEL011\\LEVEL012"}));
 }
@@ -100,7 +100,7 @@ TEST(BackupSearch, WideListingsAreSearchedWhole) {
   MapWholeDrive();
   SearchBackupNeeded();
   EXPECT_EQ(
-      UsedEntries(BackupList, BackupCount),
+      UsedEntries(BackupList.Paths(), BackupCount),
       (Paths{"C:\\D300\\WIDE\\S1499", "C:\\D300\\WIDE\\S1500", "C:\\D450\\MANY", "C:\\D600"}));
   EXPECT_TRUE(TextAt(3, 25, "C:\\D600\\LAST.TXT", 11, 1));
 }
@@ -123,7 +123,7 @@ TEST(BackupSearch, BlankNamesAreEntriesNotTheEnd) {
   PrepareDriveFromBytes(bytes);
   MapWholeDrive();
   SearchBackupNeeded();
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount),
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
             (Paths{"C:\\ ", "C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\EDGE2", "C:\\NOEXT"}));
   EXPECT_TRUE(TableIsConsistent());
 }
@@ -145,7 +145,7 @@ TEST(BackupSearch, HeadingAndTheFileThatSettledTheDirectory) {
   EXPECT_TRUE(TextAt(3, 25, "C:\\SETTLE\\HIT.TXT", 11, 1));
   EXPECT_EQ(ScreenText(3, 42, 74), Blanks(33));
   EXPECT_TRUE(ColoursAt(3, 25, 74, 11, 1));
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount), (Paths{"C:\\SETTLE"}));
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount), (Paths{"C:\\SETTLE"}));
 }
 
 TEST(BackupSearch, HeadingBeforeAnyFileIsExamined) {

@@ -55,7 +55,7 @@ TEST(DeepAndWide, AChainOf240LevelsIsMappedAndSearchedWhole) {
   EXPECT_TRUE(TableIsConsistent());
 
   SearchBackupNeeded();
-  EXPECT_EQ(UsedEntries(BackupList, BackupCount),
+  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
             (Paths{ChainPath(100), ChainPath(200), ChainPath(240)}));
   // The last file examined, NEW.TXT of LEVEL240 (F.TXT before it is
   // cleared), is 2,171 characters long: what its writing left on the screen.
@@ -97,9 +97,9 @@ TEST(DeepAndWide, WholeRunsGiveTheWholeAnswer) {
               std::string::npos)
         << c.Fixture;
     ASSERT_GE(BackupCount, 1) << c.Fixture;
-    EXPECT_EQ(
-        BackupList[static_cast<std::size_t>(BackupCount)].substr(0, std::string(c.Last).size()),
-        c.Last)
+    EXPECT_EQ(BackupList.PathAt(static_cast<std::size_t>(BackupCount))
+                  .substr(0, std::string(c.Last).size()),
+              c.Last)
         << c.Fixture;
   }
 }

@@ -58,7 +58,8 @@ void MapWholeDrive() {
 std::vector<std::string> BranchOf(int k) {
   const auto& slots = BranchTable.at(static_cast<size_t>(k));
   const int used = BranchSize.at(static_cast<size_t>(k)) + 1;
-  return std::vector<std::string>(slots.begin() + 1, slots.begin() + 1 + used);
+  const std::vector<std::string> paths = slots.Paths();
+  return std::vector<std::string>(paths.begin() + 1, paths.begin() + 1 + used);
 }
 
 int BranchNumberOf(const std::string& path) {

@@ -165,16 +165,16 @@ TEST(DirectoryTable, StartStateAndPreparedTable) {
   EXPECT_EQ(FirstLevelList, (Paths{"", "C:\\", "C:\\DOS"}));
   EXPECT_EQ(FirstLevelBuffer, Paths(501));
   ASSERT_EQ(BranchTable.size(), 3u);
-  EXPECT_EQ(BranchTable[2].size(), 21u);
+  EXPECT_EQ(BranchTable[2].Size(), 21u);
   EXPECT_EQ(BranchSize, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(MappedCount, 2);
-  BranchTable[2][1] = "C:\\DOS";
+  BranchTable[2].SetPath(1, "C:\\DOS");
   for (int i = 1; i <= 21; ++i)
     AddToBranch(2, "C:\\DOS\\D" + std::to_string(i));
   EXPECT_EQ(BranchSize[2], 21);
   EXPECT_EQ(MappedCount, 23);
-  EXPECT_EQ(BranchTable[2][22], "C:\\DOS\\D21");
-  EXPECT_EQ(BranchTable[2][2], "C:\\DOS\\D1");
+  EXPECT_EQ(BranchTable[2].PathAt(22), "C:\\DOS\\D21");
+  EXPECT_EQ(BranchTable[2].PathAt(2), "C:\\DOS\\D1");
 }
 
 }  // namespace

@@ -83,31 +83,43 @@ TEST_F(BudgetedDrives, ListingsAnswerAsMtoolsReadsThem) {
           if ((~0x10 & entry.Attributes & 0x16) == 0)
             wanted.push_back(entry.ShortName);
         }
-        // Each entry's attribute byte as the search finds it, and as a query by its path.
+        // Each entry's attribute byte as the search in the open directory
+        // finds it, and as a query by its path; the names as the search by
+        // path finds them too.
         std::vector<std::string> found;
         const std::string pattern = WithName(directory, "*.*");
-        for (std::string name = FindFirstEntry(pattern, 0x10); !name.empty();
-             name = FindNextEntry()) {
+        const DirectoryHandle open = OpenDirectoryAt(directory);
+        for (EntryFound entryFound = FindFirstIn(open, SearchPatternOf("*.*"), 0x10);
+             entryFound.Found; entryFound = FindNextIn()) {
+          const std::string name = DisplayNameOf(entryFound.Name);
           found.push_back(name);
           const auto entry =
               std::find_if(entries.begin(), entries.end(),
                            [&name](const MtoolsEntry& e) { return e.ShortName == name; });
           ASSERT_NE(entry, entries.end()) << name;
-          EXPECT_EQ(int{FoundEntryAttributes()}, int{entry->Attributes})
-              << directory << " " << name;
+          EXPECT_EQ(int{entryFound.Attributes}, int{entry->Attributes}) << directory << " " << name;
           EXPECT_EQ(int{GetAttributes(WithName(directory, name))}, int{entry->Attributes});
         }
         EXPECT_EQ(found, wanted) << directory;
-        EXPECT_EQ(FindLastEntry(pattern, 0x10), wanted.empty() ? "" : wanted.back()) << directory;
-        // Which attribute bytes the directory's entries hold.
+        EXPECT_EQ(ListAll(pattern, 0x10), wanted) << directory;
+        EXPECT_EQ(FindLastIn(open, SearchPatternOf("*.*"), 0x10),
+                  wanted.empty() ? "" : wanted.back())
+            << directory;
+        // Which attribute bytes the directory's entries hold, as a search of
+        // every entry but the label finds them.
+        std::vector<bool> bytesFound(0x40, false);
+        for (EntryFound entry = FindFirstIn(open, SearchPatternOf("*.*"), 0x37); entry.Found;
+             entry = FindNextIn()) {
+          if (entry.Attributes < 0x40)
+            bytesFound[entry.Attributes] = true;
+        }
         for (int attributes = 0; attributes < 0x40; ++attributes) {
           if ((attributes & 0x08) != 0)
             continue;  // the label, which mtools does not list as an entry
           const bool held = std::any_of(
               entries.begin(), entries.end(),
               [attributes](const MtoolsEntry& e) { return e.Attributes == attributes; });
-          EXPECT_EQ(DirectoryHoldsAttributes(directory, static_cast<std::uint8_t>(attributes)),
-                    held)
+          EXPECT_EQ(bytesFound[static_cast<std::size_t>(attributes)], held)
               << directory << " 0x" << std::hex << attributes;
         }
       }
@@ -138,18 +150,29 @@ TEST_F(BudgetedDrives, AnOpenSearchGoesOnAfterItsListingWasLetGo) {
                                    "C:\\DATA.OLD\\NONE",
                                    "C:\\DATA.OLD\\INSIDE\\NONE",
                                    "C:\\SYSTEM\\NONE"};
-  std::vector<std::string> interleaved{FindFirstEntry("C:\\UTIL\\*.*", 0x16)};
-  const std::uint8_t first = FoundEntryAttributes();
   const auto queryElsewhere = [&elsewhere] {
     for (const char* path : elsewhere)
       EXPECT_EQ(ErrorNumberOf([path] { GetAttributes(path); }), FileNotFoundError) << path;
   };
+  // By path, and in the directory opened.
+  std::vector<std::string> interleaved{FindFirstEntry("C:\\UTIL\\*.*", 0x16)};
   queryElsewhere();
-  EXPECT_EQ(FoundEntryAttributes(), first);
   for (std::string name; !(name = FindNextEntry()).empty();) {
     interleaved.push_back(name);
     queryElsewhere();
-    EXPECT_EQ(int{FoundEntryAttributes()}, int{GetAttributes(WithName("C:\\UTIL", name))}) << name;
+    ASSERT_LE(interleaved.size(), whole.size());
+  }
+  EXPECT_EQ(interleaved, whole);
+  EntryFound found = FindFirstIn(OpenDirectoryAt("C:\\UTIL"), SearchPatternOf("*.*"), 0x16);
+  const EntryFound first = found;
+  queryElsewhere();
+  EXPECT_EQ(found.Attributes, first.Attributes);
+  interleaved.assign(1, DisplayNameOf(found.Name));
+  while ((found = FindNextIn()).Found) {
+    const std::string name = DisplayNameOf(found.Name);
+    interleaved.push_back(name);
+    queryElsewhere();
+    EXPECT_EQ(int{found.Attributes}, int{GetAttributes(WithName("C:\\UTIL", name))}) << name;
     ASSERT_LE(interleaved.size(), whole.size());
   }
   EXPECT_EQ(interleaved, whole);
@@ -200,21 +223,23 @@ TEST_F(BudgetedDrives, LongListingsAreReadWhole) {
   for (const std::size_t budget : Budgets) {
     SCOPED_TRACE("budget " + std::to_string(budget));
     MapWithBudget(budget, bytes);
+    EXPECT_EQ(ListAll("C:\\D450\\MANY\\*.*", 0x20), files);
     std::vector<std::string> found;
     int changed = 0;
-    for (std::string name = FindFirstEntry("C:\\D450\\MANY\\*.*", 0x20); !name.empty();
-         name = FindNextEntry()) {
-      found.push_back(name);
-      if (FoundEntryAttributes() == 0x20)
-        ++changed;
+    int readOnlyChanged = 0;
+    const DirectoryHandle many = OpenDirectoryAt("C:\\D450\\MANY");
+    for (EntryFound entry = FindFirstIn(many, SearchPatternOf("*.*"), 0x20); entry.Found;
+         entry = FindNextIn()) {
+      found.push_back(DisplayNameOf(entry.Name));
+      changed += entry.Attributes == 0x20 ? 1 : 0;
+      readOnlyChanged += entry.Attributes == 0x21 ? 1 : 0;
     }
     EXPECT_EQ(found, files);
     EXPECT_EQ(changed, 1);
+    EXPECT_EQ(readOnlyChanged, 0);
     EXPECT_EQ(int{GetAttributes("C:\\D450\\MANY\\F3000.TXT")}, 0x20);
     EXPECT_EQ(int{GetAttributes("C:\\D450\\MANY\\F1500.TXT")}, 0x00);
-    EXPECT_EQ(FindLastEntry("C:\\D450\\MANY\\*.*", 0x20), "F3000.TXT");
-    EXPECT_TRUE(DirectoryHoldsAttributes("C:\\D450\\MANY", 0x20));
-    EXPECT_FALSE(DirectoryHoldsAttributes("C:\\D450\\MANY", 0x21));
+    EXPECT_EQ(FindLastIn(many, SearchPatternOf("*.*"), 0x20), "F3000.TXT");
     const std::vector<std::string> subdirectories = ListAll("C:\\D300\\WIDE\\*.*", 0x10);
     ASSERT_EQ(subdirectories.size(), 1500u);
     EXPECT_EQ(subdirectories.back(), "S1500");

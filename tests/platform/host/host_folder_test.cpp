@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -361,6 +362,78 @@ TEST_F(FolderWalk, LinksLoopsAndSpecialFiles) {
   close(listener);
   if (!device)
     std::cout << "[   NOTE   ] no device made (not root): the pipe and the socket stand for it\n";
+}
+
+// Every directory of the tree below directory, breadth first, each listed in
+// the open directory as "NAME=0xAA" entries, a directory's own line first.
+// With announce, each directory is told to the drive as read soon as soon as
+// its parent has been listed, before it is listed itself.
+std::vector<std::string> WalkByHandles(bool announce) {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, DirectoryHandle>> pending{{"C:", OpenRootDirectory('C')}};
+  const SearchPattern every = SearchPatternOf("*.*");
+  for (std::size_t next = 0; next < pending.size() && next < 200; ++next) {
+    const auto [path, directory] = pending[next];
+    std::string line = path + ":";
+    std::vector<std::pair<std::string, DirectoryKey>> subdirectories;
+    for (EntryFound entry = FindFirstIn(directory, every, 0x16); entry.Found;
+         entry = FindNextIn()) {
+      char attributes[8];
+      std::snprintf(attributes, sizeof attributes, "=0x%02X", entry.Attributes);
+      const std::string name = Cp437ToUtf8(DisplayNameOf(entry.Name));
+      line += " " + name + attributes;
+      if ((entry.Attributes & 0x10) != 0)
+        subdirectories.emplace_back(path + "\\" + name, entry.Directory);
+    }
+    lines.push_back(line);
+    for (const auto& [subpath, key] : subdirectories) {
+      if (announce)
+        ReadDirectoryAhead('C', key);
+      pending.emplace_back(subpath, OpenDirectory('C', key));
+    }
+  }
+  return lines;
+}
+
+// A folder drive that is only read reads the directories it is told of
+// ahead, on threads of its own, and answers for them as it answers when it
+// reads them as they are asked for: the same names, DOS names, attribute
+// bytes and order, links and loops left out alike. A drive that may be
+// written reads nothing ahead.
+TEST_F(FolderWalk, DirectoriesReadAheadAnswerAsDirectoriesReadWhenAskedFor) {
+  const std::string folder = NewFolder();
+  for (int a = 1; a <= 6; ++a) {
+    const std::string top = folder + "/Top folder " + std::to_string(a);
+    for (int b = 1; b <= 4; ++b) {
+      const std::string below = top + "/SUB" + std::to_string(b);
+      PutHostFile(below + "/FILE.TXT", "x");
+      PutHostFile(below + "/Long name of a file " + std::to_string(b) + ".text", "y");
+      SetDosAttributeValue(below + "/FILE.TXT", b % 2 == 0 ? "0x20" : "0x00");
+      fs::create_directories(below + "/DEEP/DEEPER");
+      PutHostFile(below + "/DEEP/DEEPER/LAST.DAT", "z");
+    }
+    SetDosAttributeValue(top + "/SUB2", "0x12");
+    fs::create_symlink("../Top folder 1", top + "/LINKED");
+    fs::create_symlink("..", top + "/SUB1/UP");
+  }
+  MapDrive('C', folder);
+  ASSERT_TRUE(DriveReadsAhead('C'));
+  const std::vector<std::string> readAhead = WalkByHandles(true);
+  ResetDrives();
+  MapDrive('C', folder);
+  const std::vector<std::string> readWhenAsked = WalkByHandles(false);
+  EXPECT_EQ(readAhead, readWhenAsked);
+  // The root, six folders, and below each of them (and through the links to
+  // the first) four with two levels each.
+  EXPECT_GT(readAhead.size(), 1u + 6 + 6 * 4 * 3);
+  // The first folder's link leads to the folder itself: left out, as UP is.
+  EXPECT_EQ(readAhead[1], "C:\\TOPFOL~1: SUB1=0x10 SUB2=0x12 SUB3=0x10 SUB4=0x10");
+  EXPECT_EQ(readAhead[2], "C:\\TOPFOL~2: LINKED=0x10 SUB1=0x10 SUB2=0x12 SUB3=0x10 SUB4=0x10");
+  ResetDrives();
+  EnableDriveWriting();
+  MapDrive('C', folder);
+  EXPECT_FALSE(DriveReadsAhead('C'));
+  EXPECT_EQ(WalkByHandles(true), readWhenAsked);
 }
 
 // A directory whose permissions deny reading: listed in its parent, and

@@ -331,6 +331,10 @@ class FatFile final : public DriveFile {
       pending_.insert(pending_.end(), added.begin(), added.end());
       bytes_ = std::max<std::uint32_t>(bytes_, static_cast<std::uint32_t>(end));
       contentChanged_ = true;
+      // A large file does not wait in memory for its close: what the group
+      // holds goes to the disk, its data reached from nothing yet.
+      if (writer.Grouped && drive_.Volume.File.Held.Bytes > GroupHeldBytesLimit)
+        CommitWriteGroup(writer);
     }
     if (full)
       throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};

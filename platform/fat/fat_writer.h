@@ -108,7 +108,7 @@ enum class WriteStep : int {
 };
 
 // A group holds at most about this many bytes of writes: an operation that
-// ends with more held commits the group.
+// ends with more held, or a file written past it, commits the group.
 constexpr std::uint64_t GroupHeldBytesLimit = 32 * 1024 * 1024;
 
 // Reads what writing needs beyond the layout (the FSInfo sector, the boot

@@ -98,6 +98,7 @@ SetDiskette StartSetDiskette(const std::string& folder, int sequence) {
   diskette.Sequence = sequence;
   // BACKUP.nnn first: a CONTROL.nnn always has its data file beside it.
   CloseFile(CreateFile(DataPath(diskette)));
+  CommitDriveWrites(diskette.Letter);
   diskette.Control = DiskHeaderBytes(sequence, true);
   ReplaceFile(ControlPath(diskette), diskette.Control);
   return diskette;
@@ -179,6 +180,8 @@ void CommitSetDiskette(SetDiskette& diskette) {
     const int handle = diskette.DataHandle;
     diskette.DataHandle = -1;
     CloseFile(handle);
+    // The parts' data on the disk before the records that name them.
+    CommitDriveWrites(diskette.Letter);
   }
   if (diskette.ControlChanged) {
     ReplaceFile(ControlPath(diskette), diskette.Control);

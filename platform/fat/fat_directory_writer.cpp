@@ -61,11 +61,12 @@ RawEntry ReadSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32
 }
 
 void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot,
-               const RawEntry& raw) {
-  WriteStructure(writer, SlotOffset(writer, place, slot), raw.data(), raw.size());
+               const RawEntry& raw, WriteStep step) {
+  WriteStructure(writer, SlotOffset(writer, place, slot), raw.data(), raw.size(), step);
 }
 
-std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
+std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place,
+                           const std::set<std::uint32_t>& taken) {
   FatVolume& volume = *writer.Volume;
   CheckWriting(writer);
   // The slots are looked at a cluster (or the whole fixed root) at a time.
@@ -75,18 +76,23 @@ std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
     ReadSlots(writer, place, first, step, bytes);
     for (std::uint32_t i = 0; i < step; ++i) {
       const std::uint8_t mark = bytes[std::size_t{i} * SlotBytes];
-      if (mark == DirectoryEntry::DeletedMark)
+      if (mark == DirectoryEntry::DeletedMark) {
+        if (taken.count(first + i) != 0)
+          continue;
         return first + i;
+      }
       if (mark != DirectoryEntry::EndMark)
         continue;
       // The end mark ends the listing; what follows it must stay unread once
-      // this slot holds an entry, so the next slot becomes the end mark first.
+      // this slot holds an entry, so the next slot becomes the end mark first
+      // (a step before the entry: past the end, it is read by nothing).
       const std::uint32_t slot = first + i;
       if (slot + 1 < place.SlotCount) {
         const RawEntry next = ReadSlot(writer, place, slot + 1);
         if (next[DirectoryEntry::Name] != DirectoryEntry::EndMark) {
           const std::uint8_t end = DirectoryEntry::EndMark;
-          WriteStructure(writer, SlotOffset(writer, place, slot + 1), &end, 1);
+          WriteStructure(writer, SlotOffset(writer, place, slot + 1), &end, 1,
+                         WriteStep::Unreached);
         }
       }
       return slot;
@@ -102,7 +108,7 @@ std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
   const std::vector<std::uint8_t> zeros(volume.ClusterBytes, 0);
   WriteData(writer, ClusterOffset(volume, added.front()), zeros.data(), zeros.size());
   WriteNewChain(writer, added);
-  WriteFatChanges(writer, {{place.Clusters.back(), added.front()}});
+  WriteFatChanges(writer, {{place.Clusters.back(), added.front()}}, WriteStep::Reaching);
   place.Clusters.push_back(added.front());
   const std::uint32_t slot = place.SlotCount;
   place.SlotCount += step;
@@ -129,7 +135,8 @@ void MarkEntryDeleted(FatWriter& writer, const FatDirectoryPlace& place, std::ui
   }
   std::sort(slots.begin(), slots.end());
   // Runs of slots that follow each other on the disk within one block are
-  // one write; the runs go from the farthest piece to the entry.
+  // one write; the runs go from the farthest piece to the entry (in a group,
+  // the entry's a step after the pieces before it).
   std::size_t runStart = 0;
   const std::uint64_t base = writer.Volume->File.BaseOffset;
   while (runStart < slots.size()) {
@@ -147,7 +154,9 @@ void MarkEntryDeleted(FatWriter& writer, const FatDirectoryPlace& place, std::ui
     ReadVolumeBytes(writer.Volume->File, first, bytes.size(), bytes.data());
     for (std::size_t i = 0; i < runEnd - runStart; ++i)
       bytes[i * SlotBytes + DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
-    WriteStructure(writer, first, bytes.data(), bytes.size());
+    const bool entryAfterPieces = runEnd == slots.size() && runStart > 0;
+    WriteStructure(writer, first, bytes.data(), bytes.size(),
+                   entryAfterPieces ? WriteStep::Following : WriteStep::Reaching);
     runStart = runEnd;
   }
 }

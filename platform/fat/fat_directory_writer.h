@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
@@ -27,15 +28,18 @@ std::uint64_t SlotOffset(const FatWriter& writer, const FatDirectoryPlace& place
                          std::uint32_t slot);
 
 RawEntry ReadSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot);
-// Writes the 32 bytes of slot in one write.
+// Writes the 32 bytes of slot in one write (in a group, held for step).
 void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot,
-               const RawEntry& raw);
+               const RawEntry& raw, WriteStep step = WriteStep::Reaching);
 
-// The first free slot (deleted, or the end mark) of the directory; when it
-// has none, the directory grows by a zeroed cluster first. Throws DosError
-// 67 for a full fixed root or a directory at DOS's largest size, 61 when no
-// cluster is free to grow it.
-std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place);
+// The first free slot (deleted, or the end mark) of the directory, other
+// than the slots taken (that read as deleted but are kept for entries being
+// made); when it has none, the directory grows by a zeroed cluster first,
+// linked to its chain in the Reaching step. Throws DosError 67 for a full
+// fixed root or a directory at DOS's largest size, 61 when no cluster is
+// free to grow it.
+std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place,
+                           const std::set<std::uint32_t>& taken = {});
 
 // Marks the entry at slot deleted (0xE5), with the long-name pieces before it
 // that belong to it: pieces first, from the farthest, the entry last, those

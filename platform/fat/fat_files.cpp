@@ -24,9 +24,17 @@ DriveEntry& ListedEntry(FatDrive& drive, std::uint32_t directory, std::uint32_t 
   return *entry;
 }
 
-// The entry's bytes on the disk, which must still be the entry listed.
+bool IsBeingMade(const FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
+  const auto found = drive.SlotsBeingMade.find(directory);
+  return found != drive.SlotsBeingMade.end() && found->second.count(slot) != 0;
+}
+
+// The entry's bytes on the disk, which must still be the entry listed (a
+// file being made with its name's first byte as it will be written).
 RawEntry ReadListedSlot(FatDrive& drive, const FatDirectoryPlace& place, const DriveEntry& entry) {
   RawEntry raw = ReadSlot(drive.Writer, place, entry.Slot);
+  if (IsBeingMade(drive, place.Key, entry.Slot))
+    raw[DirectoryEntry::Name] = EncodeEntry(drive.Volume, entry.StoredName, 0, 0, 0, DosStamp{})[0];
   DriveEntry onDisk;
   if (!DecodeDirectoryEntry(drive.Volume, raw.data(), entry.Slot, onDisk) ||
       onDisk.StoredName != entry.StoredName || onDisk.Key != entry.Key) {
@@ -163,14 +171,22 @@ class FatFile final : public DriveFile {
     if (closed_)
       return;
     closed_ = true;
-    if (!contentChanged_ && !stamp_ && !attributes_)
+    const bool beingMade = IsBeingMade(drive_, directory_, slot_);
+    if (!contentChanged_ && !stamp_ && !attributes_ && !beingMade)
       return;
     CheckWriting(drive_.Writer);
     FatWriter& writer = drive_.Writer;
     DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
     const FatDirectoryPlace place = LocateDirectory(writer, directory_);
     RawEntry raw = ReadListedSlot(drive_, place, entry);
-    const DosStamp stamp = stamp_.value_or(CurrentDosStamp());
+    if (!contentChanged_ && !stamp_ && !attributes_) {
+      // Made and closed as it was made: its entry as it was made.
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
+      drive_.SlotsBeingMade[directory_].erase(slot_);
+      drive_.Flush();
+      return;
+    }
+    const DosStamp stamp = stamp_ ? *stamp_ : CurrentDosStamp();
     if (contentChanged_)
       BeginFreeCountChange(writer);
     StoreStamp(raw, stamp);
@@ -188,27 +204,30 @@ class FatFile final : public DriveFile {
     if (!contentChanged_ || kept_ == 0) {
       // The entry takes the new first cluster and size in one write; the old
       // clusters, reached from nothing after it, are freed.
-      WriteSlot(writer, place, slot_, raw);
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       if (contentChanged_)
-        FreeChain(writer, committed_);
+        FreeChainLetGo(writer, committed_);
     } else if (kept_ == committed_.size()) {
       // Appended: the chain is linked, then the size set. Until the size is
       // written the file reads as it was and fsck.fat cuts the chain back.
       if (!pending_.empty())
-        WriteFatChanges(writer, {{committed_.back(), pending_.front()}});
-      WriteSlot(writer, place, slot_, raw);
+        WriteFatChanges(writer, {{committed_.back(), pending_.front()}}, WriteStep::Reaching);
+      WriteSlot(writer, place, slot_, raw,
+                pending_.empty() ? WriteStep::Reaching : WriteStep::Following);
     } else {
       // Cut short (and maybe appended to): the size first, so the file reads
       // as its new length, then the chain cut, then the rest freed.
-      WriteSlot(writer, place, slot_, raw);
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       const std::uint32_t next =
           pending_.empty() ? EndOfChainMark(drive_.Volume) : pending_.front();
-      WriteFatChanges(writer, {{committed_[kept_ - 1], next}});
-      FreeChain(writer,
-                std::vector<std::uint32_t>(committed_.begin() + static_cast<std::ptrdiff_t>(kept_),
-                                           committed_.end()));
+      WriteFatChanges(writer, {{committed_[kept_ - 1], next}}, WriteStep::Following);
+      FreeChainLetGo(
+          writer, std::vector<std::uint32_t>(
+                      committed_.begin() + static_cast<std::ptrdiff_t>(kept_), committed_.end()));
     }
     writer.UnreachableClusters -= pending_.size();
+    if (beingMade)
+      drive_.SlotsBeingMade[directory_].erase(slot_);
     entry.Attributes = raw[DirectoryEntry::Attributes];
     entry.Key = first;
     entry.Size = bytes_;
@@ -299,11 +318,23 @@ class FatFile final : public DriveFile {
         throw;
       }
       pending_.resize(pendingBefore);
+      if (writer.Grouped && !added.empty() && end % volume.ClusterBytes != 0) {
+        // The rest of the last new cluster held as zeros: the held data of
+        // clusters that follow each other then touch, and go to the disk in
+        // one write, and no cluster keeps what it held before.
+        const std::vector<std::uint8_t> zeros(volume.ClusterBytes - end % volume.ClusterBytes, 0);
+        WriteData(writer, ClusterOffset(volume, added.back()) + end % volume.ClusterBytes,
+                  zeros.data(), zeros.size());
+      }
       WriteNewChain(writer, added, pending_.empty() ? 0 : pending_.back());
       writer.UnreachableClusters += added.size();
       pending_.insert(pending_.end(), added.begin(), added.end());
       bytes_ = std::max<std::uint32_t>(bytes_, static_cast<std::uint32_t>(end));
       contentChanged_ = true;
+      // A large file does not wait in memory for its close: what the group
+      // holds goes to the disk, its data reached from nothing yet.
+      if (writer.Grouped && drive_.Volume.File.Held.Bytes > GroupHeldBytesLimit)
+        CommitWriteGroup(writer);
     }
     if (full)
       throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
@@ -375,7 +406,7 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
   CheckWriting(Writer);
   DriveDirectory& listing = ListingOf(*this, directory);
   FatDirectoryPlace place = LocateDirectory(Writer, directory);
-  const std::uint32_t slot = FindFreeSlot(Writer, place);
+  const std::uint32_t slot = FindFreeSlot(Writer, place, SlotsBeingMade[directory]);
   std::uint32_t first = 0;
   if ((attributes & DirectoryAttribute) != 0) {
     // The new directory's cluster holds "." and ".." (".." of a directory
@@ -395,7 +426,16 @@ DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name
     WriteNewChain(Writer, {first});
   }
   const RawEntry raw = EncodeEntry(Volume, name, attributes, first, 0, stamp);
-  WriteSlot(Writer, place, slot, raw);
+  if (Writer.Grouped && (attributes & DirectoryAttribute) == 0) {
+    // Until the file is closed its entry is held as a deleted one: a commit
+    // while it is written puts no empty file on the disk.
+    RawEntry deleted = raw;
+    deleted[DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
+    WriteSlot(Writer, place, slot, deleted);
+    SlotsBeingMade[directory].insert(slot);
+  } else {
+    WriteSlot(Writer, place, slot, raw);
+  }
   DriveEntry entry;
   DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
   InsertDirectoryEntry(listing, entry);
@@ -445,9 +485,13 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
     BeginFreeCountChange(Writer);
   MarkEntryDeleted(Writer, place, slot);
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
+  SlotsBeingMade[directory].erase(slot);
   if (isDirectory)
     Volume.Directories.erase(entry.Key);
-  FreeChain(Writer, chain);
+  FreeChainLetGo(Writer, chain);
+  // In a group, on the disk before anything after it: a name deleted and
+  // made again in another slot is never there twice.
+  ::CommitWriteGroup(Writer);
 }
 
 std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint32_t slot,
@@ -506,6 +550,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
       ReadListedSlot(*this, place, *existing);
       MarkEntryDeleted(Writer, place, slot);
       EraseDirectoryEntry(listing, slot);
+      ::CommitWriteGroup(Writer);
     }
     PaddedName none{};
     std::memcpy(none.data(), BootSector::NoLabel, none.size());
@@ -521,7 +566,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
     WriteSlot(Writer, place, entry.Slot, raw);
     DecodeDirectoryEntry(Volume, raw.data(), entry.Slot, entry);
   } else {
-    const std::uint32_t slot = FindFreeSlot(Writer, place);
+    const std::uint32_t slot = FindFreeSlot(Writer, place, SlotsBeingMade[root]);
     const RawEntry raw = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, CurrentDosStamp());
     WriteSlot(Writer, place, slot, raw);
     DriveEntry entry;
@@ -532,11 +577,26 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
 }
 
 DiskSpace FatDrive::FreeSpace() {
-  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, AllocatableClusterCount(Writer)};
+  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, FreeSpaceClusterCount(Writer)};
 }
 
 void FatDrive::Flush() {
   if (!Writable() || Writer.StoppedError != 0)
     return;
   FlushFatWriter(Writer);
+}
+
+void FatDrive::BeginWriteGroup() {
+  if (Writable())
+    ::BeginWriteGroup(Writer);
+}
+
+void FatDrive::CommitWriteGroup() {
+  if (Writable())
+    ::CommitWriteGroup(Writer);
+}
+
+void FatDrive::EndWriteGroup() {
+  if (Writable())
+    ::EndWriteGroup(Writer);
 }

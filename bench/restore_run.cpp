@@ -1,8 +1,9 @@
 // RESTORE of a whole backup set from a diskette box onto a fresh FAT image,
 // beside `mcopy -s` of the same tree from a host folder onto another fresh
 // image: files and bytes a second for each, and the flushes of the target
-// per file restored (one, as each file is written, dated and given its
-// attributes in one DOS operation; one more for each directory made).
+// (its writes are one group commit, committed before each diskette's
+// prompt, every 2,048 files and at the end: a flush for each step of a
+// commit, not one a file).
 //
 //   bench_restore_run [FOLDER]
 //

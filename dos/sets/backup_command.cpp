@@ -2,12 +2,15 @@
 // the diskettes, the commits and the archive bits, the log and the exit code.
 //
 // The order that keeps a stop harmless: a file's data and its record are on
-// the diskette (BACKUP.nnn closed, CONTROL.nnn written anew, both flushed)
-// before its archive bit is cleared on the source, which is written only by
-// that and by the log. Files are committed a few at a time, and always
-// before a prompt, a new diskette or the end. The long names of a file and
-// its directories (a FAT volume's VFAT names, a folder's host names) go
-// into LONGNAME.nnn of the diskette that holds its first part.
+// the diskette (BACKUP.nnn closed, CONTROL.nnn written anew, the diskette's
+// writes committed and flushed) before its archive bit is cleared on the
+// source, which is written only by that and by the log. The diskette's and
+// the source's writes are group commits (dos_files.h), so that a commit
+// costs a few flushes, not one a file; files are committed a thousand or a
+// megabyte at a time, and always before a prompt, a new diskette or the end.
+// The long names of a file and its directories (a FAT volume's VFAT names,
+// a folder's host names) go into LONGNAME.nnn of the diskette that holds
+// its first part.
 #include "dos/sets/backup_command.h"
 
 #include <algorithm>
@@ -38,8 +41,10 @@ namespace {
 constexpr int DefaultFormatKb = 1440;
 constexpr std::size_t CopyChunkBytes = 32768;
 // A commit after this many files, or this many bytes, whichever comes first.
-constexpr std::size_t CommitFiles = 32;
-constexpr std::uint64_t CommitBytes = 256 * 1024;
+constexpr std::size_t CommitFiles = 1024;
+constexpr std::uint64_t CommitBytes = 1024 * 1024;
+// At most this many files written since the last commit are kept open.
+constexpr std::size_t CheckFiles = 32;
 
 constexpr std::string_view NoFilesMessage = "Warning! No files were found to back up";
 constexpr std::string_view KeyPrompt = "Strike any key when ready";
@@ -57,11 +62,13 @@ struct BackupOptions {
 };
 
 // A file whose last part is on the diskette since the last commit, kept
-// open until then, so that the commit can tell whether it changed since.
+// open until then, or until CheckFiles others are open, so that the commit
+// can tell whether it changed since.
 struct WrittenFile {
   SourceFile File;
   int FirstDiskette = 0;  // the sequence number of the diskette of its first part
-  int Handle = -1;
+  int Handle = -1;        // -1 once closed
+  bool Changed = false;   // it had changed when its handle was closed
 };
 
 struct BackupRun {
@@ -71,6 +78,7 @@ struct BackupRun {
   bool DisketteOpen = false;
   std::vector<WrittenFile> Written;
   std::uint64_t WrittenBytes = 0;
+  std::size_t OpenWritten = 0;  // of Written, the files whose handles are open
   std::uint64_t CopiedBytes = 0;
   std::optional<std::uint64_t> BreakPoint;  // a Ctrl+C once this many bytes are copied
   std::string LogHeader;                    // the log's first line, written with its first files
@@ -472,19 +480,58 @@ void CloseSource(int handle) {
 }
 
 void CloseWrittenFiles(BackupRun& run) {
-  for (const WrittenFile& written : run.Written)
-    CloseSource(written.Handle);
+  for (const WrittenFile& written : run.Written) {
+    if (written.Handle >= 0)
+      CloseSource(written.Handle);
+  }
   run.Written.clear();
   run.WrittenBytes = 0;
+  run.OpenWritten = 0;
 }
 
-// Everything written is put on the diskette; then the files whose last part
-// it held are logged and lose their archive bit, unless they changed since
-// they were read: those keep it, for the next backup to take them as they
-// are now (the set holds them as they were read, whole).
+// Whether the file changed since it was read: through its handle while it
+// is open; else as it was when its handle was closed, and its entry now
+// against the one listed.
+bool WrittenFileChanged(const BackupRun& run, const WrittenFile& written) {
+  bool changed = true;
+  try {
+    if (written.Handle >= 0)
+      return FileChangedOnDisk(written.Handle);
+    if (written.Changed)
+      return true;
+    const SourceFile& file = written.File;
+    const EntryDetails now = GetEntryDetails(SourcePathOf(run.Options.Source.Letter, file));
+    changed = now.Size != file.Size || now.Stamp.Date != file.Stamp.Date ||
+              now.Stamp.Time != file.Stamp.Time || now.Attributes != file.Attributes;
+  } catch (const DosError&) {
+  }
+  return changed;
+}
+
+// Looks at the files written since the last commit whose handles are open,
+// whether they changed, and closes their handles: so that no more than
+// CheckFiles handles are open however many files a commit takes.
+void CheckWrittenFiles(BackupRun& run) {
+  for (WrittenFile& written : run.Written) {
+    if (written.Handle < 0)
+      continue;
+    written.Changed = WrittenFileChanged(run, written);
+    CloseSource(written.Handle);
+    written.Handle = -1;
+  }
+  run.OpenWritten = 0;
+}
+
+// Everything written is put on the diskette and flushed; then the files
+// whose last part it held are logged and lose their archive bit, unless
+// they changed since they were read: those keep it, for the next backup to
+// take them as they are now (the set holds them as they were read, whole).
 void Commit(BackupRun& run) {
+  // The files listed are seen while the commit waits for the disk.
+  ShowConsoleOutput();
   try {
     CommitSetDiskette(run.Diskette);
+    CommitDriveWrites(run.Options.Target);
   } catch (const DosError&) {
     CloseWrittenFiles(run);
     throw;
@@ -493,12 +540,7 @@ void Commit(BackupRun& run) {
   const char letter = run.Options.Source.Letter;
   for (const WrittenFile& written : run.Written) {
     const SourceFile& file = written.File;
-    bool changed = true;
-    try {
-      changed = FileChangedOnDisk(written.Handle);
-    } catch (const DosError&) {
-    }
-    if (changed) {
+    if (WrittenFileChanged(run, written)) {
       SayChanged(run, file);
       continue;
     }
@@ -513,7 +555,15 @@ void Commit(BackupRun& run) {
       ++run.NotBackedUp;
     }
   }
+  const std::size_t cleared = run.Written.size();
   CloseWrittenFiles(run);
+  try {
+    CommitDriveWrites(letter);
+  } catch (const DosError& error) {
+    WriteConsoleLine("Archive bits of the last " + std::to_string(cleared) +
+                     " files may not be cleared: " + DosMessageOf(error));
+    ++run.NotBackedUp;
+  }
 }
 
 // The diskette in the drive is closed as the set's last; then the mark is
@@ -584,6 +634,7 @@ CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError&
     watchBreakPoint();
     if (ConsoleBreakArrived())
       return CopyOutcome::Stopped;
+    KeepConsoleShown();
     std::size_t wanted = std::min<std::size_t>(length, buffer.size());
     if (run.BreakPoint && *run.BreakPoint > run.CopiedBytes)
       wanted = std::min<std::uint64_t>(wanted, *run.BreakPoint - run.CopiedBytes);
@@ -762,10 +813,13 @@ Step BackUpFile(BackupRun& run, const SourceFile& file) {
     CloseSource(source);
     return step;
   }
-  run.Written.push_back(WrittenFile{file, firstDiskette, source});
+  run.Written.push_back(WrittenFile{file, firstDiskette, source, false});
   run.WrittenBytes += file.Size;
+  ++run.OpenWritten;
   if (run.Written.size() >= CommitFiles || run.WrittenBytes >= CommitBytes)
     Commit(run);
+  else if (run.OpenWritten >= CheckFiles)
+    CheckWrittenFiles(run);
   return Step::Go;
 }
 
@@ -790,8 +844,23 @@ int ExitCodeOf(const BackupRun& run) {
   return run.NotBackedUp > 0 ? BackupNotAllDoneExit : BackupDoneExit;
 }
 
+// Ends the group commits of the target and of the source, the target's
+// first: what is left of them put on the disk.
+void EndWriteGroups(const BackupRun& run) {
+  try {
+    EndDriveWriteGroup(run.Options.Target);
+  } catch (const DosError&) {
+    // The archive bits cleared so far are of files committed before.
+    EndDriveWriteGroup(run.Options.Source.Letter);
+    throw;
+  }
+  EndDriveWriteGroup(run.Options.Source.Letter);
+}
+
 int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
   try {
+    BeginDriveWriteGroup(run.Options.Target);
+    BeginDriveWriteGroup(run.Options.Source.Letter);
     Step step = run.Options.AddOn ? StartAddOn(run) : StartNewSet(run);
     for (std::size_t i = 0; i < files.size() && step == Step::Go; ++i)
       step = BackUpFile(run, files[i]);
@@ -804,12 +873,17 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
     else if (run.Stopped)
       WriteConsoleBreak();
     CloseSet(run);
+    EndWriteGroups(run);
   } catch (const DosError& error) {
     WriteConsoleLine(DosMessageWithReason(error));
     run.Failed = true;
     // What was committed stays; the diskette is closed as far as it can be.
     try {
       CloseSet(run);
+    } catch (const DosError&) {
+    }
+    try {
+      EndWriteGroups(run);
     } catch (const DosError&) {
     }
   }

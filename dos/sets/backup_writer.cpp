@@ -146,6 +146,7 @@ SetDiskette StartSetDiskette(const std::string& folder, int sequence) {
   diskette.Sequence = sequence;
   // BACKUP.nnn first: a CONTROL.nnn always has its data file beside it.
   CloseFile(CreateFile(DataPath(diskette)));
+  CommitDriveWrites(diskette.Letter);
   diskette.Control = DiskHeaderBytes(sequence, true);
   ReplaceFile(ControlPath(diskette), diskette.Control);
   return diskette;
@@ -265,11 +266,15 @@ void CommitSetDiskette(SetDiskette& diskette) {
     const int handle = diskette.DataHandle;
     diskette.DataHandle = -1;
     CloseFile(handle);
+    // The parts' data on the disk before the records that name them.
+    CommitDriveWrites(diskette.Letter);
   }
   if (diskette.LongNamesChanged) {
     ReplaceFile(LongNamePath(diskette), LongNameFileBytes(diskette.LongNames),
                 OpenLongNameAttributes);
     diskette.LongNamesChanged = false;
+    // The names on the disk before the records of their files.
+    CommitDriveWrites(diskette.Letter);
   }
   if (diskette.ControlChanged) {
     ReplaceFile(ControlPath(diskette), diskette.Control);

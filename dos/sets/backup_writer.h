@@ -2,7 +2,10 @@
 // order that a stop at any moment cannot turn into a damaged set:
 // - BACKUP.nnn takes the parts' data through one handle, which a commit
 //   closes, so that the data are on the diskette before any record names
-//   them; data written after the last commit are not reachable.
+//   them; data written after the last commit are not reachable. The
+//   diskette's writes are a group commit, committed between the two (and
+//   between BACKUP.nnn made and CONTROL.nnn made), since a group keeps the
+//   order of each file's own writes but not of one file's against another's.
 // - CONTROL.nnn is kept whole in memory and each commit writes it in place
 //   of the old one (a file replaced takes its new content in one step), so
 //   that it is always the old set or the new one, never a mix.

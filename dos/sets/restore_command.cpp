@@ -5,8 +5,11 @@
 // so that it only takes the place of what the target held when its last
 // part is in; given up, it leaves the target as it was. Each file is
 // written, dated and given its attributes in one DOS operation: its entry,
-// made or replaced, reaches its data only when it is closed, with the one
-// flush of the close.
+// made or replaced, reaches its data only when it is closed. The target's
+// writes are one group commit, committed every few thousand files or
+// megabytes, before each wait for a key and at the end: a stop at any
+// moment loses at most the files since the last commit, each whole, and a
+// restored file is the old one or the new one, never a mix.
 //
 // A set whose diskettes hold LONGNAME.nnn brings back the long names: each
 // directory and file it names is found on the target by that long name
@@ -15,6 +18,8 @@
 // name alone. A set without the file is restored by its 8.3 names.
 #include "dos/sets/restore_command.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +42,12 @@
 namespace {
 
 constexpr std::size_t CopyBytes = 64 * 1024;
+// The data file of a diskette is read this much at a time.
+constexpr std::size_t ReadAheadBytes = 256 * 1024;
+// The target's writes are committed after this many files, or this many
+// bytes of them, whichever comes first.
+constexpr int CommitFiles = 2048;
+constexpr std::uint64_t CommitBytes = 4 * 1024 * 1024;
 
 // The files DOS starts from, which a restore never puts into the root.
 constexpr std::string_view SystemFileNames[] = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM",
@@ -109,6 +120,12 @@ struct RestoreRun {
   bool Failed = false;
   std::string DataPath;  // the source file open for reading, and its handle
   int DataHandle = 0;
+  std::vector<std::uint8_t> Ahead;  // bytes of the data file read ahead, from AheadStart
+  std::uint64_t AheadStart = 0;
+  // Files closed on the target since its writes were last committed, and their bytes.
+  int UncommittedFiles = 0;
+  std::uint64_t UncommittedBytes = 0;
+  bool CommitFailed = false;  // the target's writes could not be committed
   // The long names of the diskette being read, and the target's directory
   // of each of the set's directories ("UTIL\NEW" to "D:\UTIL\NEWSTU~2")
   // found or made so far.
@@ -203,6 +220,7 @@ void CloseDataFile(RestoreRun& run) {
   const int handle = run.DataHandle;
   run.DataHandle = 0;
   run.DataPath.clear();
+  run.Ahead.clear();
   try {
     CloseFile(handle);
   } catch (const DosError&) {
@@ -210,7 +228,23 @@ void CloseDataFile(RestoreRun& run) {
   }
 }
 
-// Reads length bytes of part from at on into out.
+// Reads up to length bytes of the open data file at position into out; as
+// many as there are.
+std::size_t ReadDataFile(RestoreRun& run, std::uint64_t position, std::uint8_t* out,
+                         std::size_t length) {
+  SeekFile(run.DataHandle, static_cast<std::int64_t>(position), SeekOrigin::Start);
+  std::size_t done = 0;
+  while (done < length) {
+    const std::size_t got = ReadFile(run.DataHandle, out + done, length - done);
+    if (got == 0)
+      break;
+    done += got;
+  }
+  return done;
+}
+
+// Reads length bytes of part from at on into out, through the bytes read
+// ahead of the data file (the parts of a diskette follow each other in it).
 void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, std::uint8_t* out,
                    std::size_t length) {
   try {
@@ -219,15 +253,33 @@ void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, 
       run.DataHandle = OpenFile(part.DataPath, FileAccess::Read);
       run.DataPath = part.DataPath;
     }
-    SeekFile(run.DataHandle, std::int64_t{part.Offset} + at, SeekOrigin::Start);
+    std::uint64_t position = std::uint64_t{part.Offset} + at;
     std::size_t done = 0;
     while (done < length) {
-      const std::size_t got = ReadFile(run.DataHandle, out + done, length - done);
-      if (got == 0)
+      const std::uint64_t aheadEnd = run.AheadStart + run.Ahead.size();
+      if (position >= run.AheadStart && position < aheadEnd) {
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - done, aheadEnd - position));
+        std::memcpy(out + done, run.Ahead.data() + (position - run.AheadStart), piece);
+        done += piece;
+        position += piece;
+        continue;
+      }
+      run.Ahead.resize(std::max(ReadAheadBytes, length - done));
+      run.AheadStart = position;
+      try {
+        run.Ahead.resize(ReadDataFile(run, position, run.Ahead.data(), run.Ahead.size()));
+      } catch (const DosError&) {
+        // What cannot be read ahead may lie past this part: only its own
+        // bytes are read again, which fail only when they are what is damaged.
+        run.Ahead.resize(length - done);
+        run.Ahead.resize(ReadDataFile(run, position, run.Ahead.data(), run.Ahead.size()));
+      }
+      if (run.Ahead.empty())
         throw DosError{DeviceIoError, part.DataPath, "damaged backup set: the data end early"};
-      done += got;
     }
   } catch (const DosError& error) {
+    run.Ahead.clear();
     throw SourceFailure{error};
   }
 }
@@ -252,6 +304,39 @@ std::string DriveFailureText(const DosError& error, std::string_view doing, char
 
 void SayNotRestored(const BackedUpPart& part, const std::string& why) {
   WriteConsoleLine("*** Not able to restore file " + BackedUpPathOf(part) + ": " + why + " ***");
+}
+
+// Puts what was restored on the target's disk. When that fails, says how
+// many of the files restored last may be missing and returns false.
+bool CommitTarget(RestoreRun& run, bool ending) {
+  const char target = run.Request.Target;
+  // The files listed are seen while the commit waits for the disk.
+  ShowConsoleOutput();
+  try {
+    if (ending)
+      EndDriveWriteGroup(target);
+    else
+      CommitDriveWrites(target);
+  } catch (const DosError& error) {
+    if (!run.CommitFailed && run.UncommittedFiles > 0) {
+      WriteConsoleLine(DriveFailureText(error, "writing", target));
+      WriteConsoleLine("The last " + std::to_string(run.UncommittedFiles) +
+                       (run.UncommittedFiles == 1 ? " file" : " files") +
+                       " restored may not be on the target");
+    }
+    run.CommitFailed = true;
+    return false;
+  }
+  run.UncommittedFiles = 0;
+  run.UncommittedBytes = 0;
+  return true;
+}
+
+// Commits the target's writes, before a wait or once enough is restored;
+// a failure ends the command.
+void CommitRestored(RestoreRun& run) {
+  if (run.UncommittedFiles > 0 && !CommitTarget(run, false))
+    throw RestoreEnd{BackupErrorExit};
 }
 
 // Stops writing the file in restore, leaving the target as it was; its
@@ -309,13 +394,7 @@ bool IsSystemFileOfTheRoot(const BackedUpPart& part) {
 
 // The target's entry of that path, or nothing when there is none.
 std::optional<EntryDetails> ExistingEntry(const std::string& path) {
-  try {
-    return GetEntryDetails(path);
-  } catch (const DosError& error) {
-    if (error.Number == FileNotFoundError || error.Number == PathNotFoundError)
-      return std::nullopt;
-    throw;
-  }
+  return FindEntryDetails(path);
 }
 
 // The long name the diskette gives a path of the set ("UTIL\NEW\A.TXT"),
@@ -428,6 +507,7 @@ void CopyPart(RestoreRun& run, const BackedUpPart& part) {
   std::vector<std::uint8_t> buffer(std::min<std::size_t>(CopyBytes, part.Length));
   for (std::uint32_t at = 0; at < part.Length;) {
     CheckBreak();
+    KeepConsoleShown();
     const std::size_t piece = std::min<std::size_t>(buffer.size(), part.Length - at);
     ReadPartBytes(run, part, at, buffer.data(), piece);
     WriteFile(run.File->Handle, buffer.data(), piece);
@@ -451,6 +531,8 @@ void FinishFile(RestoreRun& run) {
   file.Fate = FileFate::Skipped;
   file.OldAttributes.reset();
   CloseFile(file.Handle);
+  ++run.UncommittedFiles;
+  run.UncommittedBytes += file.Written;
 }
 
 // Makes the file in restore, which the target does not hold, under its long
@@ -548,6 +630,7 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   if (aliased) {
     WriteConsoleLine("WARNING! File " + shown);
     WriteConsoleLine("is the host file \"" + *aliased + "\", changed or new since the backup");
+    CommitRestored(run);
     if (!AnswerIsYes(true)) {
       run.BackupNotAllDoneExit = true;
       SayNotRestored(part, "the host file \"" + *aliased + "\" is kept");
@@ -556,6 +639,7 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   } else if (request.Prompt && existing && (readOnly || changed)) {
     WriteConsoleLine("WARNING! File " + shown);
     WriteConsoleLine(readOnly ? "is a read-only file" : "was changed after it was backed up");
+    CommitRestored(run);
     if (!AnswerIsYes())
       return;
   }
@@ -612,6 +696,8 @@ void TakePart(RestoreRun& run, const BackedUpPart& part, int diskette) {
   }
   if (part.LastPart)
     run.File.reset();
+  if (run.UncommittedFiles >= CommitFiles || run.UncommittedBytes >= CommitBytes)
+    CommitRestored(run);
 }
 
 // The set cannot go on: what is restored stays, the file going on is given up.
@@ -693,6 +779,7 @@ bool RestoreNextDiskette(RestoreRun& run) {
         "The set goes on on " + asked + ", but drive " + Drive(source) + " holds one diskette only",
         goesOn);
   }
+  CommitRestored(run);
   // A fixed disk keeps its set in \BACKUP: there is nothing to insert.
   if (!run.FixedDisk) {
     WriteConsoleLine();
@@ -924,25 +1011,31 @@ int RunRestore(const CommandWords& words) {
   run.Box = IsDisketteDrive(run.Request.Source);
   run.FixedDisk = !DriveIsDiskette(run.Request.Source);
   try {
+    BeginDriveWriteGroup(run.Request.Target);
     if (run.Box && ChosenBackupSet() == AllBackupSets) {
       RestoreEverySet(run);
     } else {
-      if (!FindSetToRestore(run))
+      if (!FindSetToRestore(run)) {
+        CommitTarget(run, true);
         return BackupErrorExit;
+      }
       while (RestoreNextDiskette(run)) {
       }
     }
   } catch (const RestoreEnd& end) {
     GiveUpFile(run, "");
     CloseDataFile(run);
+    // What was restored stays.
+    CommitTarget(run, true);
     return end.ExitCode;
   } catch (const DosError& error) {
     GiveUpFile(run, "");
     CloseDataFile(run);
     WriteConsoleLine(DosMessageOf(error));
+    CommitTarget(run, true);
     return BackupErrorExit;
   }
-  if (run.Failed)
+  if (!CommitTarget(run, true) || run.Failed)
     return BackupErrorExit;
   if (run.BackupNotAllDoneExit)
     return BackupNotAllDoneExit;

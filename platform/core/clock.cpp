@@ -85,6 +85,15 @@ TimeOfDay ReadTimeOfDay() {
                    now.Microseconds / 10000};
 }
 
+DateAndTime ReadDateAndTime() {
+  if (FixedNow)
+    return DateAndTime{FixedNow->Month, FixedNow->Day, FixedNow->Year, FixedNow->Time};
+  const LocalNow now = ReadLocalNow();
+  return DateAndTime{now.Calendar.tm_mon + 1, now.Calendar.tm_mday, now.Calendar.tm_year + 1900,
+                     TimeOfDay{now.Calendar.tm_hour, now.Calendar.tm_min, now.Calendar.tm_sec,
+                               now.Microseconds / 10000}};
+}
+
 int ReadUtcOffsetMinutes() {
   if (FixedNow)
     return FixedNow->UtcOffsetMinutes;

@@ -29,6 +29,16 @@ struct TimeOfDay {
 };
 TimeOfDay ReadTimeOfDay();
 
+// Today's date and the time of day from one reading of the clock (or the
+// test hook), so that the two always go together.
+struct DateAndTime {
+  int Month = 1;  // 1-12
+  int Day = 1;    // 1-31
+  int Year = 1980;
+  TimeOfDay Time;
+};
+DateAndTime ReadDateAndTime();
+
 // How far the local time of day is ahead of UTC now, in minutes (negative
 // west of Greenwich): 60 for Central European Time, -300 for Eastern
 // Standard Time. With a fixed date and time, the offset fixed with it.

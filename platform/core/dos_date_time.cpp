@@ -1,8 +1,5 @@
 #include "platform/core/dos_date_time.h"
 
-#include <cstdio>
-#include <string>
-
 #include "platform/core/clock.h"
 
 // DOS dates and times as directory entries hold them.
@@ -19,25 +16,6 @@ constexpr int MinuteShift = 5;
 constexpr std::uint32_t MinuteMask = 0x3F;
 constexpr std::uint32_t TwoSecondsMask = 0x1F;
 }  // namespace DosDateTime
-
-namespace {
-
-struct CalendarDate {
-  int Month = 1;
-  int Day = 1;
-  int Year = DosDateTime::YearBase;
-};
-
-// The clock's date text MM-DD-YYYY as numbers.
-CalendarDate ReadCalendarDate() {
-  CalendarDate date;
-  const std::string text = ReadDosDateText();
-  if (std::sscanf(text.c_str(), "%d-%d-%d", &date.Month, &date.Day, &date.Year) != 3)
-    return CalendarDate{};
-  return date;
-}
-
-}  // namespace
 
 std::uint16_t PackDosDate(int year, int month, int day) {
   const int years = year < DosDateTime::YearBase         ? 0
@@ -76,15 +54,9 @@ int DosSeconds(std::uint16_t time) {
 }
 
 DosStamp CurrentDosStamp() {
-  // The date is read again after the time, so that a stamp taken as midnight
-  // passes has the date that goes with its time.
-  CalendarDate date = ReadCalendarDate();
-  TimeOfDay time = ReadTimeOfDay();
-  const CalendarDate after = ReadCalendarDate();
-  if (after.Day != date.Day || after.Month != date.Month || after.Year != date.Year) {
-    date = after;
-    time = ReadTimeOfDay();
-  }
-  return DosStamp{PackDosDate(date.Year, date.Month, date.Day),
-                  PackDosTime(time.Hours, time.Minutes, time.Seconds)};
+  // One reading of the clock: a stamp taken as midnight passes has the date
+  // that goes with its time.
+  const DateAndTime now = ReadDateAndTime();
+  return DosStamp{PackDosDate(now.Year % 10000, now.Month % 100, now.Day % 100),
+                  PackDosTime(now.Time.Hours, now.Time.Minutes, now.Time.Seconds)};
 }

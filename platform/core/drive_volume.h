@@ -8,7 +8,10 @@
 //
 // Every changing call either completes or throws DosError having left what
 // was there before readable. The services call Flush at the end of each DOS
-// operation; a kind may also flush on its own.
+// operation; a kind may also flush on its own. In a group commit
+// (BeginWriteGroup) a kind may keep the operations' writes until
+// CommitWriteGroup, in an order that a stop at any moment, a crash of the
+// host too, cannot turn into damage.
 #pragma once
 
 #include <cstdint>
@@ -163,4 +166,11 @@ class DriveVolume {
   virtual DiskSpace FreeSpace() = 0;
   // Puts what was written on the disk: the end of a DOS operation.
   virtual void Flush() = 0;
+  // A group commit: from BeginWriteGroup on, Flush need not put each
+  // operation on the disk; CommitWriteGroup puts every operation since on
+  // it; EndWriteGroup commits and ends the group. A kind that has no use for
+  // it flushes.
+  virtual void BeginWriteGroup() {}
+  virtual void CommitWriteGroup() { Flush(); }
+  virtual void EndWriteGroup() { Flush(); }
 };

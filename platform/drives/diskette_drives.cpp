@@ -34,7 +34,7 @@ void CheckNoOpenFiles(const MappedDrive& drive) {
 // volume is an unformatted diskette. A write-protected box's images are
 // only read. Throws DosError 68 when the image is mapped as another drive.
 void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
-  drive.Volume.reset();
+  TakeOutVolume(drive);
   drive.WholeImagePath = path;
   const bool writable = DriveWritingEnabled() && (!drive.IsDisketteBox || drive.Box.Writable);
   auto volume = std::make_unique<FatDrive>();
@@ -59,6 +59,8 @@ void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
   }
   CheckNotMappedElsewhere(letter, volume->Volume.File);
   drive.Volume = std::move(volume);
+  if (drive.WriteGroup)
+    drive.Volume->BeginWriteGroup();
 }
 
 // Puts diskette number (0: none) of the box in the drive.
@@ -67,7 +69,7 @@ void LoadDiskette(char letter, MappedDrive& drive, int number) {
   drive.CurrentPath.clear();
   drive.DisketteInDrive = number;
   if (number == 0) {
-    drive.Volume.reset();
+    TakeOutVolume(drive);
     drive.WholeImagePath.clear();
     drive.NotReady = DosError{DiskNotReadyError, "", "there is no diskette in the drive"};
     return;
@@ -284,9 +286,9 @@ void FormatDrive(char letter, int sizeKb, std::string_view labelText) {
     OpenVolumeFile(file, path, true);
     if (!file.Writable)
       throw DosError{PermissionDeniedError, "", "the diskette is write-protected"};
+    TakeOutVolume(drive);
     ForgetDriveState(letter);
     drive.CurrentPath.clear();
-    drive.Volume.reset();
     drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted"};
     int month = 1, day = 1, year = 1980;
     std::sscanf(ReadDosDateText().c_str(), "%d-%d-%d", &month, &day, &year);

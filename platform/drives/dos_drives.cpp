@@ -423,6 +423,20 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive) {
   Drives[DriveIndex(letter)] = std::move(drive);
 }
 
+void TakeOutVolume(MappedDrive& drive) {
+  if (!drive.Volume)
+    return;
+  if (drive.WriteGroup && drive.Volume->Writable()) {
+    try {
+      drive.Volume->EndWriteGroup();
+    } catch (const DosError&) {
+      drive.Volume.reset();
+      throw;
+    }
+  }
+  drive.Volume.reset();
+}
+
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
   if (file.Identity.Device == 0 && file.Identity.Inode == 0)
     return;

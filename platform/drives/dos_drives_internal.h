@@ -89,6 +89,9 @@ struct MappedDrive {
   DisketteBox Box;
   int DisketteInDrive = 0;
   DriveOrigin Origin;
+  // A group commit is open on the drive (BeginDriveWriteGroup): each volume
+  // put in it joins the group, and is committed before it is taken out.
+  bool WriteGroup = false;
 };
 
 // The mapped drive of letter; DosError 68 when it is not mapped.
@@ -145,6 +148,10 @@ void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive);
 // drives keeping their own listings of one volume would write over each
 // other.
 void CheckNotMappedElsewhere(char letter, const VolumeFile& file);
+// Takes the volume out of the drive (none is left), its group committed and
+// ended first when one is open; it goes even when that fails, whose
+// DosError is then thrown.
+void TakeOutVolume(MappedDrive& drive);
 // Also 68 when the file lies in the diskette box of another drive, or is
 // one of its images under another name; and, for a box that letter is to
 // be, when a volume drive's file lies in it or is one of its images.

@@ -427,6 +427,25 @@ EntryDetails GetEntryDetails(std::string_view text) {
   });
 }
 
+std::optional<EntryDetails> FindEntryDetails(std::string_view text) {
+  return Named(PlaceOf("FindEntryDetails", text), [&]() -> std::optional<EntryDetails> {
+    EntryPath path;
+    try {
+      path = ResolveEntryPath(text);
+    } catch (const DosError& error) {
+      if (error.Number == PathNotFoundError)
+        return std::nullopt;
+      throw;
+    }
+    if (path.Name.empty())
+      return std::nullopt;
+    const DriveEntry* entry = FindNamedEntry(*path.Parent.Listing, path.Name);
+    if (entry == nullptr)
+      return std::nullopt;
+    return DetailsOf(*entry);
+  });
+}
+
 std::optional<std::string> GetLongName(std::string_view text) {
   return Named(PlaceOf("GetLongName", text), [&] {
     EntryPath path = ResolveEntryPath(text);
@@ -552,6 +571,36 @@ void SetVolumeLabel(char letter, std::string_view text) {
     }
     volume.SetVolumeLabel(label);
     volume.Flush();
+  });
+}
+
+void BeginDriveWriteGroup(char letter) {
+  Named(PlaceOf("BeginDriveWriteGroup", std::string(1, letter)), [&] {
+    MappedDrive& drive = DriveOfLetter(letter);
+    if (drive.WriteGroup)
+      return;
+    drive.WriteGroup = true;
+    if (drive.Volume && drive.Volume->Writable())
+      drive.Volume->BeginWriteGroup();
+  });
+}
+
+void CommitDriveWrites(char letter) {
+  Named(PlaceOf("CommitDriveWrites", std::string(1, letter)), [&] {
+    MappedDrive& drive = DriveOfLetter(letter);
+    if (drive.WriteGroup && drive.Volume && drive.Volume->Writable())
+      drive.Volume->CommitWriteGroup();
+  });
+}
+
+void EndDriveWriteGroup(char letter) {
+  Named(PlaceOf("EndDriveWriteGroup", std::string(1, letter)), [&] {
+    MappedDrive& drive = DriveOfLetter(letter);
+    if (!drive.WriteGroup)
+      return;
+    drive.WriteGroup = false;
+    if (drive.Volume && drive.Volume->Writable())
+      drive.Volume->EndWriteGroup();
   });
 }
 

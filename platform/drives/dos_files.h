@@ -105,6 +105,10 @@ struct EntryDetails {
   DosStamp Stamp;
 };
 EntryDetails GetEntryDetails(std::string_view path);
+// The same, or nothing where GetEntryDetails finds no entry (53, or 76 for a
+// directory of the path that is missing): a look-up that is often empty, as
+// a restore's of each file it puts on the drive, costs no error then.
+std::optional<EntryDetails> FindEntryDetails(std::string_view path);
 // The entry FindFirstEntry or FindNextEntry returned last (53 when there is
 // none, or it was deleted since).
 EntryDetails FoundEntryDetails();
@@ -164,6 +168,30 @@ std::string GetVolumeLabel(char letter);
 // is stored as "BACKUP  001"), any other up to 11 characters as typed; ""
 // removes the label. 64 for characters DOS does not allow.
 void SetVolumeLabel(char letter, std::string_view label);
+
+// A group commit on a drive (letter 0: the current drive): from
+// BeginDriveWriteGroup on, the DOS operations on it are not each put on the
+// disk as they return; CommitDriveWrites puts every one of them since on
+// it, and EndDriveWriteGroup commits and ends the group (each operation is
+// flushed again from then on). A stop at any moment (SIGKILL, a crash of the
+// host, a full host disk) loses at most the operations since the last
+// commit, each whole, as a stop of any one operation would (a file written
+// stays as it was before it was opened), and leaves at worst lost clusters:
+// a FAT volume holds their writes in memory and writes them out in steps,
+// with a flush after each, that keep data and chains on the disk before the
+// entries that reach them (fat_writer.h). Meanwhile the drive's listings,
+// reads and free space see every operation at once. A diskette drive's group
+// takes in each diskette put in the drive; one taken out is committed first.
+// The group keeps the order of each operation's own writes, not the order
+// of one operation against another: a caller that needs one on the disk
+// before another (a file's data before another file that names them)
+// commits between the two. A deletion commits the group by itself, so that a
+// name deleted and made again elsewhere in its directory is never there twice.
+// Nothing for a drive that is not written (a read-only one, a host folder,
+// whose files are put on the disk as they are closed).
+void BeginDriveWriteGroup(char letter);
+void CommitDriveWrites(char letter);
+void EndDriveWriteGroup(char letter);
 
 // Bytes free and the drive's size (letter 0: the current drive).
 struct DriveSpace {

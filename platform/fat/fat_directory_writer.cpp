@@ -30,8 +30,9 @@ void ReadSlots(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t 
 constexpr int GrowthsForOneBlock = 2;
 constexpr int MaxLongRunGrowths = 3;
 
-// Adds a cluster to the directory, zeroed before it joins the chain: every
-// slot of it reads as the end of the directory. Returns its first slot.
+// Adds a cluster to the directory, zeroed before it joins the chain (linked
+// in the Reaching step): every slot of it reads as the end of the
+// directory. Returns its first slot.
 // Throws DosError 67 for the fixed root or a directory at DOS's largest
 // size, 61 when no cluster is free.
 std::uint32_t GrowDirectory(FatWriter& writer, FatDirectoryPlace& place) {
@@ -45,7 +46,7 @@ std::uint32_t GrowDirectory(FatWriter& writer, FatDirectoryPlace& place) {
   const std::vector<std::uint8_t> zeros(volume.ClusterBytes, 0);
   WriteData(writer, ClusterOffset(volume, added.front()), zeros.data(), zeros.size());
   WriteNewChain(writer, added);
-  WriteFatChanges(writer, {{place.Clusters.back(), added.front()}});
+  WriteFatChanges(writer, {{place.Clusters.back(), added.front()}}, WriteStep::Reaching);
   place.Clusters.push_back(added.front());
   const std::uint32_t slot = place.SlotCount;
   place.SlotCount += step;
@@ -75,8 +76,9 @@ std::uint32_t EndMarkOf(const std::vector<std::uint8_t>& marks) {
   return static_cast<std::uint32_t>(marks.size());
 }
 
-// The first run of count free slots: deleted ones, or slots at and after
-// the end mark. One that starts after the end mark has the slots between
+// The first run of count free slots: deleted ones (but those taken for
+// entries being made), or slots at and after the end mark. One that starts
+// after the end mark has the slots between
 // deleted first, so its own first slot must read as an end mark. With
 // oneBlock the slots must follow each other on the disk within one
 // AtomicWriteBytes block; without, the slots of it past the end mark must
@@ -84,11 +86,12 @@ std::uint32_t EndMarkOf(const std::vector<std::uint8_t>& marks) {
 // ending after it.
 std::optional<std::uint32_t> FirstFreeRun(FatWriter& writer, const FatDirectoryPlace& place,
                                           const std::vector<std::uint8_t>& marks,
-                                          std::uint32_t endMark, std::uint32_t count,
-                                          bool oneBlock) {
+                                          std::uint32_t endMark, std::uint32_t count, bool oneBlock,
+                                          const std::set<std::uint32_t>& taken) {
   const std::uint64_t base = writer.Volume->File.BaseOffset;
   const auto freeAt = [&](std::uint32_t slot) {
-    return slot >= endMark || marks[slot] == DirectoryEntry::DeletedMark;
+    return taken.count(slot) == 0 &&
+           (slot >= endMark || marks[slot] == DirectoryEntry::DeletedMark);
   };
   for (std::uint32_t first = 0; first + count <= marks.size(); ++first) {
     if (first > endMark && marks[first] != DirectoryEntry::EndMark)
@@ -115,18 +118,22 @@ std::optional<std::uint32_t> FirstFreeRun(FatWriter& writer, const FatDirectoryP
 // Makes the run of count slots from first ready to be written: the slot
 // after it an end mark when the run reaches the end mark, then the slots
 // between the end mark and the run deleted, from the farthest, so that at
-// every moment the directory ends at an end mark.
+// every moment the directory ends at an end mark. In a group all of these
+// are past the directory's end (the Unreached step) but the end mark's own
+// slot, which goes with the entries (Reaching): the run's first slot reads
+// as an end mark until the run is written.
 void PrepareRun(FatWriter& writer, const FatDirectoryPlace& place,
                 const std::vector<std::uint8_t>& marks, std::uint32_t endMark, std::uint32_t first,
                 std::uint32_t count) {
   const std::uint32_t last = first + count - 1;
   if (last >= endMark && last + 1 < marks.size() && marks[last + 1] != DirectoryEntry::EndMark) {
     const std::uint8_t end = DirectoryEntry::EndMark;
-    WriteStructure(writer, SlotOffset(writer, place, last + 1), &end, 1);
+    WriteStructure(writer, SlotOffset(writer, place, last + 1), &end, 1, WriteStep::Unreached);
   }
   for (std::uint32_t slot = first; slot > endMark; --slot) {
     const std::uint8_t deleted = DirectoryEntry::DeletedMark;
-    WriteStructure(writer, SlotOffset(writer, place, slot - 1), &deleted, 1);
+    WriteStructure(writer, SlotOffset(writer, place, slot - 1), &deleted, 1,
+                   slot - 1 == endMark ? WriteStep::Reaching : WriteStep::Unreached);
   }
 }
 
@@ -169,11 +176,12 @@ RawEntry ReadSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32
 }
 
 void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t slot,
-               const RawEntry& raw) {
-  WriteStructure(writer, SlotOffset(writer, place, slot), raw.data(), raw.size());
+               const RawEntry& raw, WriteStep step) {
+  WriteStructure(writer, SlotOffset(writer, place, slot), raw.data(), raw.size(), step);
 }
 
-std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
+std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place,
+                           const std::set<std::uint32_t>& taken) {
   FatVolume& volume = *writer.Volume;
   CheckWriting(writer);
   // The slots are looked at a cluster (or the whole fixed root) at a time.
@@ -183,18 +191,23 @@ std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
     ReadSlots(writer, place, first, step, bytes);
     for (std::uint32_t i = 0; i < step; ++i) {
       const std::uint8_t mark = bytes[std::size_t{i} * SlotBytes];
-      if (mark == DirectoryEntry::DeletedMark)
+      if (mark == DirectoryEntry::DeletedMark) {
+        if (taken.count(first + i) != 0)
+          continue;
         return first + i;
+      }
       if (mark != DirectoryEntry::EndMark)
         continue;
       // The end mark ends the listing; what follows it must stay unread once
-      // this slot holds an entry, so the next slot becomes the end mark first.
+      // this slot holds an entry, so the next slot becomes the end mark first
+      // (a step before the entry: past the end, it is read by nothing).
       const std::uint32_t slot = first + i;
       if (slot + 1 < place.SlotCount) {
         const RawEntry next = ReadSlot(writer, place, slot + 1);
         if (next[DirectoryEntry::Name] != DirectoryEntry::EndMark) {
           const std::uint8_t end = DirectoryEntry::EndMark;
-          WriteStructure(writer, SlotOffset(writer, place, slot + 1), &end, 1);
+          WriteStructure(writer, SlotOffset(writer, place, slot + 1), &end, 1,
+                         WriteStep::Unreached);
         }
       }
       return slot;
@@ -203,16 +216,18 @@ std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place) {
   return GrowDirectory(writer, place);
 }
 
-std::uint32_t FindFreeRun(FatWriter& writer, FatDirectoryPlace& place, std::uint32_t count) {
+std::uint32_t FindFreeRun(FatWriter& writer, FatDirectoryPlace& place, std::uint32_t count,
+                          const std::set<std::uint32_t>& taken) {
   CheckWriting(writer);
   if (count <= 1)
-    return FindFreeSlot(writer, place);
+    return FindFreeSlot(writer, place, taken);
   for (int growths = 0;; ++growths) {
     const std::vector<std::uint8_t> marks = FirstBytes(writer, place);
     const std::uint32_t endMark = EndMarkOf(marks);
-    std::optional<std::uint32_t> first = FirstFreeRun(writer, place, marks, endMark, count, true);
+    std::optional<std::uint32_t> first =
+        FirstFreeRun(writer, place, marks, endMark, count, true, taken);
     if (!first && (growths >= GrowthsForOneBlock || place.Clusters.empty()))
-      first = FirstFreeRun(writer, place, marks, endMark, count, false);
+      first = FirstFreeRun(writer, place, marks, endMark, count, false, taken);
     if (first) {
       PrepareRun(writer, place, marks, endMark, *first, count);
       return *first;
@@ -227,7 +242,8 @@ void WriteSlots(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t
                 const std::vector<RawEntry>& entries) {
   // Runs of slots that follow each other on the disk within one block are
   // one write, in the order of the slots: the 8.3 entry, the last, is
-  // written last.
+  // written last; in a group, when it is not in the pieces' one write, a
+  // step after them.
   const std::uint64_t base = writer.Volume->File.BaseOffset;
   std::size_t runStart = 0;
   while (runStart < entries.size()) {
@@ -247,7 +263,9 @@ void WriteSlots(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t
     bytes.reserve((runEnd - runStart) * SlotBytes);
     for (std::size_t i = runStart; i < runEnd; ++i)
       bytes.insert(bytes.end(), entries[i].begin(), entries[i].end());
-    WriteStructure(writer, at, bytes.data(), bytes.size());
+    const bool entryAfterPieces = runEnd == entries.size() && runStart > 0;
+    WriteStructure(writer, at, bytes.data(), bytes.size(),
+                   entryAfterPieces ? WriteStep::Following : WriteStep::Reaching);
     runStart = runEnd;
   }
 }
@@ -272,7 +290,8 @@ void MarkEntryDeleted(FatWriter& writer, const FatDirectoryPlace& place, std::ui
   }
   std::sort(slots.begin(), slots.end());
   // Runs of slots that follow each other on the disk within one block are
-  // one write; the runs go from the farthest piece to the entry.
+  // one write; the runs go from the farthest piece to the entry (in a group,
+  // the entry's a step after the pieces before it).
   std::size_t runStart = 0;
   const std::uint64_t base = writer.Volume->File.BaseOffset;
   while (runStart < slots.size()) {
@@ -290,7 +309,9 @@ void MarkEntryDeleted(FatWriter& writer, const FatDirectoryPlace& place, std::ui
     ReadVolumeBytes(writer.Volume->File, first, bytes.size(), bytes.data());
     for (std::size_t i = 0; i < runEnd - runStart; ++i)
       bytes[i * SlotBytes + DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
-    WriteStructure(writer, first, bytes.data(), bytes.size());
+    const bool entryAfterPieces = runEnd == slots.size() && runStart > 0;
+    WriteStructure(writer, first, bytes.data(), bytes.size(),
+                   entryAfterPieces ? WriteStep::Following : WriteStep::Reaching);
     runStart = runEnd;
   }
 }

@@ -27,9 +27,48 @@ DriveEntry& ListedEntry(FatDrive& drive, std::uint32_t directory, std::uint32_t 
   return *entry;
 }
 
-// The entry's bytes on the disk, which must still be the entry listed.
+bool IsBeingMade(const FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
+  const auto found = drive.SlotsBeingMade.find(directory);
+  return found != drive.SlotsBeingMade.end() && found->second.count(slot) != 0;
+}
+
+// Lets go of what is kept of a file being made at slot: its slot and its
+// long name's pieces.
+void ForgetBeingMade(FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
+  std::set<std::uint32_t>& slots = drive.SlotsBeingMade[directory];
+  slots.erase(slot);
+  const auto held = drive.LongNamePiecesBeingMade.find({directory, slot});
+  if (held == drive.LongNamePiecesBeingMade.end())
+    return;
+  for (std::uint32_t piece = held->second.First; piece < slot; ++piece)
+    slots.erase(piece);
+  drive.LongNamePiecesBeingMade.erase(held);
+}
+
+// Writes the entry of a file made in a group, which the disk held as a
+// deleted one until now: with its long name's pieces, held so too, as one
+// run of slots (in one write where one block holds them), else alone in
+// step; then forgets it was being made.
+void WriteMadeEntry(FatDrive& drive, const FatDirectoryPlace& place, std::uint32_t slot,
+                    const RawEntry& raw, WriteStep step) {
+  const auto held = drive.LongNamePiecesBeingMade.find({place.Key, slot});
+  if (held == drive.LongNamePiecesBeingMade.end()) {
+    WriteSlot(drive.Writer, place, slot, raw, step);
+  } else {
+    std::vector<RawEntry> entries = held->second.Pieces;
+    entries.push_back(raw);
+    WriteSlots(drive.Writer, place, held->second.First, entries);
+    drive.LongNames.erase(place.Key);
+  }
+  ForgetBeingMade(drive, place.Key, slot);
+}
+
+// The entry's bytes on the disk, which must still be the entry listed (a
+// file being made with its name's first byte as it will be written).
 RawEntry ReadListedSlot(FatDrive& drive, const FatDirectoryPlace& place, const DriveEntry& entry) {
   RawEntry raw = ReadSlot(drive.Writer, place, entry.Slot);
+  if (IsBeingMade(drive, place.Key, entry.Slot))
+    raw[DirectoryEntry::Name] = EncodeEntry(drive.Volume, entry.StoredName, 0, 0, 0, DosStamp{})[0];
   DriveEntry onDisk;
   if (!DecodeDirectoryEntry(drive.Volume, raw.data(), entry.Slot, onDisk) ||
       onDisk.StoredName != entry.StoredName || onDisk.Key != entry.Key) {
@@ -166,7 +205,8 @@ class FatFile final : public DriveFile {
     if (closed_)
       return;
     closed_ = true;
-    if (!contentChanged_ && !stamp_ && !attributes_) {
+    const bool beingMade = IsBeingMade(drive_, directory_, slot_);
+    if (!contentChanged_ && !stamp_ && !attributes_ && !beingMade) {
       // A file made and closed unwritten: its directory may have grown for
       // its entry, a change of the FAT that the flush of the close ends.
       if (drive_.Writable() && (drive_.Writer.FatChanged || drive_.Writer.FsInfoMarkedUnknown))
@@ -178,7 +218,13 @@ class FatFile final : public DriveFile {
     DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
     const FatDirectoryPlace place = LocateDirectory(writer, directory_);
     RawEntry raw = ReadListedSlot(drive_, place, entry);
-    const DosStamp stamp = stamp_.value_or(CurrentDosStamp());
+    if (!contentChanged_ && !stamp_ && !attributes_) {
+      // Made and closed as it was made: its entry as it was made.
+      WriteMadeEntry(drive_, place, slot_, raw, WriteStep::Reaching);
+      drive_.Flush();
+      return;
+    }
+    const DosStamp stamp = stamp_ ? *stamp_ : CurrentDosStamp();
     if (contentChanged_)
       BeginFreeCountChange(writer);
     StoreStamp(raw, stamp);
@@ -196,27 +242,33 @@ class FatFile final : public DriveFile {
     if (!contentChanged_ || kept_ == 0) {
       // The entry takes the new first cluster and size in one write; the old
       // clusters, reached from nothing after it, are freed.
-      WriteSlot(writer, place, slot_, raw);
+      if (beingMade)
+        WriteMadeEntry(drive_, place, slot_, raw, WriteStep::Reaching);
+      else
+        WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       if (contentChanged_)
-        FreeChain(writer, committed_);
+        FreeChainLetGo(writer, committed_);
     } else if (kept_ == committed_.size()) {
       // Appended: the chain is linked, then the size set. Until the size is
       // written the file reads as it was and fsck.fat cuts the chain back.
       if (!pending_.empty())
-        WriteFatChanges(writer, {{committed_.back(), pending_.front()}});
-      WriteSlot(writer, place, slot_, raw);
+        WriteFatChanges(writer, {{committed_.back(), pending_.front()}}, WriteStep::Reaching);
+      WriteSlot(writer, place, slot_, raw,
+                pending_.empty() ? WriteStep::Reaching : WriteStep::Following);
     } else {
       // Cut short (and maybe appended to): the size first, so the file reads
       // as its new length, then the chain cut, then the rest freed.
-      WriteSlot(writer, place, slot_, raw);
+      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       const std::uint32_t next =
           pending_.empty() ? EndOfChainMark(drive_.Volume) : pending_.front();
-      WriteFatChanges(writer, {{committed_[kept_ - 1], next}});
-      FreeChain(writer,
-                std::vector<std::uint32_t>(committed_.begin() + static_cast<std::ptrdiff_t>(kept_),
-                                           committed_.end()));
+      WriteFatChanges(writer, {{committed_[kept_ - 1], next}}, WriteStep::Following);
+      FreeChainLetGo(
+          writer, std::vector<std::uint32_t>(
+                      committed_.begin() + static_cast<std::ptrdiff_t>(kept_), committed_.end()));
     }
     writer.UnreachableClusters -= pending_.size();
+    if (beingMade)
+      drive_.SlotsBeingMade[directory_].erase(slot_);
     entry.Attributes = raw[DirectoryEntry::Attributes];
     entry.Key = first;
     entry.Size = bytes_;
@@ -307,11 +359,23 @@ class FatFile final : public DriveFile {
         throw;
       }
       pending_.resize(pendingBefore);
+      if (writer.Grouped && !added.empty() && end % volume.ClusterBytes != 0) {
+        // The rest of the last new cluster held as zeros: the held data of
+        // clusters that follow each other then touch, and go to the disk in
+        // one write, and no cluster keeps what it held before.
+        const std::vector<std::uint8_t> zeros(volume.ClusterBytes - end % volume.ClusterBytes, 0);
+        WriteData(writer, ClusterOffset(volume, added.back()) + end % volume.ClusterBytes,
+                  zeros.data(), zeros.size());
+      }
       WriteNewChain(writer, added, pending_.empty() ? 0 : pending_.back());
       writer.UnreachableClusters += added.size();
       pending_.insert(pending_.end(), added.begin(), added.end());
       bytes_ = std::max<std::uint32_t>(bytes_, static_cast<std::uint32_t>(end));
       contentChanged_ = true;
+      // A large file does not wait in memory for its close: what the group
+      // holds goes to the disk, its data reached from nothing yet.
+      if (writer.Grouped && drive_.Volume.File.Held.Bytes > GroupHeldBytesLimit)
+        CommitWriteGroup(writer);
     }
     if (full)
       throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
@@ -344,9 +408,11 @@ DriveEntry CreateNamedEntry(FatDrive& drive, std::uint32_t directory, const Padd
   CheckWriting(writer);
   DriveDirectory& listing = ListingOf(drive, directory);
   FatDirectoryPlace place = LocateDirectory(writer, directory);
+  std::set<std::uint32_t>& taken = drive.SlotsBeingMade[directory];
   const std::uint32_t first =
-      pieces.empty() ? FindFreeSlot(writer, place)
-                     : FindFreeRun(writer, place, static_cast<std::uint32_t>(pieces.size() + 1));
+      pieces.empty()
+          ? FindFreeSlot(writer, place, taken)
+          : FindFreeRun(writer, place, static_cast<std::uint32_t>(pieces.size() + 1), taken);
   const std::uint32_t slot = first + static_cast<std::uint32_t>(pieces.size());
   std::uint32_t cluster = 0;
   if ((attributes & DirectoryAttribute) != 0) {
@@ -370,7 +436,20 @@ DriveEntry CreateNamedEntry(FatDrive& drive, std::uint32_t directory, const Padd
   raw[DirectoryEntry::CaseFlags] = caseFlags;
   std::vector<RawEntry> entries = pieces;
   entries.push_back(raw);
-  WriteSlots(writer, place, first, entries);
+  if (writer.Grouped && (attributes & DirectoryAttribute) == 0) {
+    // Until the file is closed its entry is held as a deleted one, and its
+    // long name's pieces with it: a commit while it is written puts no
+    // empty file on the disk, nor pieces without their entry.
+    for (RawEntry& held : entries)
+      held[DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
+    WriteSlots(writer, place, first, entries);
+    for (std::uint32_t at = first; at <= slot; ++at)
+      taken.insert(at);
+    if (!pieces.empty())
+      drive.LongNamePiecesBeingMade[{directory, slot}] = FatDrive::HeldPieces{first, pieces};
+  } else {
+    WriteSlots(writer, place, first, entries);
+  }
   drive.LongNames.erase(directory);
   DriveEntry entry;
   DecodeDirectoryEntry(volume, raw.data(), slot, entry);
@@ -531,9 +610,13 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   MarkEntryDeleted(Writer, place, slot);
   LongNames.erase(directory);
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
+  ForgetBeingMade(*this, directory, slot);
   if (isDirectory)
     Volume.Directories.erase(entry.Key);
-  FreeChain(Writer, chain);
+  FreeChainLetGo(Writer, chain);
+  // In a group, on the disk before anything after it: a name deleted and
+  // made again in another slot is never there twice.
+  ::CommitWriteGroup(Writer);
 }
 
 std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint32_t slot,
@@ -593,6 +676,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
       ReadListedSlot(*this, place, *existing);
       MarkEntryDeleted(Writer, place, slot);
       EraseDirectoryEntry(listing, slot);
+      ::CommitWriteGroup(Writer);
     }
     PaddedName none{};
     std::memcpy(none.data(), BootSector::NoLabel, none.size());
@@ -608,7 +692,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
     WriteSlot(Writer, place, entry.Slot, raw);
     DecodeDirectoryEntry(Volume, raw.data(), entry.Slot, entry);
   } else {
-    const std::uint32_t slot = FindFreeSlot(Writer, place);
+    const std::uint32_t slot = FindFreeSlot(Writer, place, SlotsBeingMade[root]);
     const RawEntry raw = EncodeEntry(Volume, *label, VolumeLabelAttribute, 0, 0, CurrentDosStamp());
     WriteSlot(Writer, place, slot, raw);
     DriveEntry entry;
@@ -619,11 +703,26 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
 }
 
 DiskSpace FatDrive::FreeSpace() {
-  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, AllocatableClusterCount(Writer)};
+  return DiskSpace{Volume.ClusterBytes, Volume.ClusterCount, FreeSpaceClusterCount(Writer)};
 }
 
 void FatDrive::Flush() {
   if (!Writable() || Writer.StoppedError != 0)
     return;
   FlushFatWriter(Writer);
+}
+
+void FatDrive::BeginWriteGroup() {
+  if (Writable())
+    ::BeginWriteGroup(Writer);
+}
+
+void FatDrive::CommitWriteGroup() {
+  if (Writable())
+    ::CommitWriteGroup(Writer);
+}
+
+void FatDrive::EndWriteGroup() {
+  if (Writable())
+    ::EndWriteGroup(Writer);
 }

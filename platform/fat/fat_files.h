@@ -9,22 +9,42 @@
 // - a file opened to be replaced keeps its old clusters until Close has
 //   written the new entry, and only then are they freed;
 // - a deleted entry is marked before its chain is freed.
+// In a group commit (fat_writer.h) each of these writes goes in the step
+// that keeps the order against a crash of the host: a new file's data and
+// chain, then its entry; an appended file's data and chain, its link, then
+// its size; a replaced or deleted file's old clusters freed once the commit
+// has put the entry that let go of them on the disk. A file made in a group
+// has its entry held as a deleted one until it is closed, so that a commit
+// while it is written leaves no empty file behind it, only lost clusters.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/drive_volume.h"
+#include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/fat_writer.h"
 
 struct FatDrive final : public DriveVolume {
   FatVolume Volume;  // its File opened by the caller
   FatWriter Writer;
+  // By directory, the slots of files made in a group and not yet closed,
+  // which the disk holds as deleted entries (and their long names' pieces).
+  std::map<std::uint32_t, std::set<std::uint32_t>> SlotsBeingMade;
+  // Of those files, the long-name pieces held with them, by directory and
+  // entry slot, written live with the entry at the close: the first slot of
+  // the run and the pieces as they are to be.
+  struct HeldPieces {
+    std::uint32_t First = 0;
+    std::vector<RawEntry> Pieces;
+  };
+  std::map<std::pair<std::uint32_t, std::uint32_t>, HeldPieces> LongNamePiecesBeingMade;
   // The long names of each directory looked up by long name since it was
   // last changed, by slot of their entries: a RESTORE looks up every file.
   std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::u16string>>> LongNames;
@@ -57,6 +77,9 @@ struct FatDrive final : public DriveVolume {
   void SetVolumeLabel(const std::optional<PaddedName>& label) override;
   DiskSpace FreeSpace() override;
   void Flush() override;
+  void BeginWriteGroup() override;
+  void CommitWriteGroup() override;
+  void EndWriteGroup() override;
 };
 
 // Opens the FAT volume in drive.Volume.File (its partition already chosen):

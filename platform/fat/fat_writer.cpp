@@ -115,7 +115,7 @@ struct FatPiece {
   std::vector<FatChange> Changes;
 };
 
-void WritePiece(FatWriter& writer, const FatPiece& piece) {
+void WritePiece(FatWriter& writer, const FatPiece& piece, WriteStep step) {
   FatVolume& volume = *writer.Volume;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(piece.End - piece.First));
   ReadFatBytes(volume, piece.First, bytes.size(), bytes.data());
@@ -125,7 +125,7 @@ void WritePiece(FatWriter& writer, const FatPiece& piece) {
     PutEntry(volume, bytes.data(), piece.First, cluster, value);
   }
   for (std::size_t copy = 0; copy < writer.FatCopies.size(); ++copy) {
-    WriteStructure(writer, writer.FatCopies[copy] + piece.First, bytes.data(), bytes.size());
+    WriteStructure(writer, writer.FatCopies[copy] + piece.First, bytes.data(), bytes.size(), step);
     if (copy == 0)
       NoteFatBytesWritten(volume, piece.First, bytes.data(), bytes.size());
   }
@@ -147,10 +147,16 @@ int HarmOf(const FatVolume& volume, std::uint32_t between, std::uint32_t old, st
   return 3;
 }
 
+// The step after step, for the second of two writes that must not pass it.
+WriteStep NextStep(WriteStep step) {
+  return static_cast<WriteStep>(std::min(static_cast<int>(step) + 1, HeldWriteSteps - 1));
+}
+
 // A FAT12 entry whose two bytes lie in different blocks of some copy: each
 // byte is written on its own in that copy, the one whose in-between value
-// does less harm first.
-void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t value) {
+// does less harm first (in a group, a step before the other).
+void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t value,
+                     WriteStep step) {
   FatVolume& volume = *writer.Volume;
   const EntryBytes place = EntryBytesOf(volume, cluster);
   // Room for the widest entry, though only a FAT12 entry's two bytes are used.
@@ -168,13 +174,13 @@ void WriteSplitEntry(FatWriter& writer, std::uint32_t cluster, std::uint32_t val
   for (std::size_t copy = 0; copy < writer.FatCopies.size(); ++copy) {
     const std::uint64_t at = writer.FatCopies[copy] + place.First;
     if (BlockOf(base + at) == BlockOf(base + at + 1)) {
-      WriteStructure(writer, at, after.data(), 2);
+      WriteStructure(writer, at, after.data(), 2, step);
     } else if (writeLowFirst) {
-      WriteStructure(writer, at, &after[0], 1);
-      WriteStructure(writer, at + 1, &after[1], 1);
+      WriteStructure(writer, at, &after[0], 1, step);
+      WriteStructure(writer, at + 1, &after[1], 1, NextStep(step));
     } else {
-      WriteStructure(writer, at + 1, &after[1], 1);
-      WriteStructure(writer, at, &after[0], 1);
+      WriteStructure(writer, at + 1, &after[1], 1, step);
+      WriteStructure(writer, at, &after[0], 1, NextStep(step));
     }
     if (copy == 0)
       NoteFatBytesWritten(volume, place.First, after.data(), 2);
@@ -198,16 +204,22 @@ void CountFreeClusters(FatWriter& writer) {
 
 // Free clusters that are never allocated (their FAT12 entries cross a block).
 std::uint32_t FreeUnusableCount(FatWriter& writer) {
-  FatVolume& volume = *writer.Volume;
-  if (volume.FatBits != 12)
-    return 0;
   std::uint32_t count = 0;
-  for (std::uint32_t cluster = FatEntry::FirstDataCluster;
-       cluster - FatEntry::FirstDataCluster < volume.ClusterCount; ++cluster) {
-    if (FatEntryCrossesBlock(writer, cluster) && ReadFatEntry(volume, cluster) == FatEntry::Free)
+  for (std::uint32_t cluster : writer.CrossingClusters) {
+    if (ReadFatEntry(*writer.Volume, cluster) == FatEntry::Free)
       ++count;
   }
   return count;
+}
+
+// Puts the held steps on the disk, each followed by a flush.
+void WriteHeldSteps(FatWriter& writer) {
+  for (int step = 0; step < HeldWriteSteps; ++step) {
+    bool wrote = false;
+    GuardedWrite(writer, [&] { wrote = WriteHeldVolumeBytes(writer.Volume->File, step); });
+    if (wrote)
+      GuardedWrite(writer, [&writer] { FlushVolume(writer.Volume->File); });
+  }
 }
 
 }  // namespace
@@ -224,6 +236,13 @@ void OpenFatWriter(FatWriter& writer, FatVolume& volume) {
     }
   }
   writer.LastAllocated = FatEntry::FirstDataCluster - 1;
+  if (volume.FatBits == 12) {
+    for (std::uint32_t cluster = FatEntry::FirstDataCluster;
+         cluster - FatEntry::FirstDataCluster < volume.ClusterCount; ++cluster) {
+      if (FatEntryCrossesBlock(writer, cluster))
+        writer.CrossingClusters.push_back(cluster);
+    }
+  }
 
   std::array<std::uint8_t, BootSector::Bytes> boot{};
   ReadVolumeBytes(volume.File, 0, boot.size(), boot.data());
@@ -285,12 +304,29 @@ void BeginFreeCountChange(FatWriter& writer) {
     return;
   std::array<std::uint8_t, 4> unknown{};
   Store32(unknown.data(), FsInfo::Unknown);
-  WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, unknown.data(), unknown.size());
+  if (writer.Grouped) {
+    // On the disk before any FAT change the group holds.
+    GuardedWrite(writer, [&] {
+      WriteVolumeBytes(writer.Volume->File, writer.FsInfoOffset + FsInfo::FreeCount, unknown.size(),
+                       unknown.data());
+      FlushVolume(writer.Volume->File);
+    });
+  } else {
+    WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, unknown.data(), unknown.size(),
+                   WriteStep::Unreached);
+  }
   writer.FsInfoMarkedUnknown = true;
 }
 
 void WriteStructure(FatWriter& writer, std::uint64_t offset, const std::uint8_t* bytes,
-                    std::size_t length) {
+                    std::size_t length, WriteStep step) {
+  if (writer.Grouped) {
+    // Held whole: each block of it is written whole when the step is.
+    GuardedWrite(writer, [&] {
+      HoldVolumeBytes(writer.Volume->File, static_cast<int>(step), offset, length, bytes);
+    });
+    return;
+  }
   const std::uint64_t base = writer.Volume->File.BaseOffset;
   while (length > 0) {
     const std::uint64_t blockEnd = (BlockOf(base + offset) + 1) * AtomicWriteBytes - base;
@@ -305,6 +341,13 @@ void WriteStructure(FatWriter& writer, std::uint64_t offset, const std::uint8_t*
 
 void WriteData(FatWriter& writer, std::uint64_t offset, const std::uint8_t* bytes,
                std::size_t length) {
+  if (writer.Grouped) {
+    GuardedWrite(writer, [&] {
+      HoldVolumeBytes(writer.Volume->File, static_cast<int>(WriteStep::Unreached), offset, length,
+                      bytes);
+    });
+    return;
+  }
   GuardedWrite(writer, [&] { WriteVolumeBytes(writer.Volume->File, offset, length, bytes); });
 }
 
@@ -347,6 +390,9 @@ std::vector<std::uint32_t> FindFreeClusters(FatWriter& writer, std::uint32_t cou
   std::vector<std::uint32_t> found;
   if (count == 0)
     return found;
+  // The clusters a group frees at its commit are free once it has committed.
+  if (AllocatableClusterCount(writer) < count && !writer.HeldFrees.empty())
+    CommitWriteGroup(writer);
   if (AllocatableClusterCount(writer) < count && !partial)
     RaiseDosError(DiskFullError, "");
   std::uint32_t cluster = writer.LastAllocated;
@@ -362,7 +408,7 @@ std::vector<std::uint32_t> FindFreeClusters(FatWriter& writer, std::uint32_t cou
   return found;
 }
 
-void WriteFatChanges(FatWriter& writer, const std::vector<FatChange>& changes) {
+void WriteFatChanges(FatWriter& writer, const std::vector<FatChange>& changes, WriteStep step) {
   if (changes.empty())
     return;
   FatVolume& volume = *writer.Volume;
@@ -370,9 +416,9 @@ void WriteFatChanges(FatWriter& writer, const std::vector<FatChange>& changes) {
   CountFreeClusters(writer);
   BeginFreeCountChange(writer);
   FatPiece piece;
-  const auto writePiece = [&writer, &piece] {
+  const auto writePiece = [&writer, &piece, step] {
     if (!piece.Changes.empty())
-      WritePiece(writer, piece);
+      WritePiece(writer, piece, step);
     piece = FatPiece{};
   };
   for (const FatChange& change : changes) {
@@ -382,7 +428,7 @@ void WriteFatChanges(FatWriter& writer, const std::vector<FatChange>& changes) {
     const std::uint64_t end = place.First + place.Count;
     if (!InOneBlock(writer, place.First, end)) {
       writePiece();
-      WriteSplitEntry(writer, change.first, change.second);
+      WriteSplitEntry(writer, change.first, change.second, step);
       continue;
     }
     if (!piece.Changes.empty()) {
@@ -426,6 +472,21 @@ void FreeChain(FatWriter& writer, const std::vector<std::uint32_t>& chain) {
   WriteFatChanges(writer, changes);
 }
 
+void FreeChainLetGo(FatWriter& writer, const std::vector<std::uint32_t>& chain) {
+  if (chain.empty())
+    return;
+  if (!writer.Grouped) {
+    FreeChain(writer, chain);
+    return;
+  }
+  CheckWriting(writer);
+  for (std::uint32_t cluster : chain) {
+    if (!FatEntryCrossesBlock(writer, cluster))
+      ++writer.HeldFreeClusters;
+  }
+  writer.HeldFrees.push_back(chain);
+}
+
 std::uint32_t FreeClusterCount(FatWriter& writer) {
   CountFreeClusters(writer);
   return writer.FreeCount;
@@ -437,26 +498,72 @@ std::uint32_t AllocatableClusterCount(FatWriter& writer) {
   return free > unusable ? free - unusable : 0;
 }
 
+std::uint32_t FreeSpaceClusterCount(FatWriter& writer) {
+  return AllocatableClusterCount(writer) + writer.HeldFreeClusters;
+}
+
 void WriteBootLabel(FatWriter& writer, const PaddedName& label) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(label.data());
+  // After the root's entry, which fsck.fat mends the boot sector's from.
   if (writer.BootLabelOffset != 0)
-    WriteStructure(writer, writer.BootLabelOffset, bytes, label.size());
+    WriteStructure(writer, writer.BootLabelOffset, bytes, label.size(), WriteStep::Following);
   if (writer.BackupBootLabelOffset != 0)
-    WriteStructure(writer, writer.BackupBootLabelOffset, bytes, label.size());
+    WriteStructure(writer, writer.BackupBootLabelOffset, bytes, label.size(), WriteStep::Following);
 }
 
 void FlushFatWriter(FatWriter& writer) {
   CheckWriting(writer);
+  if (writer.Grouped) {
+    if (writer.Volume->File.Held.Bytes > GroupHeldBytesLimit)
+      CommitWriteGroup(writer);
+    return;
+  }
   const bool countKnown = writer.UnreachableClusters == 0;
   if (writer.FatChanged && writer.FsInfoOffset != 0 && countKnown) {
     std::array<std::uint8_t, 8> counts{};
     Store32(counts.data(), FreeClusterCount(writer));
     Store32(counts.data() + 4, writer.LastAllocated);
-    WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, counts.data(), counts.size());
+    WriteStructure(writer, writer.FsInfoOffset + FsInfo::FreeCount, counts.data(), counts.size(),
+                   WriteStep::Unreached);
   }
   GuardedWrite(writer, [&writer] { FlushVolume(writer.Volume->File); });
   if (countKnown) {
     writer.FatChanged = false;
     writer.FsInfoMarkedUnknown = false;
   }
+}
+
+void BeginWriteGroup(FatWriter& writer) {
+  writer.Grouped = true;
+}
+
+void CommitWriteGroup(FatWriter& writer) {
+  if (!writer.Grouped || (writer.Volume->File.Held.Bytes == 0 && writer.HeldFrees.empty()))
+    return;
+  CheckWriting(writer);
+  WriteHeldSteps(writer);
+  if (writer.HeldFrees.empty())
+    return;
+  // The entries that let these chains go are on the disk.
+  std::vector<std::vector<std::uint32_t>> frees;
+  frees.swap(writer.HeldFrees);
+  writer.HeldFreeClusters = 0;
+  for (const std::vector<std::uint32_t>& chain : frees)
+    FreeChain(writer, chain);
+  WriteHeldSteps(writer);
+}
+
+void EndWriteGroup(FatWriter& writer) {
+  if (!writer.Grouped)
+    return;
+  try {
+    CommitWriteGroup(writer);
+  } catch (const DosError&) {
+    writer.Grouped = false;
+    throw;
+  }
+  writer.Grouped = false;
+  // A volume whose writing stopped has nothing more to put on the disk.
+  if (writer.StoppedError == 0)
+    FlushFatWriter(writer);
 }

@@ -186,16 +186,97 @@ void HintVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::uint64_t
                 static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
+namespace {
+
+using HeldRuns = std::map<std::uint64_t, std::vector<std::uint8_t>>;
+
+std::uint64_t RunEnd(const HeldRuns::value_type& run) {
+  return run.first + run.second.size();
+}
+
+// The first run that may overlap or touch bytes from offset on.
+HeldRuns::iterator FirstRunFrom(HeldRuns& runs, std::uint64_t offset) {
+  auto run = runs.upper_bound(offset);
+  if (run != runs.begin() && RunEnd(*std::prev(run)) >= offset)
+    --run;
+  return run;
+}
+
+HeldRuns::const_iterator FirstRunFrom(const HeldRuns& runs, std::uint64_t offset) {
+  auto run = runs.upper_bound(offset);
+  if (run != runs.begin() && RunEnd(*std::prev(run)) >= offset)
+    --run;
+  return run;
+}
+
+// Joins the runs after run that now overlap or touch it into it.
+void JoinFollowingRuns(HeldWrites& held, HeldRuns& runs, HeldRuns::iterator run) {
+  std::vector<std::uint8_t>& bytes = run->second;
+  for (auto next = std::next(run); next != runs.end() && next->first <= RunEnd(*run);) {
+    const std::uint64_t end = RunEnd(*run);
+    held.Bytes -= next->second.size();
+    if (RunEnd(*next) > end) {
+      const auto tail = static_cast<std::ptrdiff_t>(end - next->first);
+      held.Bytes += RunEnd(*next) - end;
+      bytes.insert(bytes.end(), next->second.begin() + tail, next->second.end());
+    }
+    next = runs.erase(next);
+  }
+}
+
+// Puts bytes [offset, offset + length) into the runs of one step, the new
+// bytes in place of any held there before.
+void PutIntoRuns(HeldWrites& held, HeldRuns& runs, std::uint64_t offset, std::size_t length,
+                 const std::uint8_t* data) {
+  const std::uint64_t end = offset + length;
+  auto run = FirstRunFrom(runs, offset);
+  if (run != runs.end() && run->first <= offset) {
+    // The run that holds or touches the start grows to hold the rest.
+    if (end > RunEnd(*run)) {
+      held.Bytes += end - RunEnd(*run);
+      run->second.resize(static_cast<std::size_t>(end - run->first));
+    }
+    std::memcpy(run->second.data() + (offset - run->first), data, length);
+  } else {
+    run = runs.emplace_hint(run, offset, std::vector<std::uint8_t>(data, data + length));
+    held.Bytes += length;
+  }
+  JoinFollowingRuns(held, runs, run);
+}
+
+}  // namespace
+
 void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
                      std::uint8_t* out) {
   if (offset > file.Size || length > file.Size - offset)
     RaiseDosError(DeviceIoError, "");
-  ReadImageBytes(file, file.BaseOffset + offset, length, out);
+  const std::uint64_t end = offset + length;
+  // Bytes that one held run covers whole need nothing of the disk.
+  bool held = false;
+  for (const HeldRuns& runs : file.Held.Steps) {
+    const auto run = FirstRunFrom(runs, offset);
+    if (run != runs.end() && run->first <= offset && RunEnd(*run) >= end)
+      held = true;
+  }
+  if (!held)
+    ReadImageBytes(file, file.BaseOffset + offset, length, out);
+  if (file.Held.Bytes == 0)
+    return;
+  // Each later step holds the later bytes.
+  for (const HeldRuns& runs : file.Held.Steps) {
+    for (auto run = FirstRunFrom(runs, offset); run != runs.end() && run->first < end; ++run) {
+      const std::uint64_t from = std::max(offset, run->first);
+      const std::uint64_t to = std::min(end, RunEnd(*run));
+      if (from < to)
+        std::memcpy(out + (from - offset), run->second.data() + (from - run->first), to - from);
+    }
+  }
 }
 
 namespace {
 
 bool WriteLogOn = false;
+bool WriteLogBytes = false;
 std::vector<VolumeWriteRecord> WriteLog;
 std::uint64_t WritesLeft = UINT64_MAX;
 
@@ -247,8 +328,11 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
   if (WritesLeft != UINT64_MAX)
     --WritesLeft;
   const std::uint64_t at = file.BaseOffset + offset;
-  if (WriteLogOn)
-    WriteLog.push_back(VolumeWriteRecord{at, length, false});
+  if (WriteLogOn) {
+    WriteLog.push_back(VolumeWriteRecord{
+        at, length, false, file.Path,
+        WriteLogBytes ? std::string(reinterpret_cast<const char*>(data), length) : std::string()});
+  }
   if (file.Descriptor < 0) {
     std::memcpy(file.Memory.data() + at, data, length);
     return;
@@ -267,9 +351,58 @@ void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length
   }
 }
 
+void HoldVolumeBytes(VolumeFile& file, int step, std::uint64_t offset, std::size_t length,
+                     const std::uint8_t* data) {
+  CheckWritable(file);
+  if (offset > file.Size || length > file.Size - offset)
+    RaiseDosError(DeviceIoError, "");
+  // The pieces of the range that no later step holds, found from the last
+  // step back; what a later step holds is changed there.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> rest{{offset, offset + length}};
+  for (int later = HeldWriteSteps - 1; later > step; --later) {
+    HeldRuns& runs = file.Held.Steps[static_cast<std::size_t>(later)];
+    if (runs.empty())
+      continue;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> left;
+    for (const auto& [from, to] : rest) {
+      std::uint64_t at = from;
+      for (auto run = FirstRunFrom(runs, from); run != runs.end() && run->first < to; ++run) {
+        const std::uint64_t start = std::max(at, run->first);
+        const std::uint64_t stop = std::min(to, RunEnd(*run));
+        if (start >= stop)
+          continue;
+        if (start > at)
+          left.emplace_back(at, start);
+        std::memcpy(run->second.data() + (start - run->first), data + (start - offset),
+                    stop - start);
+        at = stop;
+      }
+      if (at < to)
+        left.emplace_back(at, to);
+    }
+    rest.swap(left);
+  }
+  HeldRuns& runs = file.Held.Steps[static_cast<std::size_t>(step)];
+  for (const auto& [from, to] : rest)
+    PutIntoRuns(file.Held, runs, from, static_cast<std::size_t>(to - from), data + (from - offset));
+}
+
+bool WriteHeldVolumeBytes(VolumeFile& file, int step) {
+  HeldRuns& runs = file.Held.Steps[static_cast<std::size_t>(step)];
+  if (runs.empty())
+    return false;
+  while (!runs.empty()) {
+    const auto run = runs.begin();
+    WriteVolumeBytes(file, run->first, run->second.size(), run->second.data());
+    file.Held.Bytes -= run->second.size();
+    runs.erase(run);
+  }
+  return true;
+}
+
 void FlushVolume(VolumeFile& file) {
   if (WriteLogOn)
-    WriteLog.push_back(VolumeWriteRecord{0, 0, true});
+    WriteLog.push_back(VolumeWriteRecord{0, 0, true, file.Path, {}});
   if (file.Descriptor < 0 || !file.Writable)
     return;
   while (fdatasync(file.Descriptor) != 0) {
@@ -298,9 +431,10 @@ void ResizeVolumeImage(VolumeFile& file, std::uint64_t size) {
   file.Size = size;
 }
 
-void StartVolumeWriteLog() {
+void StartVolumeWriteLog(bool withBytes) {
   WriteLog.clear();
   WriteLogOn = true;
+  WriteLogBytes = withBytes;
 }
 
 std::vector<VolumeWriteRecord> TakeVolumeWriteLog() {

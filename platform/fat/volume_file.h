@@ -3,12 +3,26 @@
 // is written only when it was opened for writing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/core/file_type.h"
 #include "platform/core/host_locks.h"
+
+// Writes held in memory instead of being made at once, while the volume's
+// writer keeps a group commit open (fat_writer.h): by the step of the
+// commit they belong to, each step's bytes as runs by their offset within
+// the volume (runs that touch are one). The steps are written out in order,
+// with a flush after each, so that no write of a step reaches the disk
+// before every write of the steps before it is there.
+constexpr int HeldWriteSteps = 4;
+struct HeldWrites {
+  std::array<std::map<std::uint64_t, std::vector<std::uint8_t>>, HeldWriteSteps> Steps;
+  std::uint64_t Bytes = 0;  // held in all the steps together
+};
 
 struct VolumeFile {
   int Descriptor = -1;           // the open file or device, or -1 when the image is in memory
@@ -31,6 +45,7 @@ struct VolumeFile {
   mutable bool Cold = false;
   mutable bool ProbeUnsupported = false;  // the host cannot tell (tmpfs, old kernels)
   mutable std::uint32_t ReadsSinceProbe = 0;
+  HeldWrites Held;
 
   VolumeFile() = default;
   VolumeFile(const VolumeFile&) = delete;
@@ -70,7 +85,8 @@ std::string OpenVolumeFileAt(const FileFacts& facts);
 // Makes the in-memory image the volume; writes change the memory image.
 void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable = false);
 
-// Reads length bytes at offset (counted from the volume's start) into out.
+// Reads length bytes at offset (counted from the volume's start) into out,
+// with what is held of them (HoldVolumeBytes) in place of what the disk has.
 // Throws DosError 57 when the range passes the end of the volume, 71 when
 // the device fails to read.
 void ReadVolumeBytes(const VolumeFile& file, std::uint64_t offset, std::size_t length,
@@ -92,6 +108,19 @@ void ReadImageBytes(const VolumeFile& file, std::uint64_t offset, std::size_t le
 // device gone, 57 for any other failure.
 void WriteVolumeBytes(VolumeFile& file, std::uint64_t offset, std::size_t length,
                       const std::uint8_t* data);
+// Holds length bytes for offset (counted from the volume's start) in step
+// (0 to HeldWriteSteps - 1) instead of writing them. Bytes that a later step
+// holds already are changed there, so that each byte is written last by the
+// latest write made of it; the others are held in step. Throws DosError as
+// WriteVolumeBytes does for a volume that is read-only or a range outside it.
+void HoldVolumeBytes(VolumeFile& file, int step, std::uint64_t offset, std::size_t length,
+                     const std::uint8_t* data);
+// Writes the runs step holds, in the order of their offsets, each in one
+// write (WriteVolumeBytes); each run is held no more once it is written.
+// Returns whether the step held any. Throws as WriteVolumeBytes does; the
+// runs not yet written stay held.
+bool WriteHeldVolumeBytes(VolumeFile& file, int step);
+
 // Asks the host to put everything written so far on the disk (fdatasync).
 // Throws DosError as WriteVolumeBytes does when it fails.
 void FlushVolume(VolumeFile& file);
@@ -101,13 +130,17 @@ void FlushVolume(VolumeFile& file);
 void ResizeVolumeImage(VolumeFile& file, std::uint64_t size);
 
 // Test hooks. Each write and flush of any volume is logged while the log is
-// on; the offsets are counted from the image's start.
+// on; the offsets are counted from the image's start. A log started with
+// bytes keeps what each write wrote, so that a test can make the image a
+// host crash at any point would leave.
 struct VolumeWriteRecord {
   std::uint64_t ImageOffset = 0;
   std::size_t Length = 0;  // 0 for a flush
   bool Flush = false;
+  std::string Path;   // of the volume written, as it was named ("" for memory)
+  std::string Bytes;  // what was written, when the log keeps bytes
 };
-void StartVolumeWriteLog();
+void StartVolumeWriteLog(bool withBytes = false);
 std::vector<VolumeWriteRecord> TakeVolumeWriteLog();  // and stops the log
 // After `writes` more writes have succeeded, every write fails as on a full
 // host disk (DosError 61), having written nothing: a stop at that point.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -39,6 +40,13 @@ std::size_t CapturedInputPosition = 0;
 std::string ColourStrings;
 std::string NormalStrings;
 bool ColourShown = false;
+
+// Output gathered while texts come faster than a frame, and when the
+// terminal was last given what was gathered.
+using SteadyClock = std::chrono::steady_clock;
+constexpr std::size_t HeldOutputLimit = 64 * 1024;
+std::string HeldOutput;
+SteadyClock::time_point LastShown;
 
 constexpr int BreakSignals[] = {SIGINT, SIGQUIT};
 constexpr int StopSignals[] = {SIGTERM, SIGHUP};
@@ -102,6 +110,15 @@ void WriteOut(std::string_view bytes) {
       return;
     }
   }
+}
+
+// Gives the terminal what was gathered.
+void ShowHeldOutput(SteadyClock::time_point now) {
+  LastShown = now;
+  if (HeldOutput.empty())
+    return;
+  WriteOut(HeldOutput);
+  HeldOutput.clear();
 }
 
 std::string TerminfoBytes;
@@ -307,8 +324,12 @@ bool OutputTakesBytesNow() {
 void EndConsole() {
   // The terminal's colours go back to normal, after a stop too when the
   // terminal is still there.
-  if (Started && ColourShown && (StopArrived == 0 || OutputTakesBytesNow()))
-    WriteOut(NormalStrings);
+  if (Started && (StopArrived == 0 || OutputTakesBytesNow())) {
+    ShowHeldOutput(SteadyClock::now());
+    if (ColourShown)
+      WriteOut(NormalStrings);
+  }
+  HeldOutput.clear();
   RemoveHandlers();
   Started = false;
   ColourShown = false;
@@ -321,13 +342,29 @@ void WriteConsoleText(std::string_view text) {
     CapturedOutput += text;
     return;
   }
-  std::string bytes;
   if (!ColourShown) {
-    bytes = ColourStrings;
+    HeldOutput += ColourStrings;
     ColourShown = true;
   }
-  bytes += TerminalTextOf(text);
-  WriteOut(bytes);
+  HeldOutput += TerminalTextOf(text);
+  const SteadyClock::time_point now = SteadyClock::now();
+  if (now - LastShown >= std::chrono::milliseconds(OutputFrameMilliseconds) ||
+      HeldOutput.size() >= HeldOutputLimit) {
+    ShowHeldOutput(now);
+  }
+}
+
+void KeepConsoleShown() {
+  const SteadyClock::time_point now = SteadyClock::now();
+  if (StopArrived == 0 && !HeldOutput.empty() &&
+      now - LastShown >= std::chrono::milliseconds(OutputFrameMilliseconds)) {
+    ShowHeldOutput(now);
+  }
+}
+
+void ShowConsoleOutput() {
+  if (StopArrived == 0)
+    ShowHeldOutput(SteadyClock::now());
 }
 
 void WriteConsoleLine(std::string_view text) {
@@ -348,6 +385,7 @@ bool ReadConsoleLine(std::string& line) {
   line.clear();
   if (StopArrived != 0)
     return false;
+  ShowConsoleOutput();
   if (Captured) {
     if (CapturedInputPosition >= CapturedInput.size())
       return false;
@@ -389,6 +427,7 @@ bool ReadConsoleLine(std::string& line) {
 std::string WaitConsoleKey() {
   if (StopArrived != 0)
     return "";
+  ShowConsoleOutput();
   if (Captured) {
     if (BreakArrived != 0)
       return "\x03";
@@ -451,6 +490,8 @@ void ResetConsole() {
   ColourStrings.clear();
   NormalStrings.clear();
   ColourShown = false;
+  HeldOutput.clear();
+  LastShown = SteadyClock::time_point{};
   BreakArrived = 0;
   StopArrived = 0;
   BreakFromTerminal = 0;

@@ -28,9 +28,18 @@ void StartConsole();
 void EndConsole();
 
 // Writes text at the cursor in the console's colours; '\n' ends a line.
+// While texts come faster than a frame (OutputFrameMilliseconds), they are
+// gathered and shown together at the frame's end (by the next text, or
+// KeepConsoleShown), before any read of the input, and at the end: a
+// terminal is shown every line in order, only less often.
 void WriteConsoleText(std::string_view text);
 // The same with a line end after it.
 void WriteConsoleLine(std::string_view text = {});
+// Shows the texts gathered once they have waited a frame: for a long task
+// that writes nothing meanwhile. ShowConsoleOutput shows them at once.
+constexpr int OutputFrameMilliseconds = 20;
+void KeepConsoleShown();
+void ShowConsoleOutput();
 // Shows that a break ended what was going on, as DOS shows it: "^C" and a
 // line end. When the Ctrl+C came from a terminal that echoes control keys
 // (ECHOCTL), the terminal has shown the "^C" already, and only the line end

@@ -16,7 +16,10 @@ dos=${3:?usage: check_completion.sh COMPLETION_SCRIPT STASHFIX STASHFIX_DOS}
 script=$(realpath "$script")
 scratch=$(mktemp -d)
 socket=$scratch/tmux.socket
-trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# The interactive bash may still be writing into the scratch folder while the
+# server goes down: the folder is removed once it has gone quiet.
+trap 'tmux -S "$socket" kill-server 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.2; done' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -90,7 +93,7 @@ done
 
 # 3. As a person types it.
 tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 10 -c "$scratch/work" \
-  "env -i HOME=$scratch/work TERM=tmux-256color PATH=$PATH bash --norc --noprofile -i"
+  "env -i HOME=$scratch/work HISTFILE=/dev/null TERM=tmux-256color PATH=$PATH bash --norc --noprofile -i"
 tmux -S "$socket" set-option -g status off
 pane_line() { tmux -S "$socket" capture-pane -p | grep -v '^$' | tail -n 1; }
 # Waits (up to five seconds) until the prompt is back: bash has read the line typed.

@@ -37,7 +37,17 @@ std::string Trimmed(std::string text) {
 // letters mattrib prints: A archive, S system, H hidden, R read-only.
 std::map<std::string, std::uint8_t> MattribBytes(const std::string& mtoolsImage) {
   std::map<std::string, std::uint8_t> bytes;
-  std::istringstream lines(CommandOutput("mattrib -i '" + mtoolsImage + "' -/ ::/"));
+  // mattrib lists a tree of directories alone too, but then ends with status
+  // 1 and "File "::/" not found", as if the root were missing: only that
+  // failure is let through.
+  const std::string output = ScratchFolder() + "/mattrib";
+  const std::string errors = output + "-errors";
+  const int status = std::system(("MTOOLS_SKIP_CHECK=1 mattrib -i '" + mtoolsImage + "' -/ ::/ >'" +
+                                  output + "' 2>'" + errors + "'")
+                                     .c_str());
+  EXPECT_TRUE(status == 0 || FileBytes(errors) == "mattrib: File \"::/\" not found\n")
+      << "mattrib -i '" << mtoolsImage << "' -/ ::/: " << FileBytes(errors);
+  std::istringstream lines(FileBytes(output));
   std::string line;
   while (std::getline(lines, line)) {
     std::size_t path = line.find("::/");

@@ -374,6 +374,45 @@ TEST_F(BackupCommand, SwitchesChooseTheFiles) {
 // each part with its flags, number, offset and length; each diskette with
 // its sequence number, its last mark, its label and a block of the same
 // directory; the diskettes filled.
+// Hundreds of small files in one commit: each file is kept open only until
+// CheckFiles others are, so none fails for want of a handle; every one is
+// whole in the set, logged, and loses its archive bit.
+TEST_F(BackupCommand, HundredsOfSmallFilesInOneCommit) {
+  const std::string host = Scratch + "/many";
+  std::filesystem::create_directories(host);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    files[name] = PatternBytes(static_cast<std::size_t>(100 + i), i + 7);
+    std::ofstream(host + "/" + name, std::ios::binary) << files[name];
+  }
+  std::remove(Source.c_str());
+  ASSERT_EQ(RunCommand("mkfs.fat -C -F 16 -n MANY '" + Source + "' 16384"), 0);
+  ASSERT_EQ(RunCommand("mcopy -s -i '" + Source + "' '" + host + "' ::/MANY"), 0);
+  MapSourceAndBox();
+  const DosRun run = RunDosLine("BACKUP C:\\MANY\\*.* A: /L:C:\\MANY.LOG", "x");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output.find("Not able"), std::string::npos) << run.Output;
+  const std::string log = GetDosFile("C:\\MANY.LOG");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 301) << log;
+  ResetDrives();
+  const std::vector<SetDisketteImage> set = SetDiskettesOf(Box);
+  ASSERT_EQ(set.size(), 1u);
+  const std::map<std::string, std::string> whole = WholeFilesOfSet(set);
+  for (const auto& [name, bytes] : files) {
+    ASSERT_EQ(whole.count("MANY\\" + name), 1u) << name;
+    EXPECT_TRUE(whole.at("MANY\\" + name) == bytes) << name;
+  }
+  const auto tree = MtoolsTree(Source);
+  for (const auto& [name, bytes] : files) {
+    ASSERT_EQ(tree.count("\\MANY\\" + name), 1u) << name;
+    EXPECT_EQ(tree.at("\\MANY\\" + name).Entry.Attributes, 0x00) << name;
+    EXPECT_TRUE(tree.at("\\MANY\\" + name).Bytes == bytes) << name;
+  }
+  const FsckReport check = RunFsck(Source);
+  EXPECT_TRUE(check.Status == 0 && check.Findings.empty()) << check.Output;
+}
+
 TEST_F(BackupCommand, FilesAcrossTwoAndThreeDiskettes) {
   const std::string two = PatternBytes(2000000, 2);
   const std::string three = PatternBytes(3200000, 3);

@@ -4,8 +4,10 @@
 // before only in the archive bits of files wholly in the set, diskette
 // images that fsck.fat -n finds nothing wrong with but lost clusters, and a
 // set whose every recorded part reads back as the source's bytes and whose
-// last diskette is marked last. Ended by SIGTERM, it closes the diskette in
-// the drive as the set's last, writes nothing more, and ends with exit code 3.
+// last diskette is marked last. A crash of the host, made from the writes of
+// a run in-process cut at points of its log, leaves the same. Ended by
+// SIGTERM, it closes the diskette in the drive as the set's last, writes
+// nothing more, and ends with exit code 3.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,9 +19,14 @@
 #include <set>
 #include <string>
 
+#include "platform/drives/diskette_drives.h"
+#include "platform/drives/dos_drives.h"
+#include "platform/fat/volume_file.h"
 #include "tests/dos/sets/backup_checks.h"
+#include "tests/support/dos_runs.h"
 #include "tests/support/fat_write_pattern.h"
 #include "tests/support/fat_write_support.h"
+#include "tests/support/host_crash.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -230,7 +237,7 @@ TEST_F(BackupStop, KilledAtRandomMomentsDamagesNothing) {
   int withCleared = 0;
   int severalDiskettes = 0;
   int withFindings = 0;
-  constexpr int rounds = 14;
+  constexpr int rounds = 40;
   for (int round = 0; round < rounds; ++round) {
     const int shown = std::uniform_int_distribution<int>(1, 88)(random);
     const int microseconds = std::uniform_int_distribution<int>(0, 5000)(random);
@@ -257,6 +264,79 @@ TEST_F(BackupStop, KilledAtRandomMomentsDamagesNothing) {
             << severalDiskettes << " on more than one diskette, " << withFindings
             << " with lost clusters on a diskette\n";
   EXPECT_GE(midway, rounds / 2) << "most kills come in the middle of the set";
+}
+
+std::string FileNameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The run in-process with its writes logged, then stopped before 40 records
+// of the log (those around each flush first, then others spread evenly): as
+// crashes of the host, and at every fourth point as a stop of the process.
+// The source and the diskettes are made as the stop leaves them (a
+// diskette of the box with no write yet is not there), and checked as
+// after a kill.
+TEST_F(BackupStop, HostCrashAtPointsOfTheWritesDamagesNothing) {
+  std::filesystem::copy_file(PristineImage, SourceImage(),
+                             std::filesystem::copy_options::overwrite_existing);
+  ResetDrives();
+  EnableDriveWriting();
+  MapDrive('C', SourceImage());
+  MapDisketteBox('A', BoxFolder());
+  StartVolumeWriteLog(true);
+  const DosRun run = RunDosLine("BACKUP C:\\*.* A: /S", "xxxxxxxxxx");
+  const std::vector<VolumeWriteRecord> log = TakeVolumeWriteLog();
+  ResetDrives();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  // The log's image paths by file name; the box's images as the run left them.
+  std::map<std::string, std::string> logPaths;
+  for (const VolumeWriteRecord& record : log)
+    logPaths[FileNameOf(record.Path)] = record.Path;
+  ASSERT_EQ(logPaths.count("source.img"), 1u);
+  std::map<std::string, std::size_t> diskettes;
+  for (const auto& entry : std::filesystem::directory_iterator(BoxFolder()))
+    diskettes[entry.path().filename().string()] = std::filesystem::file_size(entry.path());
+  ASSERT_GE(diskettes.size(), 3u);
+
+  std::mt19937 random(20270104);
+  const std::vector<std::size_t> cuts = CutsWorthTrying(log, 40);
+  int midway = 0;
+  int withCleared = 0;
+  int severalDiskettes = 0;
+  int withFindings = 0;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const bool processStop = i % 4 == 3;
+    SCOPED_TRACE(std::string(processStop ? "stopped" : "crashed") + " before record " +
+                 std::to_string(cuts[i]) + " of " + std::to_string(log.size()));
+    StoppedBlocks blocks =
+        BlocksAfterStop({{logPaths["source.img"], Pristine}}, log, cuts[i],
+                        processStop ? CrashKind::ProcessStop : CrashKind::HostCrash, random);
+    std::ofstream(SourceImage(), std::ios::binary | std::ios::trunc)
+        << ImageWithBlocks(Pristine, blocks[logPaths["source.img"]]);
+    std::filesystem::remove_all(BoxFolder());
+    std::filesystem::create_directories(BoxFolder());
+    for (const auto& [name, size] : diskettes) {
+      const auto written = blocks.find(logPaths[name]);
+      if (logPaths.count(name) == 0 || written == blocks.end())
+        continue;
+      std::ofstream(BoxFolder() + "/" + name, std::ios::binary)
+          << ImageWithBlocks(std::string(size, '\0'), written->second);
+    }
+    StoppedSet stopped;
+    CheckStopped(cuts[i] == log.size() && processStop, stopped);
+    if (stopped.Complete.size() < Files.size())
+      ++midway;
+    withCleared += stopped.Cleared.empty() ? 0 : 1;
+    severalDiskettes += stopped.Diskettes > 1 ? 1 : 0;
+    withFindings += stopped.Findings > 0 ? 1 : 0;
+  }
+  std::cout << "of " << cuts.size() << " stops in " << log.size() << " records, " << midway
+            << " before the set was whole, " << withCleared << " with archive bits cleared, "
+            << severalDiskettes << " on more than one diskette, " << withFindings
+            << " with findings on a diskette\n";
+  EXPECT_GE(cuts.size(), 40u);
+  EXPECT_GE(midway, static_cast<int>(cuts.size()) / 2);
+  EXPECT_GT(withCleared, 0);
 }
 
 TEST_F(BackupStop, SigtermClosesTheDisketteAsTheLast) {

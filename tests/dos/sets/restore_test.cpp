@@ -246,28 +246,37 @@ TEST_F(RestoreTest, WhatItSaysAndAsks) {
   }
 }
 
-// Each restored file costs one flush of the target: it is written, dated
-// and given its attributes in one operation that its close completes; a
-// directory made costs one more.
-TEST_F(RestoreTest, OneFlushAFile) {
-  std::vector<HandFile> files;
-  for (int i = 0; i < 20; ++i)
-    files.push_back({"DATA", "F" + std::to_string(i) + ".DAT",
-                     PatternBytes(static_cast<std::size_t>(900 + 10 * i), i),
-                     static_cast<std::uint8_t>(i % 2 == 0 ? 0x20 : 0x21), MarchFirst});
-  PutInBox(LayOutSet(files, 1000000));
-  const std::string target = MapTarget(2);
-  MapDisketteBox('A', Box);
-  StartVolumeWriteLog();
-  const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "x");
-  const std::vector<VolumeWriteRecord> log = TakeVolumeWriteLog();
-  EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  const auto flushes = std::count_if(log.begin(), log.end(),
-                                     [](const VolumeWriteRecord& record) { return record.Flush; });
-  EXPECT_EQ(flushes, 21) << "20 files and the directory DATA";
-  ResetDrives();
-  EXPECT_TRUE(FsckFindsNothing(target));
-  ExpectRestored(MtoolsTree(target), files);
+// The target's writes are one group commit: however many files and
+// directories the set holds, four flushes of the target (FSInfo's free count
+// marked unknown, the files' data and chains, the entries that reach them,
+// FSInfo's count set right), the last the end of the command.
+TEST_F(RestoreTest, FourFlushesForTheWholeSet) {
+  for (const int count : {2, 20, 60}) {
+    SCOPED_TRACE(std::to_string(count) + " files");
+    std::vector<HandFile> files;
+    for (int i = 0; i < count; ++i)
+      files.push_back({i % 3 == 0 ? "DATA" : "DATA\\MORE", "F" + std::to_string(i) + ".DAT",
+                       PatternBytes(static_cast<std::size_t>(900 + 10 * i), i),
+                       static_cast<std::uint8_t>(i % 2 == 0 ? 0x20 : 0x21), MarchFirst});
+    fs::remove_all(Box);
+    PutInBox(LayOutSet(files, 1000000));
+    ResetDrives();
+    EnableDriveWriting();
+    const std::string target = MapTarget(2);
+    MapDisketteBox('A', Box);
+    StartVolumeWriteLog();
+    const DosRun run = RunDosLine("RESTORE A: C:\\*.* /S", "x");
+    const std::vector<VolumeWriteRecord> log = TakeVolumeWriteLog();
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    const auto flushes = std::count_if(
+        log.begin(), log.end(), [](const VolumeWriteRecord& record) { return record.Flush; });
+    EXPECT_EQ(flushes, 4);
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back().Flush);
+    ResetDrives();
+    EXPECT_TRUE(FsckFindsNothing(target));
+    ExpectRestored(MtoolsTree(target), files);
+  }
 }
 
 // What becomes of one file of a set on the target: its backed-up bytes,

@@ -615,6 +615,36 @@ TEST_F(FileServices, FreeSpaceAgreesWithMtools) {
   }
 }
 
+// In a group commit, a file larger than what a group holds goes to the disk
+// while it is written, its data reached from nothing until its close: the
+// log shows flushes before the close, a copy of the image taken then holds
+// no such file (a new file's entry is on the disk as a deleted one until
+// its close), and once the group ends the image holds the file whole.
+TEST_F(FileServices, LargeFileInAGroupIsCommittedWhileItIsWritten) {
+  const std::string image = MapNewVolume(WriteTestVolumes()[2], true);
+  const std::string bytes = PatternBytes(34 * 1000 * 1000, 77);
+  BeginDriveWriteGroup('C');
+  StartVolumeWriteLog();
+  const int handle = CreateFile("C:\\OLDDIR\\LARGE.DAT");
+  for (std::size_t at = 0; at < bytes.size(); at += 65536)
+    WriteFile(handle, BytesOf(bytes) + at, std::min<std::size_t>(65536, bytes.size() - at));
+  const std::vector<VolumeWriteRecord> whileWritten = TakeVolumeWriteLog();
+  EXPECT_GE(std::count_if(whileWritten.begin(), whileWritten.end(),
+                          [](const VolumeWriteRecord& record) { return record.Flush; }),
+            2)
+      << "the data went to the disk before the close";
+  const std::string copy = ScratchFolder() + "/while-written.img";
+  WriteSparseImage(copy, FileBytes(image));
+  EXPECT_EQ(MtoolsTree(copy).count("\\OLDDIR\\LARGE.DAT"), 0u) << "no file before its close";
+  CloseFile(handle);
+  EndDriveWriteGroup('C');
+  ResetDrives();
+  EXPECT_TRUE(FsckFindsNothing(image));
+  const std::map<std::string, MtoolsItem> tree = MtoolsTree(image);
+  ASSERT_EQ(tree.count("\\OLDDIR\\LARGE.DAT"), 1u);
+  EXPECT_TRUE(tree.at("\\OLDDIR\\LARGE.DAT").Bytes == bytes);
+}
+
 // Changing one attribute byte writes that entry's sector and nothing else:
 // the image differs from before in that byte alone, and one write was made.
 TEST_F(FileServices, AttributeChangeWritesOneEntryAndNothingElse) {

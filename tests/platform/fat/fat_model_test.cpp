@@ -11,6 +11,9 @@
 // Stamps go up to 2099 only: mcopy -m gives a date after February 2100 a
 // day late (it counts 2100 as a leap year), though mdir shows it right.
 //
+// The same sequences run in a group commit too (committed at random
+// moments), so that what the group holds in memory reads as the disk would.
+//
 // STASHFIX_MODEL_SEQUENCES sets the sequences per FAT type (default 100),
 // STASHFIX_MODEL_SEED the first seed; a failure names the seed and the
 // operations of its sequence. tools/run-model-long.sh runs many more.
@@ -101,6 +104,10 @@ class Sequence {
   void Run(int operations, bool fill) {
     const int fillAt = fill ? Pick(operations) : -1;
     for (int i = 0; i < operations && !::testing::Test::HasFatalFailure(); ++i) {
+      if (Grouped && Pick(6) == 0) {
+        Log.push_back("commit");
+        CommitDriveWrites('C');
+      }
       AdvanceClock();
       const int choice = Pick(100);
       if (i == fillAt)
@@ -135,6 +142,7 @@ class Sequence {
   }
 
   std::function<void()> Remapper;  // maps the drive again from what is on the disk
+  bool Grouped = false;            // the drive's writes are a group commit, committed now and then
 
  private:
   int Pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
@@ -636,7 +644,10 @@ void CompareWithServices(const Model& model) {
   EXPECT_EQ(listed, model.Entries.size());
 }
 
-void RunModelSequences(const WriteTestVolume& volume) {
+// Sequences on each FAT type; grouped, each in a group commit committed at
+// random moments and when the drive is mapped again, its services compared
+// with the model while the group holds writes.
+void RunModelSequences(const WriteTestVolume& volume, bool grouped = false) {
   const int sequences = EnvironmentNumber("STASHFIX_MODEL_SEQUENCES", 100);
   const int firstSeed = EnvironmentNumber("STASHFIX_MODEL_SEED", 1000 * volume.FatBits);
   const std::string folder = ScratchFolder();
@@ -657,6 +668,8 @@ void RunModelSequences(const WriteTestVolume& volume) {
     if (onFile)
       WriteSparseImage(image, pristine);
     const auto map = [&] {
+      if (grouped && DriveIsMapped('C'))
+        EndDriveWriteGroup('C');
       if (!onFile && DriveIsMapped('C'))
         memory = MappedImageBytes('C').Bytes;
       ResetDrives();
@@ -665,8 +678,11 @@ void RunModelSequences(const WriteTestVolume& volume) {
         MapDrive('C', image);
       else
         MapDriveImage('C', memory);
+      if (grouped)
+        BeginDriveWriteGroup('C');
     };
     run.Remapper = map;
+    run.Grouped = grouped;
     map();
     const int length = 15 + static_cast<int>(seed % 25);
     run.Run(length, seed % 8 == 3);
@@ -676,6 +692,8 @@ void RunModelSequences(const WriteTestVolume& volume) {
           return line.rfind("fill", 0) == 0;
         }));
     CompareWithServices(model);
+    if (grouped)
+      EndDriveWriteGroup('C');
     if (!onFile)
       WriteSparseImage(image, MappedImageBytes('C').Bytes);
     ResetDrives();
@@ -686,14 +704,15 @@ void RunModelSequences(const WriteTestVolume& volume) {
       std::ostringstream log;
       for (const std::string& line : run.Log)
         log << "  " << line << "\n";
-      FAIL() << volume.Name << " sequence with seed " << seed << " ("
+      FAIL() << volume.Name << (grouped ? " grouped" : "") << " sequence with seed " << seed << " ("
              << (onFile ? "file" : "memory") << "):\n"
              << log.str();
     }
   }
   ResetClock();
-  std::cout << volume.Name << ": " << sequences << " sequences, " << operations << " operations, "
-            << fills << " disks filled, from seed " << firstSeed << "\n";
+  std::cout << volume.Name << (grouped ? " grouped" : "") << ": " << sequences << " sequences, "
+            << operations << " operations, " << fills << " disks filled, from seed " << firstSeed
+            << "\n";
 }
 
 TEST(FatModel, Fat12) {
@@ -704,6 +723,15 @@ TEST(FatModel, Fat16) {
 }
 TEST(FatModel, Fat32) {
   RunModelSequences(WriteTestVolumes()[2]);
+}
+TEST(FatModel, Fat12Grouped) {
+  RunModelSequences(WriteTestVolumes()[0], true);
+}
+TEST(FatModel, Fat16Grouped) {
+  RunModelSequences(WriteTestVolumes()[1], true);
+}
+TEST(FatModel, Fat32Grouped) {
+  RunModelSequences(WriteTestVolumes()[2], true);
 }
 
 }  // namespace

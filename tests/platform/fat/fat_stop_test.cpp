@@ -24,6 +24,7 @@
 #include "platform/fat/volume_file.h"
 #include "tests/platform/fat/fat_raw_layout.h"
 #include "tests/support/fat_write_support.h"
+#include "tests/support/host_crash.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -199,6 +200,48 @@ bool RunStopped(const StoppedOperation& operation, const std::string& base, std:
   return completed;
 }
 
+// Checks what a stop left in image: fsck.fat says only what any stop may
+// say, or what the operation's window allows (noted in windowSaid); each
+// file the operation does not touch is as in prepared, each one it touches
+// as it allows. when says when the stop came, for messages. Returns what
+// fsck.fat said.
+FsckReport CheckStoppedImage(const StoppedOperation& operation, const std::string& image,
+                             const std::map<std::string, MtoolsItem>& prepared,
+                             const std::string& when, std::set<std::string>& windowSaid,
+                             std::map<std::string, int>& allowedSeen) {
+  const FsckReport report = RunFsck(image);
+  for (const std::string& line : report.Findings) {
+    if (MatchesAny(line, AlwaysAllowed())) {
+      ++allowedSeen[KindOf(line)];
+      continue;
+    }
+    if (MatchesAny(line, operation.Window)) {
+      windowSaid.insert(line);
+      continue;
+    }
+    ADD_FAILURE() << "stopped " << when << ", fsck.fat -n said:\n" << report.Output;
+    break;
+  }
+  const std::map<std::string, MtoolsItem> tree = MtoolsTree(image);
+  for (const auto& [path, item] : prepared) {
+    if (operation.Touched.count(path) != 0 || item.Directory)
+      continue;
+    [&tree, &when](const std::string& kept, const MtoolsItem& was) {
+      ASSERT_TRUE(tree.count(kept)) << kept << " is gone " << when;
+      EXPECT_TRUE(tree.at(kept).Bytes == was.Bytes) << kept << " changed " << when;
+      EXPECT_EQ(tree.at(kept).Entry.Attributes, was.Entry.Attributes) << kept;
+    }(path, item);
+  }
+  for (const auto& [path, contents] : operation.Touched) {
+    const std::optional<std::string> found =
+        tree.count(path) != 0 ? std::optional<std::string>(tree.at(path).Bytes) : std::nullopt;
+    EXPECT_NE(std::find(contents.begin(), contents.end(), found), contents.end())
+        << path << " " << when << " holds "
+        << (found ? std::to_string(found->size()) + " bytes" : "nothing");
+  }
+  return report;
+}
+
 class StopTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDateAndTime(6, 1, 2024, TimeOfDay{10, 20, 30, 0}); }
@@ -242,36 +285,11 @@ class StopTest : public ::testing::Test {
         std::string image;
         const bool completed = RunStopped(operation, base, writes, image);
         WriteSparseImage(stopped, image);
-        const FsckReport report = RunFsck(stopped);
-        for (const std::string& line : report.Findings) {
-          if (MatchesAny(line, AlwaysAllowed())) {
-            ++allowedSeen[KindOf(line)];
-            continue;
-          }
-          if (MatchesAny(line, operation.Window)) {
-            windowSaid.insert(line);
-            continue;
-          }
-          ADD_FAILURE() << "stopped after " << writes << " writes, fsck.fat -n said:\n"
-                        << report.Output;
-          break;
-        }
-        const std::map<std::string, MtoolsItem> tree = MtoolsTree(stopped);
-        for (const auto& [path, item] : prepared) {
-          if (operation.Touched.count(path) != 0 || item.Directory)
-            continue;
-          ASSERT_TRUE(tree.count(path)) << path << " is gone after " << writes << " writes";
-          EXPECT_TRUE(tree.at(path).Bytes == item.Bytes) << path << " changed after " << writes;
-          EXPECT_EQ(tree.at(path).Entry.Attributes, item.Entry.Attributes) << path;
-        }
-        for (const auto& [path, contents] : operation.Touched) {
-          const std::optional<std::string> found =
-              tree.count(path) != 0 ? std::optional<std::string>(tree.at(path).Bytes)
-                                    : std::nullopt;
-          EXPECT_NE(std::find(contents.begin(), contents.end(), found), contents.end())
-              << path << " after " << writes << " writes holds "
-              << (found ? std::to_string(found->size()) + " bytes" : "nothing");
-        }
+        const FsckReport report = CheckStoppedImage(operation, stopped, prepared,
+                                                    "after " + std::to_string(writes) + " writes",
+                                                    windowSaid, allowedSeen);
+        if (::testing::Test::HasFatalFailure())
+          return;
         if (completed) {
           EXPECT_TRUE(report.Findings.empty()) << report.Output;
           break;
@@ -289,6 +307,91 @@ class StopTest : public ::testing::Test {
     for (const auto& [kind, count] : allowedSeen)
       std::cout << name << ", after a stop (" << count << " times): " << kind << "\n";
   }
+  // Each operation run in a group commit on an image file, its writes
+  // logged with their bytes, then stopped before each record of the log in
+  // turn: as a stop of the process (every write before it on the image) and
+  // as two crashes of the host (each block written since the image's last
+  // flush holding some of its writes). The same checks as a stop of an
+  // operation outside a group; the group's flushes come between its data
+  // and the entries that reach them, so a crash finds no more.
+  void CrashEveryGroupedOperation(const WriteTestVolume& volume) {
+    const std::string folder = ScratchFolder();
+    const std::string made = folder + "/made.img";
+    MakeWriteTestVolume(volume, made, true);
+    const std::map<std::string, MtoolsItem> before = MtoolsTree(made);
+    const std::string pristine = FileBytes(made);
+    const std::string written = folder + "/written.img";
+    const std::string stopped = folder + "/stopped.img";
+    std::mt19937 random(static_cast<std::uint32_t>(volume.FatBits));
+    std::map<std::string, int> allowedSeen;
+    int stops = 0;
+    for (const StoppedOperation& operation : StoppedOperations(before.at("\\OLD.TXT").Bytes)) {
+      SCOPED_TRACE(volume.Name + " in a group: " + operation.What);
+      std::string base = pristine;
+      if (operation.Prepare) {
+        ResetDrives();
+        EnableDriveWriting();
+        MapDriveImage('C', base);
+        operation.Prepare();
+        base = MappedImageBytes('C').Bytes;
+      }
+      WriteSparseImage(written, base);
+      const std::map<std::string, MtoolsItem> prepared = MtoolsTree(written);
+      ResetDrives();
+      EnableDriveWriting();
+      MapDrive('C', written);
+      SelectDrive('C');
+      StartVolumeWriteLog(true);
+      BeginDriveWriteGroup('C');
+      operation.Run();
+      EndDriveWriteGroup('C');
+      const std::vector<VolumeWriteRecord> log = TakeVolumeWriteLog();
+      ResetDrives();
+      // The images after a stop differ from base only in the blocks the log
+      // writes: only those are written into a copy of base, and compared.
+      WriteSparseImage(stopped, base);
+      const std::map<std::uint64_t, std::string> unwritten = BlocksAfterStop(
+          {{written, base}}, log, log.size(), CrashKind::HostCrash, random)[written];
+      std::set<std::string> windowSaid;
+      std::set<std::map<std::uint64_t, std::string>> imagesSeen;
+      for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+        for (int draw = 0; draw < 3; ++draw) {
+          const CrashKind kind = draw == 0 ? CrashKind::ProcessStop : CrashKind::HostCrash;
+          std::map<std::uint64_t, std::string> blocks =
+              BlocksAfterStop({{written, base}}, log, cut, kind, random)[written];
+          // Every block the log writes, as base holds it where the stop left it so.
+          for (const auto& [block, bytes] : unwritten) {
+            if (blocks.count(block) == 0)
+              blocks[block] =
+                  base.substr(static_cast<std::size_t>(block * AtomicWriteBytes), AtomicWriteBytes);
+          }
+          if (!imagesSeen.insert(blocks).second)
+            continue;
+          WriteBlocksInto(stopped, blocks);
+          const std::string when = std::string(draw == 0 ? "as a process" : "by a host crash") +
+                                   " before record " + std::to_string(cut) + " of " +
+                                   std::to_string(log.size());
+          const FsckReport report =
+              CheckStoppedImage(operation, stopped, prepared, when, windowSaid, allowedSeen);
+          if (::testing::Test::HasFatalFailure())
+            return;
+          if (cut == log.size() && kind == CrashKind::ProcessStop) {
+            EXPECT_TRUE(report.Findings.empty()) << report.Output;
+          }
+          ++stops;
+        }
+      }
+      std::cout << volume.Name << " in a group, " << operation.What << ": " << log.size()
+                << " records, " << imagesSeen.size() << " images after a stop";
+      for (const std::string& line : windowSaid)
+        std::cout << "\n    window: " << line;
+      std::cout << "\n";
+    }
+    for (const auto& [kind, count] : allowedSeen)
+      std::cout << volume.Name << " in a group, after a stop (" << count << " times): " << kind
+                << "\n";
+    EXPECT_GT(stops, 0);
+  }
 };
 
 TEST_F(StopTest, Fat12EveryWrite) {
@@ -299,6 +402,16 @@ TEST_F(StopTest, Fat16EveryWrite) {
 }
 TEST_F(StopTest, Fat32EveryWrite) {
   StopEveryOperationAfterEachWrite(WriteTestVolumes()[2]);
+}
+
+TEST_F(StopTest, Fat12GroupedStoppedAndCrashed) {
+  CrashEveryGroupedOperation(WriteTestVolumes()[0]);
+}
+TEST_F(StopTest, Fat16GroupedStoppedAndCrashed) {
+  CrashEveryGroupedOperation(WriteTestVolumes()[1]);
+}
+TEST_F(StopTest, Fat32GroupedStoppedAndCrashed) {
+  CrashEveryGroupedOperation(WriteTestVolumes()[2]);
 }
 
 // On a 1.44 MB diskette the FAT12 entry of cluster 2389 has its two bytes

@@ -1,8 +1,7 @@
 // The one place volumes are written: writes bounded by the volume (a
-// partition's bytes only), refused on a read-only volume, the write log and
-// the write limit that the stop tests use, and a host disk that really
-// fills up (a small tmpfs), which gives DosError 61 and leaves the volume
-// sound.
+// partition's bytes only), refused on a read-only volume, writes held for a
+// group commit, the write log and the write limit that the stop tests use, and a host disk that
+// really fills up (a small tmpfs), which gives DosError 61 and leaves the volume sound.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +88,65 @@ TEST(VolumeWrites, FileWrittenResizedAndFlushed) {
   EXPECT_EQ(log[2].ImageOffset, 96u);
   EXPECT_EQ(FileBytes(path), std::string(60, '.') + "tail" + std::string(32, '\0') + "more");
   EXPECT_TRUE(TakeVolumeWriteLog().empty()) << "the log stops when taken";
+}
+
+// Writes held for a group commit: reads see them at once; a byte a later
+// step holds takes a later write there, the rest stay in their step; runs
+// that touch are one; each step is written out on its own, in the order of
+// its offsets, and what is not yet written stays held.
+TEST(VolumeWrites, HeldWritesAreReadAndWrittenOutStepByStep) {
+  VolumeFile file;
+  OpenPartitionedMemory(file, true);
+  const auto hold = [&file](int step, std::uint64_t offset, const std::string& bytes) {
+    HoldVolumeBytes(file, step, offset, bytes.size(),
+                    reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  };
+  const auto read = [&file] {
+    std::string bytes(32, ' ');
+    ReadVolumeBytes(file, 0, bytes.size(), reinterpret_cast<std::uint8_t*>(bytes.data()));
+    return bytes;
+  };
+  hold(1, 4, "BB");
+  hold(0, 2, "aaaa");  // 4 and 5 are step 1's: changed there
+  hold(0, 10, "cc");
+  hold(0, 12, "dd");  // touches the run before: one run
+  hold(0, 11, "X");   // inside it
+  hold(2, 20, "zz");
+  hold(0, 30, "qq");
+  EXPECT_EQ(read(), "..aaaa....cXdd......zz........qq");
+  EXPECT_EQ(file.Memory, std::string(64, '.')) << "nothing written yet";
+  ASSERT_EQ(file.Held.Steps[0].size(), 3u);
+  EXPECT_EQ(file.Held.Steps[0].begin()->second.size(), 2u) << "bytes 2 and 3 only";
+  EXPECT_EQ(file.Held.Steps[1].begin()->second, (std::vector<std::uint8_t>{'a', 'a'}));
+  EXPECT_EQ(file.Held.Bytes, 2u + 4u + 2u + 2u + 2u);
+  // A read that one run covers whole, and one across runs and the disk.
+  std::string some(3, ' ');
+  ReadVolumeBytes(file, 11, 3, reinterpret_cast<std::uint8_t*>(some.data()));
+  EXPECT_EQ(some, "Xdd");
+
+  StartVolumeWriteLog();
+  EXPECT_TRUE(WriteHeldVolumeBytes(file, 0));
+  EXPECT_FALSE(WriteHeldVolumeBytes(file, 3));
+  std::vector<VolumeWriteRecord> log = TakeVolumeWriteLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].ImageOffset, 16u + 2);
+  EXPECT_EQ(log[1].ImageOffset, 16u + 10);
+  EXPECT_EQ(log[1].Length, 4u);
+  EXPECT_EQ(log[2].ImageOffset, 16u + 30);
+  EXPECT_EQ(file.Memory.substr(16, 32), "..aa......cXdd................qq");
+  EXPECT_EQ(read(), "..aaaa....cXdd......zz........qq");
+  EXPECT_TRUE(WriteHeldVolumeBytes(file, 1));
+  EXPECT_TRUE(WriteHeldVolumeBytes(file, 2));
+  EXPECT_EQ(file.Held.Bytes, 0u);
+  EXPECT_EQ(file.Memory.substr(16, 32), "..aaaa....cXdd......zz........qq");
+
+  // Held writes are bounded by the volume and refused on a read-only one.
+  EXPECT_EQ(ErrorNumberOf([&] { hold(0, 31, "ab"); }), DeviceIoError);
+  VolumeFile readOnly;
+  OpenPartitionedMemory(readOnly, false);
+  const std::uint8_t byte = 'r';
+  EXPECT_EQ(ErrorNumberOf([&] { HoldVolumeBytes(readOnly, 0, 0, 1, &byte); }),
+            PermissionDeniedError);
 }
 
 // The write limit stops writing as a full disk does: the write past it

@@ -213,6 +213,42 @@ TEST_P(LongNamesOnVolumes, MadeReadFoundAndDeleted) {
   EXPECT_EQ(left.at("C:\\REPORT~1").front().ShortName, "notes.txt");
 }
 
+// In a group commit, as RESTORE makes its files: until the file is closed
+// its pieces are held as deleted entries with its entry, so a commit while
+// it is written puts neither on the disk (only its data, reached from
+// nothing); at the close they appear together.
+TEST_P(LongNamesOnVolumes, MadeInAGroupAppearWithTheirEntryAtTheClose) {
+  const WriteTestVolume& volume = WriteTestVolumes()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(volume.Name);
+  const std::string image = ScratchFolder() + "/group.img";
+  MakeWriteTestVolume(volume, image, true);
+  EnableDriveWriting();
+  MapDrive('C', image);
+  BeginDriveWriteGroup('C');
+  const LongNamedFile made =
+      CreateLongNamedFile("C:\\OLDDIR", "AFILEM~1.TXT", "A file made in a group.txt");
+  WriteFile(made.Handle, BytesOf(std::string(3000, 'g')), 3000);
+  CommitDriveWrites('C');
+  const FsckReport meanwhile = RunFsck(image);
+  for (const std::string& line : meanwhile.Findings) {
+    EXPECT_TRUE(line.rfind("Reclaimed ", 0) == 0 || line == "Leaving filesystem unchanged." ||
+                line.rfind("Free cluster summary", 0) == 0 ||
+                line.rfind("  Auto-correcting", 0) == 0)
+        << meanwhile.Output;
+  }
+  const auto listing = MtoolsListingOf(image);
+  for (const MtoolsEntry& entry : listing.at("C:\\OLDDIR"))
+    EXPECT_NE(entry.LongName, "A file made in a group.txt") << "on the disk before its close";
+  CloseFile(made.Handle);
+  EndDriveWriteGroup('C');
+  ResetDrives();
+  const FsckReport after = RunFsck(image);
+  EXPECT_EQ(after.Status, 0) << after.Output;
+  EXPECT_TRUE(after.Findings.empty()) << after.Output;
+  EXPECT_EQ(EntryOf(MtoolsListingOf(image), "C:\\OLDDIR", "AFILEM~1.TXT").LongName,
+            "A file made in a group.txt");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFatType, LongNamesOnVolumes, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& type) {
                            return WriteTestVolumes()[static_cast<std::size_t>(type.param)].Name;

@@ -30,15 +30,20 @@ namespace {
 
 constexpr std::string_view UsageText =
     "Usage: stashfix [--drive L=PATH]... [--diskettes L=FOLDER]... [--cd L:\\DIR]\n"
-    "                [--printer SINK] [--sound MODE] [--headless] [--keys KEYS]\n"
-    "                [--screen-log FILE] [--report FILE [--report-files]]\n"
-    "                [--fail-if-changed] [--check | --backup OPTION [--target A|B]]\n"
+    "                [--emulator-view] [--printer SINK] [--sound MODE] [--headless]\n"
+    "                [--keys KEYS] [--screen-log FILE]\n"
+    "                [--report FILE [--report-files]] [--fail-if-changed]\n"
+    "                [--check | --backup OPTION [--target A|B]]\n"
     "                [--help] [--version] [--] [TAIL...]\n"
     "\n"
     "Shows which directories of a DOS drive hold files changed since the last backup.\n"
     "\n"
     "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk image, a\n"
-    "                     block device or a folder; PATH:N takes MBR partition N (1-4)\n"
+    "                     block device or a folder; PATH:N takes MBR partition N (1-4).\n"
+    "                     A folder file that a Linux program changed since our BACKUP\n"
+    "                     or ATTRIB -A marked it backed up has its archive bit set\n"
+    "  --emulator-view    see folder drives as DOS emulators do: archive bits from\n"
+    "                     user.DOSATTRIB alone, changes made outside DOS not seen\n"
     "  --diskettes L=FOLDER\n"
     "                     make A: or B: a diskette drive whose diskettes are the images\n"
     "                     DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made when missing;\n"
@@ -87,6 +92,7 @@ struct CommandLine {
   std::vector<DriveMapping> Drives;
   std::vector<DriveMapping> DisketteBoxes;  // --diskettes: letter and folder
   std::string StartDirectory;               // --cd
+  bool EmulatorView = false;
   std::string PrinterSink = "LPT1.PRN";
   std::string SoundMode = "speaker";
   SessionOptions Session;
@@ -142,6 +148,7 @@ enum class Option {
   Drive,
   Diskettes,
   StartDirectory,
+  EmulatorView,
   Printer,
   Sound,
   Headless,
@@ -164,14 +171,23 @@ struct KnownOption {
 };
 
 constexpr KnownOption KnownOptions[] = {
-    {"--drive", Option::Drive, true},       {"--diskettes", Option::Diskettes, true},
-    {"--cd", Option::StartDirectory, true}, {"--printer", Option::Printer, true},
-    {"--sound", Option::Sound, true},       {"--headless", Option::Headless, false},
-    {"--keys", Option::Keys, true},         {"--screen-log", Option::ScreenLog, true},
-    {"--report", Option::Report, true},     {"--fail-if-changed", Option::FailIfChanged, false},
-    {"--check", Option::Check, false},      {"--backup", Option::Backup, true},
-    {"--target", Option::Target, true},     {"--help", Option::Help, false},
-    {"--version", Option::Version, false},  {"--report-files", Option::ReportFiles, false},
+    {"--drive", Option::Drive, true},
+    {"--diskettes", Option::Diskettes, true},
+    {"--cd", Option::StartDirectory, true},
+    {"--printer", Option::Printer, true},
+    {"--sound", Option::Sound, true},
+    {"--headless", Option::Headless, false},
+    {"--keys", Option::Keys, true},
+    {"--screen-log", Option::ScreenLog, true},
+    {"--report", Option::Report, true},
+    {"--fail-if-changed", Option::FailIfChanged, false},
+    {"--check", Option::Check, false},
+    {"--backup", Option::Backup, true},
+    {"--target", Option::Target, true},
+    {"--help", Option::Help, false},
+    {"--version", Option::Version, false},
+    {"--report-files", Option::ReportFiles, false},
+    {"--emulator-view", Option::EmulatorView, false},
 };
 
 // Writes the report kept for standard output; "" or why it could not be.
@@ -274,6 +290,9 @@ void ApplyOption(CommandLine& line, Option option, const std::string& value) {
       if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != ':' || value[2] != '\\')
         throw BadOption{"--cd wants L:\\DIR, not '" + value + "'"};
       line.StartDirectory = value;
+      break;
+    case Option::EmulatorView:
+      line.EmulatorView = true;
       break;
     case Option::Printer:
       if (value.empty() || value == "|")
@@ -428,7 +447,7 @@ void OpenReportFile(const std::string& target, bool listFiles) {
 // The drives first, then the diskette boxes; a letter is mapped once,
 // whichever option names it.
 void MapDrives(const std::vector<DriveMapping>& drives,
-               const std::vector<DriveMapping>& disketteBoxes) {
+               const std::vector<DriveMapping>& disketteBoxes, FolderView view) {
   if (drives.empty()) {
     throw BadOption{
         "no drive is mapped: give one with --drive L=PATH, for example "
@@ -439,7 +458,7 @@ void MapDrives(const std::vector<DriveMapping>& drives,
   RefuseDoubledLetters(letters);
   for (const auto& drive : drives) {
     try {
-      MapDrive(drive.Letter, drive.Path, drive.Partition);
+      MapDrive(drive.Letter, drive.Path, drive.Partition, view);
     } catch (const DosError& error) {
       throw BadOption{"--drive " + std::string(1, drive.Letter) + "=" + drive.Path + ": " +
                       error.Message};
@@ -489,7 +508,8 @@ void TypeKeysAhead(const std::string& notation) {
 void SetUpPc(const CommandLine& line) {
   RefuseWhatAnUnattendedRunCannotUse(line);
   RefuseMissingInterpreter(line);
-  MapDrives(line.Drives, line.DisketteBoxes);
+  MapDrives(line.Drives, line.DisketteBoxes,
+            line.EmulatorView ? FolderView::Emulators : FolderView::BackupRecords);
   SelectStartDrive();
   EnterStartDirectory(line.StartDirectory);
   RefuseUnusablePrinter(line.PrinterSink);

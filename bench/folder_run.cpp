@@ -4,18 +4,24 @@
 // from its parent's, and reads each entry's user.DOSATTRIB with one
 // getxattr (getxattrat by the directory's descriptor where the kernel has
 // it, as the program reads it; else lgetxattr by the directory's
-// /proc/self/fd path), and does nothing else: no status of any entry, no
-// DOS names, no sorting. The goal is a run no longer than 1.2 times the
+// /proc/self/fd path), and for a file whose attribute has the archive bit
+// clear its backup record, user.stashfix.backup, the same way (what the
+// program must read to tell whether a program of the host changed it since;
+// not with --emulator-view, where the program reads none), and does nothing
+// else: no status of any entry, no DOS names, no sorting, no comparison.
+// The goal is a run no longer than 1.2 times the
 // floor walker's. Each round runs the two one after the other, so that the
 // ratio of each round is taken side by side; the figures are the medians
 // of the rounds. `find FOLDER -printf ''` and `getfattr -R FOLDER` are
 // timed beside them for comparison. The peak memory is that of the
 // benchmark's process, which made the tree when it was not there.
 //
-//   bench_folder_run [--descriptors] [FOLDER]
+//   bench_folder_run [--descriptors] [--emulator-view] [FOLDER]
 //
 // --descriptors reads the attributes through a descriptor of each entry, as
-// on a kernel without getxattrat (before Linux 6.13).
+// on a kernel without getxattrat (before Linux 6.13). --emulator-view runs
+// the program so, reading user.DOSATTRIB alone and no backup record, and
+// the floor walker reads none either.
 //
 // Without FOLDER the tree is made as folder_bench/ in the current folder,
 // unless it is there already (folder_bench.made beside it says so): 400 first-level directories
@@ -40,7 +46,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -110,31 +118,35 @@ struct XattrArguments {
   std::uint32_t Flags = 0;
 };
 
-// What the floor walker saw: directories read (the root included), entries
-// and the entries whose attribute it read (a value, or none).
+// What the floor walker saw: directories read (the root included), entries,
+// the entries whose attribute it read (a value, or none), and the files
+// whose backup record it read.
 struct FloorCounts {
   long Directories = 0;
   long Entries = 0;
   long Attributes = 0;
+  long Records = 0;
 };
 
-// The attribute of the entry called name in the open directory: one call.
-long ReadEntryAttribute(int directory, const char* name, bool byDescriptor, char* buffer,
-                        std::size_t size) {
+// The extended attribute called attribute of the entry called name in the
+// open directory: one call.
+long ReadEntryAttribute(int directory, const char* name, const char* attribute, bool byDescriptor,
+                        char* buffer, std::size_t size) {
   if (byDescriptor) {
     XattrArguments arguments;
     arguments.Value = reinterpret_cast<std::uintptr_t>(buffer);
     arguments.Size = static_cast<std::uint32_t>(size);
-    return syscall(GetXattrAtCall, directory, name, AT_SYMLINK_NOFOLLOW, "user.DOSATTRIB",
-                   &arguments, sizeof arguments);
+    return syscall(GetXattrAtCall, directory, name, AT_SYMLINK_NOFOLLOW, attribute, &arguments,
+                   sizeof arguments);
   }
   const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
-  return lgetxattr(path.c_str(), "user.DOSATTRIB", buffer, size);
+  return lgetxattr(path.c_str(), attribute, buffer, size);
 }
 
 // One readdir pass over the open directory (which it closes), one getxattr
-// per entry, then the same for each subdirectory, opened from this one.
-void WalkFloor(int directory, bool byDescriptor, FloorCounts& counts) {
+// per entry and one more for a file marked backed up when records are read,
+// then the same for each subdirectory, opened from this one.
+void WalkFloor(int directory, bool byDescriptor, bool records, FloorCounts& counts) {
   DIR* listing = fdopendir(directory);
   if (listing == nullptr) {
     close(directory);
@@ -148,8 +160,18 @@ void WalkFloor(int directory, bool byDescriptor, FloorCounts& counts) {
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
       continue;
     ++counts.Entries;
-    if (ReadEntryAttribute(directory, name, byDescriptor, buffer, sizeof buffer) >= 0)
+    const long got =
+        ReadEntryAttribute(directory, name, "user.DOSATTRIB", byDescriptor, buffer, sizeof buffer);
+    if (got >= 0) {
       ++counts.Attributes;
+      const std::optional<std::uint8_t> byte =
+          ParseDosAttributeText(std::string_view(buffer, static_cast<std::size_t>(got)));
+      if (records && found->d_type == DT_REG && byte && (*byte & 0x20) == 0) {
+        ReadEntryAttribute(directory, name, "user.stashfix.backup", byDescriptor, buffer,
+                           sizeof buffer);
+        ++counts.Records;
+      }
+    }
     if (found->d_type == DT_DIR)
       subdirectories.emplace_back(name);
   }
@@ -157,20 +179,20 @@ void WalkFloor(int directory, bool byDescriptor, FloorCounts& counts) {
     const int child =
         openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (child >= 0)
-      WalkFloor(child, byDescriptor, counts);
+      WalkFloor(child, byDescriptor, records, counts);
   }
   closedir(listing);
 }
 
 // The floor walker over the whole tree; byDescriptor as the kernel offers.
-FloorCounts RunFloorWalker(const fs::path& root, bool byDescriptor) {
+FloorCounts RunFloorWalker(const fs::path& root, bool byDescriptor, bool records) {
   FloorCounts counts;
   const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (top < 0) {
     std::perror(("bench_folder_run: " + root.string()).c_str());
     std::exit(1);
   }
-  WalkFloor(top, byDescriptor, counts);
+  WalkFloor(top, byDescriptor, records, counts);
   return counts;
 }
 
@@ -251,6 +273,9 @@ int main(int argc, char** argv) {
     UseGetXattrAt(false);
     arguments.erase(arguments.begin());
   }
+  const bool emulatorView = !arguments.empty() && arguments.front() == "--emulator-view";
+  if (emulatorView)
+    arguments.erase(arguments.begin());
   const bool madeHere = arguments.empty();
   const fs::path folder = madeHere ? fs::path("folder_bench") : fs::path(arguments.front());
   if (madeHere && !fs::exists(folder.string() + ".made"))
@@ -263,7 +288,7 @@ int main(int argc, char** argv) {
   constexpr int Rounds = 7;
   const bool floorByDescriptor = !descriptors && KernelHasGetXattrAt(folder);
   TimedCommand("find " + quoted + " -printf '' && getfattr -R " + quoted + " > /dev/null");
-  RunFloorWalker(folder, floorByDescriptor);
+  RunFloorWalker(folder, floorByDescriptor, !emulatorView);
   std::vector<double> floorTimes;
   std::vector<double> runTimes;
   std::vector<double> ratios;
@@ -274,7 +299,7 @@ int main(int argc, char** argv) {
   float lastSearchSeconds = 0;
   for (int round = 0; round < Rounds; ++round) {
     auto start = Clock::now();
-    floorCounts = RunFloorWalker(folder, floorByDescriptor);
+    floorCounts = RunFloorWalker(folder, floorByDescriptor, !emulatorView);
     floorTimes.push_back(SecondsSince(start));
     // Esc stops the listing at its first page, a key answers its closing
     // line, Q quits from the menu.
@@ -282,8 +307,11 @@ int main(int argc, char** argv) {
     ResetDrives();
     ResetKeyboard();
     start = Clock::now();
-    const int status = RunStashfix(
-        {"--headless", "--sound", "off", "--drive", "C=" + folder.string(), "--keys", "\\exq"});
+    std::vector<std::string> options = {"--headless",           "--sound", "off",  "--drive",
+                                        "C=" + folder.string(), "--keys",  "\\exq"};
+    if (emulatorView)
+      options.emplace_back("--emulator-view");
+    const int status = RunStashfix(options);
     runTimes.push_back(SecondsSince(start));
     ratios.push_back(runTimes.back() / floorTimes.back());
     if (status != 0) {
@@ -300,6 +328,8 @@ int main(int argc, char** argv) {
   std::printf("folder                     %s\n", folder.string().c_str());
   std::printf("attributes read by        %s\n",
               descriptors ? "a descriptor per entry" : "getxattrat where the kernel has it");
+  std::printf("backup records             %s\n",
+              emulatorView ? "not read (--emulator-view)" : "read for files marked backed up");
   std::printf("directories mapped         %d (root included)\n", MappedCount);
   std::printf(
       "directories to back up     %d (%s)\n", BackupCount,
@@ -311,9 +341,9 @@ int main(int argc, char** argv) {
   std::printf("whole run, start to quit   %.3f s (median of %d)\n", Median(runTimes), Rounds);
   std::printf(
       "floor walker               %.3f s (median; %ld directories, %ld entries, "
-      "%ld attributes, by %s)\n",
+      "%ld attributes, %ld backup records, by %s)\n",
       Median(floorTimes), floorCounts.Directories, floorCounts.Entries, floorCounts.Attributes,
-      floorByDescriptor ? "getxattrat" : "lgetxattr of /proc/self/fd paths");
+      floorCounts.Records, floorByDescriptor ? "getxattrat" : "lgetxattr of /proc/self/fd paths");
   std::printf(
       "run / floor walker         %.3f (median of the rounds' ratios; %.3f to %.3f; "
       "goal <= 1.2: %s)\n",

@@ -8,16 +8,21 @@
 // the source's writes are group commits (dos_files.h), so that a commit
 // costs a few flushes, not one a file; files are committed a thousand or a
 // megabyte at a time, and always before a prompt, a new diskette or the end.
+// The long names of a file and its directories (a FAT volume's VFAT names,
+// a folder's host names) go into LONGNAME.nnn of the diskette that holds
+// its first part.
 #include "dos/sets/backup_command.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
+#include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_set.h"
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/backup_sources.h"
@@ -81,6 +86,8 @@ struct BackupRun {
   bool LogFailed = false;
   int NotBackedUp = 0;      // files not read, directories not read, archive bits not cleared
   bool InputEnded = false;  // the input ended at a key prompt: stopped, but by no Ctrl+C
+  // The long names of the source's directories met so far, by path ("UTIL\NEW").
+  std::map<std::string, std::optional<std::string>> DirectoryLongNames;
   bool Stopped = false;
   bool Failed = false;
 };
@@ -400,6 +407,11 @@ Step StartAddOn(BackupRun& run) {
     }
   }
   run.DisketteOpen = true;
+  if (!run.Diskette.LongNamesKept) {
+    WriteConsoleLine("The long names on backup diskette " + TwoDigits(contents.Sequence) +
+                     " cannot be read: they are left as they are, and the files added there " +
+                     "keep their DOS names only");
+  }
   ShowDisketteBanner(run);
   return Step::Go;
 }
@@ -646,6 +658,38 @@ CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError&
   return CopyOutcome::Copied;
 }
 
+// The long name of the entry at a DOS path of the source, or nothing (also
+// when it cannot be read: the set then holds its 8.3 name alone).
+std::optional<std::string> SourceLongName(const std::string& path) {
+  try {
+    return GetLongName(path);
+  } catch (const DosError&) {
+    return std::nullopt;
+  }
+}
+
+// The long names of a file and of each directory on its way, by the paths
+// LONGNAME.nnn keeps them under.
+BackupLongNames LongNamesOf(BackupRun& run, const SourceFile& file) {
+  BackupLongNames names;
+  const char letter = run.Options.Source.Letter;
+  for (std::size_t end = 0; end < file.Directory.size(); ++end) {
+    end = std::min(file.Directory.find('\\', end), file.Directory.size());
+    const std::string directory = file.Directory.substr(0, end);
+    auto known = run.DirectoryLongNames.find(directory);
+    if (known == run.DirectoryLongNames.end()) {
+      known = run.DirectoryLongNames
+                  .emplace(directory, SourceLongName(DirectoryPathOf(letter, directory)))
+                  .first;
+    }
+    if (known->second)
+      names.emplace(ToUpper(directory), *known->second);
+  }
+  if (const std::optional<std::string> name = SourceLongName(SourcePathOf(letter, file)))
+    names.emplace(ToUpper(LongNamePathOf(file.Directory, file.Name)), *name);
+  return names;
+}
+
 void SayNotBackedUp(BackupRun& run, const DosError& error) {
   WriteConsoleLine("Not able to back up file: " + DosMessageOf(error));
   ++run.NotBackedUp;
@@ -686,13 +730,17 @@ Step CopyFile(BackupRun& run, const SourceFile& file, int source, bool& whole) {
   std::uint32_t done = 0;
   std::uint16_t part = 1;
   DosError readError;
+  // Recorded with the first part, on its diskette.
+  const BackupLongNames longNames = LongNamesOf(run, file);
+  const BackupLongNames none;
   for (;;) {
     const std::uint32_t remaining = size - done;
-    std::optional<std::uint32_t> room = PartRoom(run.Diskette, file.Directory);
+    const BackupLongNames& names = part == 1 ? longNames : none;
+    std::optional<std::uint32_t> room = PartRoom(run.Diskette, file.Directory, names);
     if (!room || *room < remaining) {
       // A commit lets the old CONTROL.nnn's clusters go.
       Commit(run);
-      room = PartRoom(run.Diskette, file.Directory);
+      room = PartRoom(run.Diskette, file.Directory, names);
     }
     const bool fits = room && *room >= remaining;
     const std::uint32_t partLength = fits ? remaining : room.value_or(0);
@@ -724,6 +772,8 @@ Step CopyFile(BackupRun& run, const SourceFile& file, int source, bool& whole) {
         return Step::Go;
       }
       RecordPart(run.Diskette, file.Directory, RecordOf(file, size, part, fits));
+      if (part == 1)
+        RecordLongNames(run.Diskette, longNames);
       done += partLength;
       ++part;
     }

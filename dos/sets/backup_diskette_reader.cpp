@@ -21,6 +21,8 @@ constexpr std::uint8_t RestorableAttributes = ReadOnlyAttribute | HiddenAttribut
 // A CONTROL file larger than this is no set's: a diskette's holds a few
 // kilobytes, and even a set on a large disk stays far below it.
 constexpr std::uint32_t MaxControlBytes = 16U << 20U;
+// Nor a LONGNAME file larger than this (a line is a few hundred bytes at most).
+constexpr std::uint32_t MaxLongNameBytes = 64U << 20U;
 
 // folder: where the set's files are, with its backslash ("A:\\", "C:\\BACKUP\\").
 std::string PathIn(const std::string& folder, std::string_view name) {
@@ -78,6 +80,25 @@ bool FileExists(const std::string& path) {
   }
 }
 
+// The long names of LONGNAME.nnn when the diskette has one; a file that
+// cannot be read leaves the names empty and says why.
+void ReadLongNames(const std::string& folder, const std::string& name, BackupDiskette& diskette) {
+  const std::string path = PathIn(folder, name);
+  if (!FileExists(path))
+    return;
+  const EntryDetails entry = GetEntryDetails(path);
+  if (entry.Size > MaxLongNameBytes) {
+    diskette.LongNamesProblem = name + ": the file is too large";
+    return;
+  }
+  std::string problem;
+  std::optional<BackupLongNames> names = ReadLongNameFile(ReadFileStart(path, entry.Size), problem);
+  if (names)
+    diskette.LongNames = std::move(*names);
+  else
+    diskette.LongNamesProblem = name + ": " + problem;
+}
+
 int SequenceOfName(const std::string& controlName) {
   return std::stoi(controlName.substr(8));
 }
@@ -103,6 +124,7 @@ void ReadControlForm(const std::string& folder, const std::string& controlName,
     RaiseDamaged(dataName, "the data file is missing");
   const std::uint32_t dataSize = GetEntryDetails(dataPath).Size;
 
+  ReadLongNames(folder, "LONGNAME." + controlName.substr(8), diskette);
   diskette.Form = BackupForm::Control;
   diskette.Sequence = control.Sequence;
   diskette.LastDiskette = control.LastDiskette;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/sets/backup_long_names.h"
 #include "platform/core/dos_date_time.h"
 
 // The directory of a fixed disk that holds its backup set.
@@ -76,6 +77,12 @@ struct BackupDiskette {
   int Hours = 0;
   int Minutes = 0;
   std::vector<BackedUpPart> Parts;  // in the order of the diskette
+  // The long names of LONGNAME.nnn (backup_long_names.h) for the files
+  // whose first part is on this diskette and their directories; none when
+  // it has no such file, or (LongNamesProblem says why) one that cannot be
+  // read, which takes nothing else from the diskette.
+  BackupLongNames LongNames;
+  std::string LongNamesProblem;
 };
 
 // Reads the set's diskette in the drive (letter). Throws DosError 57 whose

@@ -10,8 +10,14 @@
 
 namespace {
 
-// BACKUP.nnn and CONTROL.nnn on a diskette that is closed.
+// BACKUP.nnn and CONTROL.nnn on a diskette that is closed, and LONGNAME.nnn
+// while it is written and once it is closed.
 constexpr std::uint8_t ClosedSetFileAttributes = ReadOnlyAttribute | ArchiveAttribute;
+constexpr std::uint8_t OpenLongNameAttributes = HiddenAttribute | ArchiveAttribute;
+constexpr std::uint8_t ClosedLongNameAttributes = HiddenAttribute | ClosedSetFileAttributes;
+// A LONGNAME file larger than this is no set's (a name line is at most a
+// few hundred bytes).
+constexpr std::uint32_t MaxLongNameFileBytes = 64U << 20U;
 // A block's count of files is 16 bits: a directory with more starts another block.
 constexpr std::uint16_t MostFilesInBlock = std::numeric_limits<std::uint16_t>::max();
 
@@ -21,6 +27,10 @@ std::string DataPath(const SetDiskette& diskette) {
 
 std::string ControlPath(const SetDiskette& diskette) {
   return diskette.Folder + BackupControlFileName(diskette.Sequence);
+}
+
+std::string LongNamePath(const SetDiskette& diskette) {
+  return diskette.Folder + BackupLongNameFileName(diskette.Sequence);
 }
 
 const std::uint8_t* BytesOf(std::string_view text) {
@@ -34,12 +44,13 @@ std::uint64_t ClustersFor(std::uint64_t bytes, std::uint32_t clusterBytes) {
 // Writes the whole of a file in place of what it held: the old content stays
 // until the close has written the new one. A write that finds the diskette
 // full leaves the handle open, for a close would keep the part written.
-void ReplaceFile(const std::string& path, std::string_view bytes) {
+void ReplaceFile(const std::string& path, std::string_view bytes,
+                 std::uint8_t attributes = ArchiveAttribute) {
   const char letter = path[0];
   const DriveSpace space = GetDriveSpace(letter);
   if (ClustersFor(bytes.size(), space.ClusterBytes) > space.FreeClusters)
     throw DosError{DiskFullError, path, "no room on the diskette for " + path};
-  const int handle = CreateFile(path);
+  const int handle = CreateFile(path, attributes);
   try {
     WriteFile(handle, BytesOf(bytes), bytes.size());
   } catch (const DosError& error) {
@@ -69,6 +80,43 @@ void WriteByteInPlace(const std::string& path, std::uint32_t offset, std::uint8_
     throw;
   }
   CloseFile(handle);
+}
+
+// The whole of a small file.
+std::string ReadWholeFile(const std::string& path, std::uint32_t size) {
+  const int handle = OpenFile(path, FileAccess::Read);
+  std::string bytes(size, '\0');
+  std::size_t done = 0;
+  try {
+    while (done < size) {
+      const std::size_t got =
+          ReadFile(handle, reinterpret_cast<std::uint8_t*>(bytes.data()) + done, size - done);
+      if (got == 0)
+        break;
+      done += got;
+    }
+  } catch (const DosError&) {
+    CloseFile(handle);
+    throw;
+  }
+  CloseFile(handle);
+  bytes.resize(done);
+  return bytes;
+}
+
+// The size LONGNAME.nnn will have once names are recorded too.
+std::size_t LongNameBytesWith(const SetDiskette& diskette, const BackupLongNames& names) {
+  if (!diskette.LongNamesKept)
+    return diskette.LongNameBytes;
+  std::size_t bytes = diskette.LongNameBytes;
+  for (const auto& [path, name] : names) {
+    if (diskette.LongNames.count(path) != 0)
+      continue;
+    if (bytes == 0)
+      bytes = LongNameFileBytes({}).size();
+    bytes += LongNameLineBytes(path, name);
+  }
+  return bytes;
 }
 
 bool NeedsNewBlock(const SetDiskette& diskette, std::string_view directory) {
@@ -119,17 +167,44 @@ SetDiskette ResumeSetDiskette(const std::string& folder, int sequence, std::stri
   SetAttributes(ControlPath(diskette), ArchiveAttribute);
   diskette.DataSize = GetEntryDetails(DataPath(diskette)).Size;
   diskette.RecordedDataSize = diskette.DataSize;
+  // The long names of the files there already, to be written again with
+  // the new ones; a file that cannot be read is left as it is.
+  const std::string longNames = LongNamePath(diskette);
+  std::optional<EntryDetails> entry;
+  try {
+    entry = GetEntryDetails(longNames);
+  } catch (const DosError& error) {
+    if (error.Number != FileNotFoundError)
+      throw;
+  }
+  if (entry) {
+    std::string problem;
+    std::optional<BackupLongNames> names;
+    if (entry->Size <= MaxLongNameFileBytes)
+      names = ReadLongNameFile(ReadWholeFile(longNames, entry->Size), problem);
+    if (names) {
+      diskette.LongNames = std::move(*names);
+      diskette.LongNameBytes = entry->Size;
+      SetAttributes(longNames, OpenLongNameAttributes);
+    } else {
+      diskette.LongNamesKept = false;
+    }
+  }
   return diskette;
 }
 
-std::optional<std::uint32_t> PartRoom(const SetDiskette& diskette, std::string_view directory) {
+std::optional<std::uint32_t> PartRoom(const SetDiskette& diskette, std::string_view directory,
+                                      const BackupLongNames& names) {
   const DriveSpace space = GetDriveSpace(diskette.Letter);
   const std::uint32_t clusterBytes = space.ClusterBytes;
   const std::uint64_t controlBytes =
       diskette.Control.size() + FileRecordLength +
       (NeedsNewBlock(diskette, directory) ? DirectoryBlockLength : 0);
-  // The new CONTROL.nnn is written while the old one still holds its clusters.
-  const std::uint64_t controlClusters = ClustersFor(controlBytes, clusterBytes);
+  // The new CONTROL.nnn (and LONGNAME.nnn before it) is written while the
+  // old one still holds its clusters.
+  const std::uint64_t controlClusters =
+      ClustersFor(controlBytes, clusterBytes) +
+      ClustersFor(LongNameBytesWith(diskette, names), clusterBytes);
   if (controlClusters > space.FreeClusters)
     return std::nullopt;
   const std::uint64_t slack =
@@ -165,6 +240,17 @@ void RecordPart(SetDiskette& diskette, std::string_view directory, BackupFileRec
   diskette.ControlChanged = true;
 }
 
+void RecordLongNames(SetDiskette& diskette, const BackupLongNames& names) {
+  if (!diskette.LongNamesKept)
+    return;
+  const std::size_t bytes = LongNameBytesWith(diskette, names);
+  for (const auto& [path, name] : names) {
+    if (diskette.LongNames.emplace(path, name).second)
+      diskette.LongNamesChanged = true;
+  }
+  diskette.LongNameBytes = bytes;
+}
+
 void DropUnrecordedData(SetDiskette& diskette) {
   if (diskette.DataSize == diskette.RecordedDataSize)
     return;
@@ -181,6 +267,13 @@ void CommitSetDiskette(SetDiskette& diskette) {
     diskette.DataHandle = -1;
     CloseFile(handle);
     // The parts' data on the disk before the records that name them.
+    CommitDriveWrites(diskette.Letter);
+  }
+  if (diskette.LongNamesChanged) {
+    ReplaceFile(LongNamePath(diskette), LongNameFileBytes(diskette.LongNames),
+                OpenLongNameAttributes);
+    diskette.LongNamesChanged = false;
+    // The names on the disk before the records of their files.
     CommitDriveWrites(diskette.Letter);
   }
   if (diskette.ControlChanged) {
@@ -201,6 +294,8 @@ void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette) {
   }
   SetAttributes(DataPath(diskette), ClosedSetFileAttributes);
   SetAttributes(ControlPath(diskette), ClosedSetFileAttributes);
+  if (diskette.LongNamesKept && !diskette.LongNames.empty())
+    SetAttributes(LongNamePath(diskette), ClosedLongNameAttributes);
 }
 
 void TakeOffLastMark(const std::string& folder, int sequence) {

@@ -14,6 +14,10 @@
 // - The last-diskette mark is a byte changed in place: a diskette is written
 //   marked last, and the mark is taken off only when the next diskette holds
 //   the set's header.
+// - LONGNAME.nnn (backup_long_names.h), made once a long name is recorded,
+//   is written anew by a commit as CONTROL.nnn is, and before it, so that
+//   it names at least every file CONTROL.nnn holds; its room is held back
+//   from the data as CONTROL.nnn's is.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_set.h"
 
 struct SetDiskette {
@@ -35,6 +40,12 @@ struct SetDiskette {
   int DataHandle = -1;                 // BACKUP.nnn while it is open
   std::uint32_t DataSize = 0;          // of BACKUP.nnn with what was written since the last commit
   std::uint32_t RecordedDataSize = 0;  // the end of the last part given a record
+  BackupLongNames LongNames;           // LONGNAME.nnn as the next commit writes it
+  std::size_t LongNameBytes = 0;       // its size (0 while it holds no name)
+  bool LongNamesChanged = false;
+  // False when /A found a LONGNAME.nnn it cannot read: it is left as it
+  // is, and this diskette records no more long names.
+  bool LongNamesKept = true;
 };
 
 // Starts the set's diskette number sequence in folder ("A:\\", "C:\\BACKUP\\")
@@ -46,22 +57,26 @@ SetDiskette StartSetDiskette(const std::string& folder, int sequence);
 SetDiskette ResumeSetDiskette(const std::string& folder, int sequence, std::string control);
 
 // The most bytes of a file of directory ("UTIL\NEW") that this diskette can
-// take now together with the file's record; nothing when not even the
-// record fits.
-std::optional<std::uint32_t> PartRoom(const SetDiskette& diskette, std::string_view directory);
+// take now together with the file's record and the long names to be
+// recorded with it; nothing when not even the record fits.
+std::optional<std::uint32_t> PartRoom(const SetDiskette& diskette, std::string_view directory,
+                                      const BackupLongNames& names = {});
 // Appends data to BACKUP.nnn (after the last commit, not yet reachable).
 void WritePartData(SetDiskette& diskette, const std::uint8_t* data, std::size_t length);
 // The record of the part written since the last record: its offset and
 // length are the data's; the rest as given. Goes into the block of
 // directory, which is started when the last block is another one's.
 void RecordPart(SetDiskette& diskette, std::string_view directory, BackupFileRecord record);
+// Records long names (of a file whose first part was just recorded, and of
+// its directories) for LONGNAME.nnn; those it holds already stay.
+void RecordLongNames(SetDiskette& diskette, const BackupLongNames& names);
 // Cuts BACKUP.nnn back to the end of the last part recorded.
 void DropUnrecordedData(SetDiskette& diskette);
 // Puts everything recorded on the diskette: BACKUP.nnn closed, then
 // CONTROL.nnn written anew. Afterwards the files recorded are on the diskette.
 void CommitSetDiskette(SetDiskette& diskette);
 // Closes the diskette: committed, its last-diskette mark as lastDiskette,
-// both files read-only and archive (0x21).
+// both files read-only and archive (0x21), LONGNAME.nnn hidden too (0x23).
 void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette);
 // Takes the last-diskette mark off a closed diskette of the set that is in
 // the drive again, its files in folder.

@@ -10,6 +10,12 @@
 // megabytes, before each wait for a key and at the end: a stop at any
 // moment loses at most the files since the last commit, each whole, and a
 // restored file is the old one or the new one, never a mix.
+//
+// A set whose diskettes hold LONGNAME.nnn brings back the long names: each
+// directory and file it names is found on the target by that long name
+// (never by its 8.3 name, which another file may hold there now) and made
+// under it when missing; a target that cannot hold the name gets the 8.3
+// name alone. A set without the file is restored by its 8.3 names.
 #include "dos/sets/restore_command.h"
 
 #include <algorithm>
@@ -23,6 +29,7 @@
 #include "dos/sets/backup_diskette_reader.h"
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
+#include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/restore_options.h"
 #include "platform/core/ascii_text.h"
@@ -119,9 +126,11 @@ struct RestoreRun {
   int UncommittedFiles = 0;
   std::uint64_t UncommittedBytes = 0;
   bool CommitFailed = false;  // the target's writes could not be committed
-  // The directory ("UTIL\NEW") that the last file restored went into, which
-  // the target has.
-  std::optional<std::string> DirectoryThere;
+  // The long names of the diskette being read, and the target's directory
+  // of each of the set's directories ("UTIL\NEW" to "D:\UTIL\NEWSTU~2")
+  // found or made so far.
+  BackupLongNames LongNames;
+  std::map<std::string, std::string> TargetDirectories;
 };
 
 std::string TwoDigits(int number) {
@@ -388,27 +397,78 @@ std::optional<EntryDetails> ExistingEntry(const std::string& path) {
   return FindEntryDetails(path);
 }
 
-// Makes the directories of path ("UTIL\NEW") on the target that are missing;
-// nothing for the directory of the file restored before, which is there.
-void MakeDirectories(RestoreRun& run, char letter, const std::string& path) {
-  if (run.DirectoryThere && *run.DirectoryThere == path)
-    return;
-  run.DirectoryThere.reset();
-  std::string made = Drive(letter);
+// The long name the diskette gives a path of the set ("UTIL\NEW\A.TXT"),
+// or nullptr.
+const std::string* LongNameOf(const RestoreRun& run, const std::string& path) {
+  const auto found = run.LongNames.find(path);
+  return found == run.LongNames.end() ? nullptr : &found->second;
+}
+
+// A directory path as the DOS services take it: "D:" is "D:\".
+std::string DirectoryText(const std::string& directory) {
+  return directory.size() == 2 ? directory + "\\" : directory;
+}
+
+// True for an error that says the target cannot hold a long name, or has
+// no room for its pieces: the 8.3 name alone may still go there.
+bool RefusesLongName(const DosError& error) {
+  return error.Number == BadFileNameError || error.Number == TooManyFilesError;
+}
+
+// The directory of the target that a file of the set's directory path
+// ("UTIL\NEW", "" for the root) goes into ("D:\UTIL\NEWSTU~2", "D:"): each
+// directory on the way that has a long name in the set is the target's
+// directory of that long name, any other the directory of its own 8.3 name.
+// With make, the missing ones are made (under their long names; with the
+// 8.3 name alone where the target cannot hold a long name); without, it is
+// nothing when one is missing.
+std::optional<std::string> TargetDirectory(RestoreRun& run, const std::string& path, bool make) {
+  std::string directory = Drive(run.Request.Target);
   std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == std::string::npos)
       end = path.size();
-    made += "\\" + path.substr(start, end - start);
-    const std::optional<EntryDetails> entry = ExistingEntry(made);
-    if (!entry)
-      MakeDirectory(made);
-    else if ((entry->Attributes & DirectoryAttribute) == 0)
-      throw DosError{PermissionDeniedError, made, "a file stands where its directory goes"};
+    const std::string setPath = path.substr(0, end);
+    const std::string name = path.substr(start, end - start);
     start = end + 1;
+    if (const auto known = run.TargetDirectories.find(setPath);
+        known != run.TargetDirectories.end()) {
+      directory = known->second;
+      continue;
+    }
+    std::string next = directory + "\\" + name;
+    if (const std::string* longName = LongNameOf(run, setPath)) {
+      const std::optional<std::string> found =
+          FindLongNamedEntry(DirectoryText(directory), *longName);
+      if (found) {
+        next = directory + "\\" + *found;
+      } else if (!make) {
+        return std::nullopt;
+      } else {
+        try {
+          next =
+              directory + "\\" + MakeLongNamedDirectory(DirectoryText(directory), name, *longName);
+          run.TargetDirectories[setPath] = next;
+          directory = next;
+          continue;
+        } catch (const DosError& error) {
+          if (!RefusesLongName(error))
+            throw;
+        }
+      }
+    }
+    const std::optional<EntryDetails> entry = ExistingEntry(next);
+    if (!entry && !make)
+      return std::nullopt;
+    if (!entry)
+      MakeDirectory(next);
+    else if ((entry->Attributes & DirectoryAttribute) == 0)
+      throw DosError{PermissionDeniedError, next, "a file stands where its directory goes"};
+    run.TargetDirectories[setPath] = next;
+    directory = next;
   }
-  run.DirectoryThere = path;
+  return directory;
 }
 
 bool IsTargetFull(const DosError& error) {
@@ -475,6 +535,37 @@ void FinishFile(RestoreRun& run) {
   run.UncommittedBytes += file.Written;
 }
 
+// Makes the file in restore, which the target does not hold, under its long
+// name in directory; where the target cannot hold that name, under its 8.3
+// name alone, unless another file has that name there. False when it is
+// not made (and why is said).
+bool StartLongNamedFile(RestoreRun& run, const std::string& directory,
+                        const std::string& longName) {
+  FileInRestore& file = *run.File;
+  const std::string& name = file.Part.Name;
+  try {
+    const LongNamedFile made = CreateLongNamedFile(DirectoryText(directory), name, longName);
+    file.TargetPath = directory + "\\" + made.Name;
+    file.Handle = made.Handle;
+    return true;
+  } catch (const DosError& error) {
+    if (!RefusesLongName(error))
+      throw;
+  }
+  file.TargetPath = directory + "\\" + name;
+  if (ExistingEntry(file.TargetPath)) {
+    run.BackupNotAllDoneExit = true;
+    SayNotRestored(file.Part,
+                   "drive " + Drive(run.Request.Target) +
+                       " cannot hold its long name, and another file has its DOS name there");
+    return false;
+  }
+  WriteConsoleLine("*** File " + BackedUpPathOf(file.Part) + " keeps its DOS name: drive " +
+                   Drive(run.Request.Target) + " cannot hold its long name ***");
+  file.Handle = CreateNewFile(file.TargetPath);
+  return true;
+}
+
 // The first part of a file: whether it is restored, and then its writing.
 void StartFile(RestoreRun& run, const BackedUpPart& part) {
   const RestoreRequest& request = run.Request;
@@ -491,7 +582,22 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
       return;
     }
   }
-  const std::optional<EntryDetails> existing = ExistingEntry(file.TargetPath);
+  // The file as the target holds it now: by its long name when the set
+  // gives one, else by its 8.3 name; none while its directory is missing.
+  const std::string* longName = LongNameOf(run, LongNamePathOf(part.Directory, part.Name));
+  const std::optional<std::string> directory = TargetDirectory(run, part.Directory, false);
+  std::optional<EntryDetails> existing;
+  if (directory && longName) {
+    const std::optional<std::string> found =
+        FindLongNamedEntry(DirectoryText(*directory), *longName);
+    if (found) {
+      file.TargetPath = *directory + "\\" + *found;
+      existing = ExistingEntry(file.TargetPath);
+    }
+  } else if (directory) {
+    file.TargetPath = *directory + "\\" + part.Name;
+    existing = ExistingEntry(file.TargetPath);
+  }
   if (!TargetLetsFileBeRestored(request, existing))
     return;
   ++run.FilesFound;
@@ -517,9 +623,10 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   // On a folder drive an alias follows the order of the host's names: after
   // the host gained a name it may stand for another file than the one backed
   // up. One changed or new since the backup is replaced only when the user
-  // says so, knowing which host file it is.
+  // says so, knowing which host file it is. A file the set's long name found
+  // is the one backed up, whatever its alias.
   const std::optional<std::string> aliased =
-      changed ? HostFileBehindAlias(file.TargetPath) : std::nullopt;
+      changed && longName == nullptr ? HostFileBehindAlias(file.TargetPath) : std::nullopt;
   if (aliased) {
     WriteConsoleLine("WARNING! File " + shown);
     WriteConsoleLine("is the host file \"" + *aliased + "\", changed or new since the backup");
@@ -537,14 +644,20 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
       return;
   }
   WriteConsoleLine(shown);
-  MakeDirectories(run, request.Target, part.Directory);
+  const std::string made = *TargetDirectory(run, part.Directory, true);
   if (readOnly) {
     // A read-only file is replaced as DOS's RESTORE replaces it; its byte
     // comes back if the new content is given up.
     file.OldAttributes = existing->Attributes;
     SetAttributes(file.TargetPath, existing->Attributes & ~ReadOnlyAttribute);
   }
-  file.Handle = CreateFile(file.TargetPath);
+  if (existing || longName == nullptr) {
+    if (!existing)
+      file.TargetPath = made + "\\" + part.Name;
+    file.Handle = CreateFile(file.TargetPath);
+  } else if (!StartLongNamedFile(run, made, *longName)) {
+    return;
+  }
   file.Fate = FileFate::Writing;
   CopyPart(run, part);
 }
@@ -747,6 +860,12 @@ bool RestoreNextDiskette(RestoreRun& run) {
                      Drive(source) + " ***");
   }
   WriteConsoleLine("Diskette: " + TwoDigits(diskette.Sequence));
+  run.LongNames = diskette.LongNames;
+  if (!diskette.LongNamesProblem.empty()) {
+    WriteConsoleLine("The long names of backup diskette " + TwoDigits(diskette.Sequence) +
+                     " cannot be read (" + diskette.LongNamesProblem +
+                     "): its files are restored under their DOS names");
+  }
   if (from == 1)
     PassOverLaterPart(run, *first);
   try {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view UsageText =
     "Usage: stashfix-dos [--drive L=PATH[:N]]... [--diskettes L=FOLDER]...\n"
-    "                    [--backup-set N|all] [--prompt] [/C LINE]\n"
+    "                    [--emulator-view] [--backup-set N|all] [--prompt] [/C LINE]\n"
     "       stashfix-dos [--diskettes L=FOLDER]... --list-sets\n"
     "       stashfix-dos --help | --version\n"
     "\n"
@@ -32,11 +32,15 @@ constexpr std::string_view UsageText =
     "\n"
     "  --drive L=PATH     map drive letter L to a FAT image, a partitioned disk\n"
     "                     image, a block device or a folder; PATH:N takes MBR\n"
-    "                     partition N (1-4)\n"
+    "                     partition N (1-4). BACKUP and ATTRIB -A record what\n"
+    "                     a folder file was (user.stashfix.backup): once a Linux\n"
+    "                     program changes it, its archive bit is set\n"
     "  --diskettes L=FOLDER\n"
     "                     make A: or B: a diskette drive whose diskettes are the\n"
     "                     images DISK0001.IMG, DISK0002.IMG, ... in FOLDER (made\n"
     "                     when missing; one that cannot be written is only read)\n"
+    "  --emulator-view    see and write the folder drives of --drive as DOS\n"
+    "                     emulators do: archive bits in user.DOSATTRIB alone\n"
     "  --backup-set N     RESTORE from a diskette box takes its Nth newest backup\n"
     "                     set: 1 (the default) the newest, 2 the one before, ...;\n"
     "                     all: every set, oldest first, each file from its newest\n"
@@ -74,9 +78,10 @@ constexpr std::string_view VersionText = "stashfix-dos " STASHFIX_VERSION "\n" S
 struct DosCommandLine {
   std::vector<DriveOption> Drives;
   std::vector<DriveOption> DisketteBoxes;
-  int BackupSet = 1;        // --backup-set (AllBackupSets for all)
-  bool Prompt = false;      // --prompt
-  bool ListSets = false;    // --list-sets
+  int BackupSet = 1;      // --backup-set (AllBackupSets for all)
+  bool Prompt = false;    // --prompt
+  bool ListSets = false;  // --list-sets
+  bool EmulatorView = false;
   bool RunOneLine = false;  // /C
   std::string Line;
   bool Help = false;
@@ -133,6 +138,8 @@ DosCommandLine ParseArguments(const std::vector<std::string>& arguments) {
       line.Help = true;
     } else if (argument == "--version" || argument == "-V") {
       line.Version = true;
+    } else if (argument == "--emulator-view") {
+      line.EmulatorView = true;
     } else if (argument == "--prompt") {
       line.Prompt = true;
     } else if (argument == "--list-sets") {
@@ -210,7 +217,8 @@ std::string MapDrives(const DosCommandLine& line, const DriveTable& table) {
   mapTable(TableDrivesToMap::AllButBoxes);
   for (const DriveOption& drive : line.Drives) {
     try {
-      MapDrive(drive.Letter, drive.Path, drive.Partition);
+      MapDrive(drive.Letter, drive.Path, drive.Partition,
+               line.EmulatorView ? FolderView::Emulators : FolderView::BackupRecords);
     } catch (const DosError& error) {
       throw BadOption{"--drive " + DriveText(drive) + ": " + error.Message};
     }

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/core/dos_date_time.h"
 #include "platform/core/drive_directory.h"
@@ -133,6 +135,27 @@ class DriveVolume {
   // Opens the file at slot of directory.
   virtual std::unique_ptr<DriveFile> OpenFile(std::uint32_t directory, std::uint32_t slot,
                                               FileOpening how) = 0;
+
+  // Long names. The long name of the entry at slot of directory: on a FAT
+  // volume its VFAT long name, or the name its case flags show
+  // ("readme.txt"), in UTF-8; on a host folder its host name, byte for
+  // byte, when DOS sees it under another name. Nothing when it has none.
+  virtual std::optional<std::string> LongName(std::uint32_t directory, std::uint32_t slot) = 0;
+  // The slot of the entry of directory that longName names: on a FAT volume
+  // the entry whose long name, or 8.3 name, is longName but for the case of
+  // its letters; on a host folder the entry whose host name is longName.
+  // Nothing when there is none.
+  virtual std::optional<std::uint32_t> FindLongName(std::uint32_t directory,
+                                                    std::string_view longName) = 0;
+  // A new entry as CreateEntry makes one, under the 8.3 name (free in the
+  // directory) and the long name (naming no entry there): on a FAT volume
+  // with the long name's pieces (or case flags) written with the entry, on
+  // a host folder as the host name. Throws DosError 64 when the drive
+  // cannot hold longName as a long name, 67 when the directory has no room
+  // for it.
+  virtual DriveEntry CreateLongNamedEntry(std::uint32_t directory, const PaddedName& name,
+                                          std::string_view longName, std::uint8_t attributes,
+                                          DosStamp stamp) = 0;
 
   // The volume label as stored (padded 11 bytes), or nothing.
   virtual std::optional<PaddedName> VolumeLabel() = 0;

@@ -590,7 +590,7 @@ bool DriveWritingEnabled() {
   return WritingEnabled;
 }
 
-void MapDrive(char letter, const std::string& path, int partition) {
+void MapDrive(char letter, const std::string& path, int partition, FolderView view) {
   std::string place = "MapDrive " + std::string(1, UpperAscii(letter)) + "=" + path;
   if (!IsDriveLetter(letter))
     throw DosError{DeviceUnavailableError, place, "not a drive letter"};
@@ -602,8 +602,8 @@ void MapDrive(char letter, const std::string& path, int partition) {
       if (partition != 0)
         throw DosError{DeviceUnavailableError, "", "a folder has no partitions"};
       auto drive = std::make_unique<MappedDrive>();
-      drive->Volume = OpenFolderDrive(path, WritingEnabled);
-      drive->Origin = DriveOrigin{DriveKind::Folder, AbsoluteHostPath(path), 0};
+      drive->Volume = OpenFolderDrive(path, WritingEnabled, view == FolderView::BackupRecords);
+      drive->Origin = DriveOrigin{DriveKind::Folder, AbsoluteHostPath(path), 0, view};
       CheckFolderNotMappedElsewhere(letter, *drive->Volume);
       InstallDrive(letter, std::move(drive));
       return;

@@ -16,6 +16,7 @@
 // The attribute bits its operations take and give.
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_names.h"
+#include "platform/drives/folder_view.h"
 
 // Makes the drives mapped from now on writable (the images opened
 // read-write). Stashfix never calls it: it only reads the drives it maps.
@@ -28,10 +29,12 @@ bool DriveWritingEnabled();
 
 // Maps letter (A-Z) to a FAT volume: a bare volume image, a partitioned disk
 // image (partition 0 = the first FAT partition, 1-4 = that MBR entry) or a
-// block device; or, when path is a folder, to that folder (host_folder.h).
-// Opened read-only unless drive writing is enabled. Throws DosError with a
-// message that names the path and why when it cannot be used.
-void MapDrive(char letter, const std::string& path, int partition = 0);
+// block device; or, when path is a folder, to that folder (host_folder.h),
+// seen as view says. Opened read-only unless drive writing is enabled.
+// Throws DosError with a message that names the path and why when it cannot
+// be used.
+void MapDrive(char letter, const std::string& path, int partition = 0,
+              FolderView view = FolderView::BackupRecords);
 bool DriveIsMapped(char letter);
 
 // The current drive's letter. SelectDrive throws DosError 68 for an unmapped letter.

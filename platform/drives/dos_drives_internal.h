@@ -14,6 +14,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/drive_volume.h"
 #include "platform/drives/diskette_box.h"
+#include "platform/drives/folder_view.h"
 #include "platform/fat/volume_file.h"
 
 // For each directory entered, by its key, the entry that leads to it: its
@@ -57,7 +58,8 @@ enum class DriveKind {
 struct DriveOrigin {
   DriveKind Kind = DriveKind::Memory;
   std::string Path;
-  int Partition = 0;  // as MapDrive took it
+  int Partition = 0;                            // as MapDrive took it
+  FolderView View = FolderView::BackupRecords;  // of a folder
 };
 
 // The absolute form of a host path, as the process's current folder

@@ -7,8 +7,7 @@
 #include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
-#include "platform/fat/fat_files.h"
-#include "platform/fat/fat_long_name_reader.h"
+#include "platform/host/dos_aliases.h"
 #include "platform/host/host_folder.h"
 
 namespace {
@@ -168,6 +167,53 @@ int CreateNamedFile(std::string_view text, std::uint8_t attributes, bool mustBeN
   const int handle = OpenHandle(path, entry, FileOpening::Write, true, true);
   FileOf(handle).Made = true;
   return handle;
+}
+
+// The directory at path (its every name a directory).
+struct DirectoryAtPath {
+  ResolvedPath Path;
+  WalkedDirectory Directory;
+};
+DirectoryAtPath ResolveDirectory(std::string_view text) {
+  DirectoryAtPath at;
+  at.Path = ResolvePath(text);
+  at.Directory = WalkDirectories(at.Path, at.Path.Names.size());
+  return at;
+}
+
+// The DOS name a new entry of longName gets in the directory: name when it
+// is a DOS name free there, else the alias a folder drive would make.
+PaddedName NameForLongName(const DriveDirectory& listing, std::string_view name,
+                           std::string_view longName) {
+  DosNameSet taken;
+  for (const DriveEntry& entry : listing.Entries)
+    taken.Add(entry.MatchName);
+  if (IsValidDosName(name) && !taken.Holds(PaddedFormOf(name)))
+    return PaddedFormOf(name);
+  const std::vector<std::optional<PaddedName>> made =
+      AssignDosNames({std::string(longName)}, taken);
+  if (!made.front())
+    throw DosError{TooManyFilesError, "", "no alias is free for the long name"};
+  return *made.front();
+}
+
+// Makes the entry of a long name in the directory at path.
+struct MadeLongNamedEntry {
+  DirectoryAtPath At;
+  DriveEntry Entry;
+};
+MadeLongNamedEntry MakeLongNamedEntry(std::string_view directory, std::string_view name,
+                                      std::string_view longName, std::uint8_t attributes) {
+  MadeLongNamedEntry made;
+  made.At = ResolveDirectory(directory);
+  DriveVolume& volume = VolumeOf(*made.At.Path.Drive);
+  CheckWritable(volume);
+  const std::uint32_t key = made.At.Directory.Key;
+  if (volume.FindLongName(key, longName))
+    RaiseDosError(FileExistsError, "");
+  const PaddedName dosName = NameForLongName(volume.ReadDirectory(key), name, longName);
+  made.Entry = volume.CreateLongNamedEntry(key, dosName, longName, attributes, CurrentDosStamp());
+  return made;
 }
 
 EntryDetails DetailsOf(const DriveEntry& entry) {
@@ -401,16 +447,53 @@ std::optional<EntryDetails> FindEntryDetails(std::string_view text) {
 }
 
 std::optional<std::string> GetLongName(std::string_view text) {
-  return Named(PlaceOf("GetLongName", text), [&]() -> std::optional<std::string> {
+  return Named(PlaceOf("GetLongName", text), [&] {
     EntryPath path = ResolveEntryPath(text);
     const DriveEntry& entry = ExistingEntry(path);
-    DriveVolume& volume = VolumeOf(*path.Path.Drive);
-    if (auto* fat = dynamic_cast<FatDrive*>(&volume))
-      return ReadFatLongName(fat->Volume, path.Parent.Key, entry.Slot);
-    std::optional<std::string> host = FolderHostName(volume, path.Parent.Key, entry.Slot);
-    if (host && *host == DisplayNameOf(entry.StoredName))
+    return VolumeOf(*path.Path.Drive).LongName(path.Parent.Key, entry.Slot);
+  });
+}
+
+std::optional<std::string> FindLongNamedEntry(std::string_view directory,
+                                              std::string_view longName) {
+  return Named(PlaceOf("FindLongNamedEntry", directory), [&]() -> std::optional<std::string> {
+    DirectoryAtPath at = ResolveDirectory(directory);
+    DriveVolume& volume = VolumeOf(*at.Path.Drive);
+    const std::optional<std::uint32_t> slot = volume.FindLongName(at.Directory.Key, longName);
+    if (!slot)
       return std::nullopt;
-    return host;
+    const DriveEntry* entry = EntryAtSlot(volume.ReadDirectory(at.Directory.Key), *slot);
+    if (entry == nullptr)
+      return std::nullopt;
+    return DisplayNameOf(entry->StoredName);
+  });
+}
+
+LongNamedFile CreateLongNamedFile(std::string_view directory, std::string_view name,
+                                  std::string_view longName, std::uint8_t attributes) {
+  return Named(PlaceOf("CreateLongNamedFile", directory), [&] {
+    if ((attributes & ~ChangeableAttributes) != 0)
+      throw DosError{PermissionDeniedError, "", "a file cannot have that attribute byte"};
+    MadeLongNamedEntry made =
+        MakeLongNamedEntry(directory, name, longName, attributes | ArchiveAttribute);
+    EntryPath path;
+    path.Path = made.At.Path;
+    path.Parent = made.At.Directory;
+    path.Name = DisplayNameOf(made.Entry.StoredName);
+    // As CreateNewFile's new entry: put on the disk with the file's data by
+    // the flush of CloseFile.
+    const int handle = OpenHandle(path, made.Entry, FileOpening::Write, true, true);
+    FileOf(handle).Made = true;
+    return LongNamedFile{handle, path.Name};
+  });
+}
+
+std::string MakeLongNamedDirectory(std::string_view directory, std::string_view name,
+                                   std::string_view longName) {
+  return Named(PlaceOf("MakeLongNamedDirectory", directory), [&] {
+    MadeLongNamedEntry made = MakeLongNamedEntry(directory, name, longName, DirectoryAttribute);
+    VolumeOf(*made.At.Path.Drive).Flush();
+    return DisplayNameOf(made.Entry.StoredName);
   });
 }
 

@@ -113,12 +113,38 @@ std::optional<EntryDetails> FindEntryDetails(std::string_view path);
 // none, or it was deleted since).
 EntryDetails FoundEntryDetails();
 
+// Long names: what DOS 3.3 never sees, kept beside the 8.3 names (a FAT
+// volume's VFAT long names, a folder's host names).
+//
 // The long name of the file or directory at path: on a FAT volume its VFAT
 // long name, or the lower-case name its case flags show ("readme.txt"), in
 // UTF-8; on a folder drive its host name, byte for byte, when DOS sees it
 // under another name (an alias, or its name upper-cased). Nothing when it
 // has none. Does not disturb the open search.
 std::optional<std::string> GetLongName(std::string_view path);
+// The DOS name ("NAME.EXT") of the entry of the directory at path ("C:\UTIL",
+// "C:\") that longName names: on a FAT volume the entry whose long name, or
+// 8.3 name, is longName but for the case of its letters; on a folder drive
+// the entry whose host name is longName. Nothing when there is none.
+std::optional<std::string> FindLongNamedEntry(std::string_view directory,
+                                              std::string_view longName);
+// A new file (as CreateNewFile makes one, opened to read and write) or
+// directory in the directory at path, under longName: its DOS name is name
+// when that is a DOS name free there, else an alias made from longName as a
+// folder drive makes one ("ANNUAL~2.TXT"). 58 when longName names an entry
+// there already, 64 when the drive cannot hold longName (on a FAT volume:
+// not UTF-8, longer than 255 characters, or a control character or one of
+// \ / : * ? " < > |; on a folder drive: a '/' or NUL, or longer than the
+// host allows), 67 when the directory has no room for it.
+struct LongNamedFile {
+  int Handle = 0;
+  std::string Name;  // the DOS name it was given
+};
+LongNamedFile CreateLongNamedFile(std::string_view directory, std::string_view name,
+                                  std::string_view longName, std::uint8_t attributes = 0x20);
+// Returns the DOS name the directory was given.
+std::string MakeLongNamedDirectory(std::string_view directory, std::string_view name,
+                                   std::string_view longName);
 
 // On a folder drive, the host name of the file at path when DOS reaches it
 // through an alias made for it ("Long File Name.document" for

@@ -16,6 +16,7 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 
 constexpr std::string_view VolumeKindText = "volume";
 constexpr std::string_view FolderKindText = "folder";
+constexpr std::string_view EmulatorFolderKindText = "emulator-folder";
 constexpr std::string_view DisketteKindText = "diskettes";
 constexpr std::string_view CurrentWord = "current=";
 
@@ -75,10 +76,10 @@ std::optional<std::string> Decoded(std::string_view text) {
   return decoded;
 }
 
-std::string_view KindText(TableDriveKind kind) {
+std::string_view KindText(TableDriveKind kind, FolderView view) {
   switch (kind) {
     case TableDriveKind::Folder:
-      return FolderKindText;
+      return view == FolderView::Emulators ? EmulatorFolderKindText : FolderKindText;
     case TableDriveKind::DisketteBox:
       return DisketteKindText;
     case TableDriveKind::Volume:
@@ -90,7 +91,7 @@ std::string_view KindText(TableDriveKind kind) {
 std::optional<TableDriveKind> KindOfText(std::string_view text) {
   if (text == VolumeKindText)
     return TableDriveKind::Volume;
-  if (text == FolderKindText)
+  if (text == FolderKindText || text == EmulatorFolderKindText)
     return TableDriveKind::Folder;
   if (text == DisketteKindText)
     return TableDriveKind::DisketteBox;
@@ -122,6 +123,8 @@ std::string ReadDriveWord(std::string_view word, TableDrive& drive) {
   if (!kind)
     return named + "unknown kind '" + std::string(fields[0]) + "'";
   drive.Kind = *kind;
+  drive.View =
+      fields[0] == EmulatorFolderKindText ? FolderView::Emulators : FolderView::BackupRecords;
   if (fields[1].size() != 1 || fields[1][0] < '0' || fields[1][0] > '4')
     return named + "bad partition '" + std::string(fields[1]) + "'";
   drive.Partition = fields[1][0] - '0';
@@ -197,6 +200,7 @@ DriveTable MappedDriveTable() {
         break;
       case DriveKind::Folder:
         drive.Kind = TableDriveKind::Folder;
+        drive.View = origin.View;
         break;
       case DriveKind::DisketteBox:
         drive.Kind = TableDriveKind::DisketteBox;
@@ -222,7 +226,7 @@ std::string DriveTableText(const DriveTable& table) {
   for (const TableDrive& drive : table.Drives) {
     text += drive.Letter;
     text += '=';
-    text += KindText(drive.Kind);
+    text += KindText(drive.Kind, drive.View);
     text += ',';
     text += static_cast<char>('0' + drive.Partition);
     text += ',' + Encoded(drive.Path) + ',' + Encoded(drive.Directory) + ' ';
@@ -260,7 +264,7 @@ void MapTableDrives(const DriveTable& table, std::string_view replacedLetters,
         MapDisketteBox(drive.Letter, drive.Path);
         continue;
       }
-      MapDrive(drive.Letter, drive.Path, drive.Partition);
+      MapDrive(drive.Letter, drive.Path, drive.Partition, drive.View);
       const bool isFolder = DriveOf(drive.Letter).Origin.Kind == DriveKind::Folder;
       if (isFolder != (drive.Kind == TableDriveKind::Folder)) {
         throw DosError{DeviceUnavailableError, "",

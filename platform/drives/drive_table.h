@@ -7,7 +7,9 @@
 // The text is words separated by single blanks: one a drive,
 //   LETTER=KIND,PARTITION,PATH,DIRECTORY
 // with KIND "volume" (an image or block device, PARTITION 0-4 as --drive
-// takes it), "folder" or "diskettes" (a diskette box, A or B), PATH the
+// takes it), "folder", "emulator-folder" (a folder seen as the DOS
+// emulators see it: FolderView::Emulators) or "diskettes" (a diskette box,
+// A or B), PATH the
 // absolute host path and DIRECTORY the drive's current directory from its
 // root ("\UTIL", cp437); then "current=LETTER". PATH and DIRECTORY are
 // percent-encoded (every byte but letters, digits and - . _ ~ / \ : + @ as
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/drives/folder_view.h"
 
 constexpr const char* DriveTableVariable = "STASHFIX_DRIVES";
 
@@ -31,8 +35,9 @@ struct TableDrive {
   char Letter = 0;
   TableDriveKind Kind = TableDriveKind::Volume;
   int Partition = 0;
-  std::string Path;              // the host path
-  std::string Directory = "\\";  // the current directory, from the root
+  std::string Path;                             // the host path
+  std::string Directory = "\\";                 // the current directory, from the root
+  FolderView View = FolderView::BackupRecords;  // of a folder
 };
 
 struct DriveTable {

@@ -41,6 +41,28 @@ void WriteSlot(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t 
 std::uint32_t FindFreeSlot(FatWriter& writer, FatDirectoryPlace& place,
                            const std::set<std::uint32_t>& taken = {});
 
+// The first slot of count free slots in a row, for a long name's pieces and
+// its 8.3 entry: where possible slots that follow each other on the disk
+// within one AtomicWriteBytes block, so that one write makes them all
+// entries at once (the directory grows by up to two zeroed clusters for
+// such a run); else the first run anywhere, whose slots past the end mark
+// read as end marks. Deleted slots in taken (kept for entries being made)
+// are not free. Before it returns, the slot after a run that reaches the end
+// mark is made the end mark, and slots between the end mark and the run are
+// marked deleted. Throws as FindFreeSlot does, and 67 when the
+// directory cannot take the run.
+std::uint32_t FindFreeRun(FatWriter& writer, FatDirectoryPlace& place, std::uint32_t count,
+                          const std::set<std::uint32_t>& taken = {});
+// Writes entries into the slots from first on: the slots of one block that
+// follow each other in one write, in the order of the slots, so that the
+// last entry (the 8.3 entry after its pieces) is never written before the
+// others (in a group, the Reaching step, the entry in the Following step
+// when it is not in the pieces' one write). A stop between two writes
+// leaves long-name pieces without their entry, which every reader passes
+// over and fsck.fat deletes.
+void WriteSlots(FatWriter& writer, const FatDirectoryPlace& place, std::uint32_t first,
+                const std::vector<RawEntry>& entries);
+
 // Marks the entry at slot deleted (0xE5), with the long-name pieces before it
 // that belong to it: pieces first, from the farthest, the entry last, those
 // that lie in one block in one write.

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "platform/core/codepage.h"
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
+#include "platform/fat/fat_long_name_reader.h"
+#include "platform/fat/fat_long_names.h"
 
 namespace {
 
@@ -27,6 +30,37 @@ DriveEntry& ListedEntry(FatDrive& drive, std::uint32_t directory, std::uint32_t 
 bool IsBeingMade(const FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
   const auto found = drive.SlotsBeingMade.find(directory);
   return found != drive.SlotsBeingMade.end() && found->second.count(slot) != 0;
+}
+
+// Lets go of what is kept of a file being made at slot: its slot and its
+// long name's pieces.
+void ForgetBeingMade(FatDrive& drive, std::uint32_t directory, std::uint32_t slot) {
+  std::set<std::uint32_t>& slots = drive.SlotsBeingMade[directory];
+  slots.erase(slot);
+  const auto held = drive.LongNamePiecesBeingMade.find({directory, slot});
+  if (held == drive.LongNamePiecesBeingMade.end())
+    return;
+  for (std::uint32_t piece = held->second.First; piece < slot; ++piece)
+    slots.erase(piece);
+  drive.LongNamePiecesBeingMade.erase(held);
+}
+
+// Writes the entry of a file made in a group, which the disk held as a
+// deleted one until now: with its long name's pieces, held so too, as one
+// run of slots (in one write where one block holds them), else alone in
+// step; then forgets it was being made.
+void WriteMadeEntry(FatDrive& drive, const FatDirectoryPlace& place, std::uint32_t slot,
+                    const RawEntry& raw, WriteStep step) {
+  const auto held = drive.LongNamePiecesBeingMade.find({place.Key, slot});
+  if (held == drive.LongNamePiecesBeingMade.end()) {
+    WriteSlot(drive.Writer, place, slot, raw, step);
+  } else {
+    std::vector<RawEntry> entries = held->second.Pieces;
+    entries.push_back(raw);
+    WriteSlots(drive.Writer, place, held->second.First, entries);
+    drive.LongNames.erase(place.Key);
+  }
+  ForgetBeingMade(drive, place.Key, slot);
 }
 
 // The entry's bytes on the disk, which must still be the entry listed (a
@@ -172,8 +206,13 @@ class FatFile final : public DriveFile {
       return;
     closed_ = true;
     const bool beingMade = IsBeingMade(drive_, directory_, slot_);
-    if (!contentChanged_ && !stamp_ && !attributes_ && !beingMade)
+    if (!contentChanged_ && !stamp_ && !attributes_ && !beingMade) {
+      // A file made and closed unwritten: its directory may have grown for
+      // its entry, a change of the FAT that the flush of the close ends.
+      if (drive_.Writable() && (drive_.Writer.FatChanged || drive_.Writer.FsInfoMarkedUnknown))
+        drive_.Flush();
       return;
+    }
     CheckWriting(drive_.Writer);
     FatWriter& writer = drive_.Writer;
     DriveEntry& entry = ListedEntry(drive_, directory_, slot_);
@@ -181,8 +220,7 @@ class FatFile final : public DriveFile {
     RawEntry raw = ReadListedSlot(drive_, place, entry);
     if (!contentChanged_ && !stamp_ && !attributes_) {
       // Made and closed as it was made: its entry as it was made.
-      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
-      drive_.SlotsBeingMade[directory_].erase(slot_);
+      WriteMadeEntry(drive_, place, slot_, raw, WriteStep::Reaching);
       drive_.Flush();
       return;
     }
@@ -204,7 +242,10 @@ class FatFile final : public DriveFile {
     if (!contentChanged_ || kept_ == 0) {
       // The entry takes the new first cluster and size in one write; the old
       // clusters, reached from nothing after it, are freed.
-      WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
+      if (beingMade)
+        WriteMadeEntry(drive_, place, slot_, raw, WriteStep::Reaching);
+      else
+        WriteSlot(writer, place, slot_, raw, WriteStep::Reaching);
       if (contentChanged_)
         FreeChainLetGo(writer, committed_);
     } else if (kept_ == committed_.size()) {
@@ -355,6 +396,69 @@ class FatFile final : public DriveFile {
   bool closed_ = false;
 };
 
+// A new entry with the long-name pieces before it (none for an 8.3 name
+// alone) and the case flags given: its slots found (a run in one block for
+// pieces and entry), a new directory's cluster of "." and ".." written and
+// chained before its entry, the pieces and entry written together.
+DriveEntry CreateNamedEntry(FatDrive& drive, std::uint32_t directory, const PaddedName& name,
+                            const std::vector<RawEntry>& pieces, std::uint8_t caseFlags,
+                            std::uint8_t attributes, DosStamp stamp) {
+  FatWriter& writer = drive.Writer;
+  FatVolume& volume = drive.Volume;
+  CheckWriting(writer);
+  DriveDirectory& listing = ListingOf(drive, directory);
+  FatDirectoryPlace place = LocateDirectory(writer, directory);
+  std::set<std::uint32_t>& taken = drive.SlotsBeingMade[directory];
+  const std::uint32_t first =
+      pieces.empty()
+          ? FindFreeSlot(writer, place, taken)
+          : FindFreeRun(writer, place, static_cast<std::uint32_t>(pieces.size() + 1), taken);
+  const std::uint32_t slot = first + static_cast<std::uint32_t>(pieces.size());
+  std::uint32_t cluster = 0;
+  if ((attributes & DirectoryAttribute) != 0) {
+    // The new directory's cluster holds "." and ".." (".." of a directory
+    // in the root names cluster 0) and is chained before its entry is written.
+    cluster = FindFreeClusters(writer, 1).front();
+    std::vector<std::uint8_t> contents(volume.ClusterBytes, 0);
+    PaddedName dot{};
+    PaddedName dotDot{};
+    std::memcpy(dot.data(), DirectoryEntry::DotName, dot.size());
+    std::memcpy(dotDot.data(), DirectoryEntry::DotDotName, dotDot.size());
+    const RawEntry self = EncodeEntry(volume, dot, DirectoryAttribute, cluster, 0, stamp);
+    const RawEntry parent = EncodeEntry(volume, dotDot, DirectoryAttribute,
+                                        directory == drive.RootKey() ? 0 : directory, 0, stamp);
+    std::memcpy(contents.data(), self.data(), self.size());
+    std::memcpy(contents.data() + self.size(), parent.data(), parent.size());
+    WriteData(writer, ClusterOffset(volume, cluster), contents.data(), contents.size());
+    WriteNewChain(writer, {cluster});
+  }
+  RawEntry raw = EncodeEntry(volume, name, attributes, cluster, 0, stamp);
+  raw[DirectoryEntry::CaseFlags] = caseFlags;
+  std::vector<RawEntry> entries = pieces;
+  entries.push_back(raw);
+  if (writer.Grouped && (attributes & DirectoryAttribute) == 0) {
+    // Until the file is closed its entry is held as a deleted one, and its
+    // long name's pieces with it: a commit while it is written puts no
+    // empty file on the disk, nor pieces without their entry.
+    for (RawEntry& held : entries)
+      held[DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
+    WriteSlots(writer, place, first, entries);
+    for (std::uint32_t at = first; at <= slot; ++at)
+      taken.insert(at);
+    if (!pieces.empty())
+      drive.LongNamePiecesBeingMade[{directory, slot}] = FatDrive::HeldPieces{first, pieces};
+  } else {
+    WriteSlots(writer, place, first, entries);
+  }
+  drive.LongNames.erase(directory);
+  DriveEntry entry;
+  DecodeDirectoryEntry(volume, raw.data(), slot, entry);
+  InsertDirectoryEntry(listing, entry);
+  if ((attributes & DirectoryAttribute) != 0)
+    volume.Directories[cluster] = DriveDirectory{};
+  return entry;
+}
+
 }  // namespace
 
 void OpenFatDrive(FatDrive& drive) {
@@ -403,45 +507,65 @@ bool FatDrive::Writable() const {
 
 DriveEntry FatDrive::CreateEntry(std::uint32_t directory, const PaddedName& name,
                                  std::uint8_t attributes, DosStamp stamp) {
+  return CreateNamedEntry(*this, directory, name, {}, 0, attributes, stamp);
+}
+
+std::optional<std::string> FatDrive::LongName(std::uint32_t directory, std::uint32_t slot) {
+  if (EntryAtSlot(ReadDirectory(directory), slot) == nullptr)
+    RaiseDosError(FileNotFoundError, "");
+  return ReadFatLongName(Volume, directory, slot);
+}
+
+std::optional<std::uint32_t> FatDrive::FindLongName(std::uint32_t directory,
+                                                    std::string_view longName) {
+  const std::optional<std::u16string> wanted = Utf16OfUtf8(longName);
+  if (!wanted)
+    return std::nullopt;
+  // The entries' slots first: reading their names reads the listing again
+  // on a volume that keeps few listings.
+  std::vector<std::pair<std::uint32_t, PaddedName>> entries;
+  for (const DriveEntry& entry : ReadDirectory(directory).Entries) {
+    if ((entry.Attributes & VolumeLabelAttribute) == 0)
+      entries.emplace_back(entry.Slot, entry.StoredName);
+  }
+  auto names = LongNames.find(directory);
+  if (names == LongNames.end()) {
+    std::vector<std::pair<std::uint32_t, std::u16string>> read;
+    for (const auto& [slot, stored] : entries) {
+      const std::optional<std::string> name = ReadFatLongName(Volume, directory, slot);
+      if (const std::optional<std::u16string> units = name ? Utf16OfUtf8(*name) : std::nullopt)
+        read.emplace_back(slot, *units);
+    }
+    names = LongNames.emplace(directory, std::move(read)).first;
+  }
+  for (const auto& [slot, name] : names->second) {
+    if (LongNamesEqual(name, *wanted))
+      return slot;
+  }
+  for (const auto& [slot, stored] : entries) {
+    const std::optional<std::u16string> shown = Utf16OfUtf8(Cp437ToUtf8(DisplayNameOf(stored)));
+    if (shown && LongNamesEqual(*shown, *wanted))
+      return slot;
+  }
+  return std::nullopt;
+}
+
+DriveEntry FatDrive::CreateLongNamedEntry(std::uint32_t directory, const PaddedName& name,
+                                          std::string_view longName, std::uint8_t attributes,
+                                          DosStamp stamp) {
   CheckWriting(Writer);
-  DriveDirectory& listing = ListingOf(*this, directory);
-  FatDirectoryPlace place = LocateDirectory(Writer, directory);
-  const std::uint32_t slot = FindFreeSlot(Writer, place, SlotsBeingMade[directory]);
-  std::uint32_t first = 0;
-  if ((attributes & DirectoryAttribute) != 0) {
-    // The new directory's cluster holds "." and ".." (".." of a directory
-    // in the root names cluster 0) and is chained before its entry is written.
-    first = FindFreeClusters(Writer, 1).front();
-    std::vector<std::uint8_t> contents(Volume.ClusterBytes, 0);
-    PaddedName dot{};
-    PaddedName dotDot{};
-    std::memcpy(dot.data(), DirectoryEntry::DotName, dot.size());
-    std::memcpy(dotDot.data(), DirectoryEntry::DotDotName, dotDot.size());
-    const RawEntry self = EncodeEntry(Volume, dot, DirectoryAttribute, first, 0, stamp);
-    const RawEntry parent = EncodeEntry(Volume, dotDot, DirectoryAttribute,
-                                        directory == RootKey() ? 0 : directory, 0, stamp);
-    std::memcpy(contents.data(), self.data(), self.size());
-    std::memcpy(contents.data() + self.size(), parent.data(), parent.size());
-    WriteData(Writer, ClusterOffset(Volume, first), contents.data(), contents.size());
-    WriteNewChain(Writer, {first});
+  const std::optional<std::u16string> units = Utf16OfUtf8(longName);
+  if (!units || !IsValidLongName(*units)) {
+    throw DosError{BadFileNameError, "",
+                   "a FAT volume cannot hold that long name (not UTF-8, too long, or a character "
+                   "it does not allow)"};
   }
-  const RawEntry raw = EncodeEntry(Volume, name, attributes, first, 0, stamp);
-  if (Writer.Grouped && (attributes & DirectoryAttribute) == 0) {
-    // Until the file is closed its entry is held as a deleted one: a commit
-    // while it is written puts no empty file on the disk.
-    RawEntry deleted = raw;
-    deleted[DirectoryEntry::Name] = DirectoryEntry::DeletedMark;
-    WriteSlot(Writer, place, slot, deleted);
-    SlotsBeingMade[directory].insert(slot);
-  } else {
-    WriteSlot(Writer, place, slot, raw);
-  }
-  DriveEntry entry;
-  DecodeDirectoryEntry(Volume, raw.data(), slot, entry);
-  InsertDirectoryEntry(listing, entry);
-  if ((attributes & DirectoryAttribute) != 0)
-    Volume.Directories[first] = DriveDirectory{};
-  return entry;
+  if (const std::optional<std::uint8_t> flags = CaseFlagsShowing(name, longName))
+    return CreateNamedEntry(*this, directory, name, {}, *flags, attributes, stamp);
+  const RawEntry named = EncodeEntry(Volume, name, 0, 0, 0, DosStamp{});
+  return CreateNamedEntry(*this, directory, name,
+                          LongNamePieces(*units, ShortNameChecksum(named.data())), 0, attributes,
+                          stamp);
 }
 
 void FatDrive::SetEntryAttributes(std::uint32_t directory, std::uint32_t slot,
@@ -484,8 +608,9 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   if (!chain.empty())
     BeginFreeCountChange(Writer);
   MarkEntryDeleted(Writer, place, slot);
+  LongNames.erase(directory);
   EraseDirectoryEntry(ListingOf(*this, directory), slot);
-  SlotsBeingMade[directory].erase(slot);
+  ForgetBeingMade(*this, directory, slot);
   if (isDirectory)
     Volume.Directories.erase(entry.Key);
   FreeChainLetGo(Writer, chain);
@@ -541,6 +666,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
     }
   }
   FatDirectoryPlace place = LocateDirectory(Writer, root);
+  LongNames.erase(root);
   // The root's entry first, then the boot sector's copy of it: a stop
   // between the two leaves labels that differ, which fsck.fat mends from
   // the root's.

@@ -22,8 +22,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/drive_volume.h"
+#include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/fat_writer.h"
 
@@ -31,8 +35,19 @@ struct FatDrive final : public DriveVolume {
   FatVolume Volume;  // its File opened by the caller
   FatWriter Writer;
   // By directory, the slots of files made in a group and not yet closed,
-  // which the disk holds as deleted entries.
+  // which the disk holds as deleted entries (and their long names' pieces).
   std::map<std::uint32_t, std::set<std::uint32_t>> SlotsBeingMade;
+  // Of those files, the long-name pieces held with them, by directory and
+  // entry slot, written live with the entry at the close: the first slot of
+  // the run and the pieces as they are to be.
+  struct HeldPieces {
+    std::uint32_t First = 0;
+    std::vector<RawEntry> Pieces;
+  };
+  std::map<std::pair<std::uint32_t, std::uint32_t>, HeldPieces> LongNamePiecesBeingMade;
+  // The long names of each directory looked up by long name since it was
+  // last changed, by slot of their entries: a RESTORE looks up every file.
+  std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::u16string>>> LongNames;
 
   FatDrive() = default;
   FatDrive(const FatDrive&) = delete;
@@ -51,6 +66,12 @@ struct FatDrive final : public DriveVolume {
   void DeleteEntry(std::uint32_t directory, std::uint32_t slot) override;
   std::unique_ptr<DriveFile> OpenFile(std::uint32_t directory, std::uint32_t slot,
                                       FileOpening how) override;
+  std::optional<std::string> LongName(std::uint32_t directory, std::uint32_t slot) override;
+  std::optional<std::uint32_t> FindLongName(std::uint32_t directory,
+                                            std::string_view longName) override;
+  DriveEntry CreateLongNamedEntry(std::uint32_t directory, const PaddedName& name,
+                                  std::string_view longName, std::uint8_t attributes,
+                                  DosStamp stamp) override;
   std::optional<PaddedName> VolumeLabel() override;
   std::optional<std::uint32_t> VolumeSerial() override;
   void SetVolumeLabel(const std::optional<PaddedName>& label) override;

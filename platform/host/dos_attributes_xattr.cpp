@@ -22,6 +22,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
 #include "platform/core/host_errors.h"
+#include "platform/host/backup_record.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::atomic<bool> GetXattrAtOffered{GetXattrAtCall >= 0};
 
 // The attribute of an entry by getxattrat into buffer: its length, or -1
 // with errno set (ENOSYS when the kernel lacks the call).
-long GetAttributeAt(const HostEntryName& entry, char* buffer, std::size_t size) {
+long GetAttributeAt(const HostEntryName& entry, const char* name, char* buffer, std::size_t size) {
   if (!GetXattrAtOffered) {
     errno = ENOSYS;
     return -1;
@@ -70,9 +71,9 @@ long GetAttributeAt(const HostEntryName& entry, char* buffer, std::size_t size) 
   XattrArguments arguments;
   arguments.Value = reinterpret_cast<std::uintptr_t>(buffer);
   arguments.Size = static_cast<std::uint32_t>(size);
-  const long got = syscall(GetXattrAtCall, entry.DirectoryDescriptor, entry.Name.c_str(),
-                           entry.ThroughLink ? 0 : AT_SYMLINK_NOFOLLOW, AttributeName, &arguments,
-                           sizeof arguments);
+  const long got =
+      syscall(GetXattrAtCall, entry.DirectoryDescriptor, entry.Name.c_str(),
+              entry.ThroughLink ? 0 : AT_SYMLINK_NOFOLLOW, name, &arguments, sizeof arguments);
   // EPERM is what a sandbox that does not know the call answers; reading
   // an attribute never gives it otherwise. Either way, descriptors from now on.
   if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
@@ -91,21 +92,22 @@ HostDescriptor OpenEntry(const HostEntryName& entry) {
   return HostDescriptor(openat(entry.DirectoryDescriptor, entry.Name.c_str(), flags));
 }
 
-// The whole value of the attribute of an open file into value; 0, or the errno.
-int GetAttributeText(int descriptor, std::string& value) {
+// The whole value of an attribute (user.DOSATTRIB unless named) of an open
+// file into value; 0, or the errno.
+int GetAttributeText(int descriptor, std::string& value, const char* name = AttributeName) {
   std::array<char, 256> buffer{};
-  ssize_t got = fgetxattr(descriptor, AttributeName, buffer.data(), buffer.size());
+  ssize_t got = fgetxattr(descriptor, name, buffer.data(), buffer.size());
   if (got >= 0) {
     value.assign(buffer.data(), static_cast<std::size_t>(got));
     return 0;
   }
   // Longer than Samba's record usually is: asked for its size, then read.
   for (int attempt = 0; attempt < 3 && errno == ERANGE; ++attempt) {
-    got = fgetxattr(descriptor, AttributeName, nullptr, 0);
+    got = fgetxattr(descriptor, name, nullptr, 0);
     if (got < 0)
       return errno;
     value.resize(static_cast<std::size_t>(got));
-    got = fgetxattr(descriptor, AttributeName, value.data(), value.size());
+    got = fgetxattr(descriptor, name, value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<std::size_t>(got));
       return 0;
@@ -183,7 +185,7 @@ bool IsVfatDirectory(int directoryDescriptor) {
 std::optional<std::uint8_t> ReadStoredAttributes(const HostEntryName& entry, bool vfat) {
   if (!vfat) {
     std::array<char, 256> buffer{};
-    const long got = GetAttributeAt(entry, buffer.data(), buffer.size());
+    const long got = GetAttributeAt(entry, AttributeName, buffer.data(), buffer.size());
     if (got >= 0)
       return ParseDosAttributeText(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     // No attribute, or none on this file system: nothing to read. A value
@@ -196,6 +198,26 @@ std::optional<std::uint8_t> ReadStoredAttributes(const HostEntryName& entry, boo
   if (!file.Valid())
     return std::nullopt;
   return ReadOpenStoredAttributes(file.Get(), vfat);
+}
+
+std::optional<std::string> ReadEntryAttributeValue(const HostEntryName& entry, const char* name) {
+  std::array<char, 256> buffer{};
+  const long got = GetAttributeAt(entry, name, buffer.data(), buffer.size());
+  if (got >= 0)
+    return std::string(buffer.data(), static_cast<std::size_t>(got));
+  if (errno != ENOSYS && errno != ERANGE)
+    return std::nullopt;
+  const HostDescriptor file = OpenEntry(entry);
+  if (!file.Valid())
+    return std::nullopt;
+  return ReadOpenAttributeValue(file.Get(), name);
+}
+
+std::optional<std::string> ReadOpenAttributeValue(int descriptor, const char* name) {
+  std::string value;
+  if (GetAttributeText(descriptor, value, name) != 0)
+    return std::nullopt;
+  return value;
 }
 
 bool StoredAttributesReadByName(bool vfat) {
@@ -216,7 +238,7 @@ std::optional<std::uint8_t> ReadOpenStoredAttributes(int descriptor, bool vfat) 
 }
 
 void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, bool directory,
-                          std::uint8_t attributes) {
+                          std::uint8_t attributes, BackupRecordChange record) {
   const HostDescriptor file = OpenEntry(entry);
   if (!file.Valid())
     RaiseAttributeError(errno);
@@ -241,15 +263,42 @@ void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, 
   };
   // The mode the entry has now: a write permission lent below changes it.
   unsigned currentMode = mode;
-  if (hasValue || attributes != plain) {
-    const std::string value = DosAttributeText(attributes, previous);
-    int error = SetAttributeText(file.Get(), value);
+  const bool writesValue = hasValue || attributes != plain;
+  if (directory)
+    record = BackupRecordChange::Keep;
+  std::string recordText;
+  if (record == BackupRecordChange::Record) {
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0)
+      RaiseAttributeError(errno);
+    recordText = BackupRecordText(RecordedFileOf(status));
+  }
+  const std::string value = DosAttributeText(attributes, previous);
+  const auto writeValues = [&] {
+    if (record == BackupRecordChange::Record &&
+        fsetxattr(file.Get(), BackupRecordAttribute, recordText.data(), recordText.size(), 0) !=
+            0) {
+      return errno;
+    }
+    if (writesValue) {
+      if (const int error = SetAttributeText(file.Get(), value); error != 0)
+        return error;
+    }
+    if (record == BackupRecordChange::Remove &&
+        fremovexattr(file.Get(), BackupRecordAttribute) != 0 && errno != ENODATA &&
+        errno != ENOTSUP) {
+      return errno;
+    }
+    return 0;
+  };
+  if (writesValue || record != BackupRecordChange::Keep) {
+    int error = writeValues();
     // The owner may not write the attribute of a file without write
     // permission: the permission is lent for the write, and the mode is set
     // as wanted after it (back as it was for a file that stays read-only).
     if (error == EACCES && !directory && (mode & S_IWUSR) == 0 && changeMode(mode | S_IWUSR) == 0) {
       currentMode = mode | S_IWUSR;
-      error = SetAttributeText(file.Get(), value);
+      error = writeValues();
       if (error != 0 && changeMode(mode) == 0)
         currentMode = mode;
     }
@@ -263,10 +312,14 @@ void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, 
 }
 
 void WriteNewFileAttributes(int descriptor, bool vfat, std::uint8_t attributes,
-                            std::string_view previous) {
+                            std::string_view previous, std::string_view record) {
   if (vfat) {
     WriteVfatAttributes(descriptor, attributes);
     return;
+  }
+  if (!record.empty() &&
+      fsetxattr(descriptor, BackupRecordAttribute, record.data(), record.size(), 0) != 0) {
+    RaiseAttributeError(errno);
   }
   const bool readOnly = (attributes & ReadOnlyAttribute) != 0;
   if (previous.empty() && attributes == HostEntryAttributes(false, !readOnly, std::nullopt))
@@ -336,7 +389,8 @@ void CopyOtherExtendedAttributes(int from, int to) {
     const std::size_t end = std::min(names.find('\0', start), names.size());
     const std::string name = names.substr(start, end - start);
     start = end + 1;
-    if (name.empty() || name == AttributeName || name.rfind("security.", 0) == 0)
+    if (name.empty() || name == AttributeName || name == BackupRecordAttribute ||
+        name.rfind("security.", 0) == 0)
       continue;
     std::string value;
     if (const int error = AttributeValue(from, name.c_str(), value); error != 0) {

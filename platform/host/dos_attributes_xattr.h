@@ -46,6 +46,11 @@ bool IsVfatDirectory(int directoryDescriptor);
 // user attributes on that file system, no permission to read the file).
 std::optional<std::uint8_t> ReadStoredAttributes(const HostEntryName& entry, bool vfat);
 
+// The whole value of the extended attribute called name of an entry, or of
+// an open file: nothing when it has none or it cannot be read.
+std::optional<std::string> ReadEntryAttributeValue(const HostEntryName& entry, const char* name);
+std::optional<std::string> ReadOpenAttributeValue(int descriptor, const char* name);
+
 // True when ReadStoredAttributes reads an entry by its name in one call
 // (getxattrat); false when it opens the entry for it, so that a caller that
 // opens the entry anyway had better use ReadOpenStoredAttributes.
@@ -53,23 +58,37 @@ bool StoredAttributesReadByName(bool vfat);
 // The stored byte of an entry open as descriptor, as ReadStoredAttributes.
 std::optional<std::uint8_t> ReadOpenStoredAttributes(int descriptor, bool vfat);
 
+// What a write of a file's attributes does to the record of what the file
+// was when it was backed up (backup_record.h): leaves it as it is, writes
+// it anew for the file as it is at that moment, or takes it away.
+enum class BackupRecordChange {
+  Keep,
+  Record,
+  Remove,
+};
+
 // Gives an entry the attribute byte DOS asked for. A file's read-only bit
 // sets or clears the write permissions (all three of them when set, the
 // owner's when cleared); the byte goes into user.DOSATTRIB when the entry
 // has one already or when it differs from what the entry reads as without
-// one. mode is the entry's present mode (of its target, for a link). Throws
-// DosError 70 when the file system keeps no user attributes, is read-only,
-// or the host refuses, saying which; nothing is changed then.
+// one. mode is the entry's present mode (of its target, for a link). A new
+// record is written before the byte, and a record is taken away after it,
+// so that a stop between the two never leaves a file that was changed
+// reading as backed up. Throws DosError 70 when the file system keeps no
+// user attributes, is read-only, or the host refuses, saying which; nothing
+// is changed then. On vfat the record is not kept.
 void WriteEntryAttributes(const HostEntryName& entry, bool vfat, unsigned mode, bool directory,
-                          std::uint8_t attributes);
+                          std::uint8_t attributes,
+                          BackupRecordChange record = BackupRecordChange::Keep);
 
 // The same for a new file open as descriptor and not yet given a name (its
-// mode already set).
+// mode already set), with the record text to give it, or "" for none.
 void WriteNewFileAttributes(int descriptor, bool vfat, std::uint8_t attributes,
-                            std::string_view previous);
+                            std::string_view previous, std::string_view record = "");
 
 // Gives the open file `to` every extended attribute of the open file `from`
-// except user.DOSATTRIB (the DOS attributes, written on their own) and
+// except user.DOSATTRIB and user.stashfix.backup (the DOS attributes and the
+// record of the old content's backup, written on their own) and
 // those of security.*, which the host's security modules keep for a file's
 // content (a capability, a hash) and give a new file themselves: the new
 // content of a file keeps what the user and the system gave the old one

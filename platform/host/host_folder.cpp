@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "platform/core/host_errors.h"
 #include "platform/core/host_paths.h"
 #include "platform/core/read_ahead.h"
+#include "platform/host/backup_record.h"
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
@@ -71,9 +73,12 @@ struct HostItem {
   std::string Name;
   struct stat Status {};  // of the target, for a link
   bool ThroughLink = false;
-  // The stored attribute byte, when it was read with the status.
+  // The stored attribute byte, when it was read with the status, and the
+  // backup record of a file whose byte has the archive bit clear.
   bool AttributesRead = false;
   std::optional<std::uint8_t> Stored;
+  bool RecordRead = false;
+  std::optional<std::string> Record;
 };
 
 bool IsDirectoryMode(mode_t mode) {
@@ -108,17 +113,29 @@ struct timespec TimeOfDosStamp(DosStamp stamp) {
   return time;
 }
 
+// True when a file's backup record is to be read with its attributes: one
+// whose byte has the archive bit clear, where records are kept.
+bool NeedsBackupRecord(const HostItem& item, bool vfat, bool backupRecords) {
+  return backupRecords && !vfat && S_ISREG(item.Status.st_mode) && item.Stored &&
+         (*item.Stored & ArchiveAttribute) == 0;
+}
+
 // For a name the directory lists as a regular file: true when it opens as
-// one, the item then holding its status and stored attribute byte. False
-// when it does not open (no read permission, or it is something else now),
-// for the caller to look at it by name.
-bool ReadOpenFile(int descriptor, bool vfat, HostItem& item) {
+// one, the item then holding its status and stored attribute byte (and its
+// backup record, when backupRecords and its byte has the archive bit
+// clear). False when it does not open (no read permission, or it is
+// something else now), for the caller to look at it by name.
+bool ReadOpenFile(int descriptor, bool vfat, bool backupRecords, HostItem& item) {
   const HostDescriptor file(openat(descriptor, item.Name.c_str(),
                                    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file.Valid() || fstat(file.Get(), &item.Status) != 0 || !S_ISREG(item.Status.st_mode))
     return false;
   item.Stored = ReadOpenStoredAttributes(file.Get(), vfat);
   item.AttributesRead = true;
+  if (NeedsBackupRecord(item, vfat, backupRecords)) {
+    item.Record = ReadOpenAttributeValue(file.Get(), BackupRecordAttribute);
+    item.RecordRead = true;
+  }
   return true;
 }
 
@@ -132,11 +149,12 @@ bool LinkTargetInside(int descriptor, const std::string& rootPath, HostItem& ite
 }
 
 // The host names of the open directory (of the folder at rootPath) and what
-// each is, with its stored attribute byte, sorted by their bytes; the ones
+// each is, with its stored attribute byte (and backup record, as
+// ReadOpenFile reads it), sorted by their bytes; the ones
 // DOS cannot see left out (sockets, pipes, devices, links out of the folder).
 // 0, or the errno of the reading that failed. Touches nothing but the host,
 // so that a thread reading ahead may call it.
-int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
+int ReadFolderItems(int descriptor, bool vfat, bool backupRecords, const std::string& rootPath,
                     std::vector<HostItem>& items, bool justOpened) {
   items.clear();
   // The descriptor's place in the directory, which an earlier reading left
@@ -162,7 +180,8 @@ int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
         continue;
       HostItem item;
       item.Name = name;
-      if (found->d_type == DT_REG && opensFiles && ReadOpenFile(descriptor, vfat, item)) {
+      if (found->d_type == DT_REG && opensFiles &&
+          ReadOpenFile(descriptor, vfat, backupRecords, item)) {
         items.push_back(std::move(item));
         continue;
       }
@@ -179,9 +198,13 @@ int ReadFolderItems(int descriptor, bool vfat, const std::string& rootPath,
       if (!S_ISDIR(item.Status.st_mode) && !S_ISREG(item.Status.st_mode))
         continue;  // sockets, named pipes, devices
       if (!item.AttributesRead) {
-        item.Stored =
-            ReadStoredAttributes(HostEntryName{descriptor, item.Name, item.ThroughLink}, vfat);
+        const HostEntryName entry{descriptor, item.Name, item.ThroughLink};
+        item.Stored = ReadStoredAttributes(entry, vfat);
         item.AttributesRead = true;
+        if (NeedsBackupRecord(item, vfat, backupRecords)) {
+          item.Record = ReadEntryAttributeValue(entry, BackupRecordAttribute);
+          item.RecordRead = true;
+        }
       }
       items.push_back(std::move(item));
     }
@@ -202,6 +225,7 @@ struct FolderJob {
   bool ThroughLink = false;
   std::optional<bool> Vfat;               // known when it lies on its parent's file system
   const std::string* RootPath = nullptr;  // the drive's, which outlives the reading
+  bool BackupRecords = true;              // the drive's: its files' records read too
 };
 struct FolderRead {
   HostDescriptor Directory;
@@ -218,8 +242,8 @@ bool ReadFolderAhead(const FolderJob& job, FolderRead& result) {
   if (job.ThroughLink && !PathIsInside(PathOfDescriptor(result.Directory.Get()), *job.RootPath))
     return false;
   result.Vfat = job.Vfat ? *job.Vfat : IsVfatDirectory(result.Directory.Get());
-  return ReadFolderItems(result.Directory.Get(), result.Vfat, *job.RootPath, result.Items, true) ==
-         0;
+  return ReadFolderItems(result.Directory.Get(), result.Vfat, job.BackupRecords, *job.RootPath,
+                         result.Items, true) == 0;
 }
 
 using FolderReadAhead = ReadAhead<FolderJob, FolderRead, ReadFolderAhead>;
@@ -278,8 +302,11 @@ class FolderFile final : public DriveFile {
 
 class HostFolderDrive final : public DriveVolume {
  public:
-  HostFolderDrive(HostDescriptor root, std::string rootPath, bool writable)
-      : root_(std::move(root)), rootPath_(std::move(rootPath)), writable_(writable) {
+  HostFolderDrive(HostDescriptor root, std::string rootPath, bool writable, bool backupRecords)
+      : root_(std::move(root)),
+        rootPath_(std::move(rootPath)),
+        writable_(writable),
+        backupRecords_(backupRecords) {
     struct stat status {};
     fstat(root_.Get(), &status);
     directories_.resize(RootFolderKey + 1);
@@ -337,17 +364,51 @@ class HostFolderDrive final : public DriveVolume {
     std::optional<bool> vfat;
     if (directory.Device == parent.Device && !directory.ThroughLink)
       vfat = parent.Vfat;
-    readAhead_->Add(
-        key, FolderJob{aheadParent_, directory.HostName, directory.ThroughLink, vfat, &rootPath_});
+    readAhead_->Add(key, FolderJob{aheadParent_, directory.HostName, directory.ThroughLink, vfat,
+                                   &rootPath_, backupRecords_});
   }
 
   DriveEntry CreateEntry(std::uint32_t key, const PaddedName& name, std::uint8_t attributes,
                          DosStamp stamp) override {
+    return CreateNamedEntry(key, name, HostNameOfDosName(name), attributes, stamp);
+  }
+
+  std::optional<std::string> LongName(std::uint32_t key, std::uint32_t slot) override {
+    ListedEntry(key, slot);
+    const FolderName& name = NameAt(key, slot);
+    if (name.HostName == HostNameOfDosName(name.DosName))
+      return std::nullopt;
+    return name.HostName;
+  }
+
+  std::optional<std::uint32_t> FindLongName(std::uint32_t key, std::string_view longName) override {
+    ReadDirectory(key);
+    const FolderDirectory& directory = DirectoryAt(key);
+    for (std::uint32_t slot = 0; slot < directory.Names.size(); ++slot) {
+      if (directory.Names[slot].Present && directory.Names[slot].HostName == longName)
+        return slot;
+    }
+    return std::nullopt;
+  }
+
+  DriveEntry CreateLongNamedEntry(std::uint32_t key, const PaddedName& name,
+                                  std::string_view longName, std::uint8_t attributes,
+                                  DosStamp stamp) override {
+    if (longName.empty() || longName.size() > NAME_MAX || longName == "." || longName == ".." ||
+        longName.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+      throw DosError{BadFileNameError, "", "a host folder cannot hold that name"};
+    }
+    return CreateNamedEntry(key, name, std::string(longName), attributes, stamp);
+  }
+
+  // A new entry under its DOS name and its host name.
+  DriveEntry CreateNamedEntry(std::uint32_t key, const PaddedName& name,
+                              const std::string& hostName, std::uint8_t attributes,
+                              DosStamp stamp) {
     CheckWritable();
     ReadDirectory(key);
     FolderDirectory& directory = DirectoryAt(key);
     const int parent = DescriptorOf(key);
-    const std::string hostName = HostNameOfDosName(name);
     FolderName record{hostName, name, 0, true, false};
     if ((attributes & DirectoryAttribute) != 0) {
       if (mkdirat(parent, hostName.c_str(), 0777) != 0)
@@ -412,7 +473,7 @@ class HostFolderDrive final : public DriveVolume {
     const struct stat status = StatusOf(parent, name);
     const bool directory = IsDirectoryMode(status.st_mode);
     WriteEntryAttributes(HostEntryName{parent, name.HostName, name.ThroughLink}, IsVfat(key),
-                         status.st_mode, directory, attributes);
+                         status.st_mode, directory, attributes, RecordChangeFor(attributes));
     entry.Attributes = attributes;
   }
 
@@ -420,7 +481,11 @@ class HostFolderDrive final : public DriveVolume {
     CheckWritable();
     DriveEntry& entry = ListedEntry(key, slot);
     const FolderName& name = NameAt(key, slot);
-    SetHostTime(DescriptorOf(key), name.HostName, name.ThroughLink, stamp);
+    const int parent = DescriptorOf(key);
+    const std::optional<std::uint8_t> seen = AttributesBeforeTimeChange(key, slot);
+    SetHostTime(parent, name.HostName, name.ThroughLink, stamp);
+    if (seen)
+      KeepRecordAfterTimeChange(key, slot, *seen);
     entry.WriteDate = stamp.Date;
     entry.WriteTime = stamp.Time;
   }
@@ -538,6 +603,45 @@ class HostFolderDrive final : public DriveVolume {
     return DirectoryAt(key).Vfat;
   }
 
+  // True when the files of the directory at key keep backup records: not
+  // in the emulators' view, nor on vfat, whose kernel keeps the archive bit
+  // itself.
+  bool KeepsBackupRecords(std::uint32_t key) { return backupRecords_ && !IsVfat(key); }
+
+  // What a write of a file's attribute byte does to its backup record: a
+  // file marked backed up is recorded as it is now, a file marked changed
+  // loses its record (after the byte that says so is written).
+  BackupRecordChange RecordChangeFor(std::uint8_t attributes) const {
+    if (!backupRecords_)
+      return BackupRecordChange::Keep;
+    return (attributes & ArchiveAttribute) != 0 ? BackupRecordChange::Remove
+                                                : BackupRecordChange::Record;
+  }
+
+  // Before DOS sets a file's date and time, which moves its modification
+  // time away from its record: the attribute byte DOS sees of it now, read
+  // afresh; nothing for a directory, or where no records are kept.
+  std::optional<std::uint8_t> AttributesBeforeTimeChange(std::uint32_t key, std::uint32_t slot) {
+    if (!KeepsBackupRecords(key))
+      return std::nullopt;
+    const FolderName& name = NameAt(key, slot);
+    const struct stat status = StatusOf(DescriptorOf(key), name);
+    if (!S_ISREG(status.st_mode))
+      return std::nullopt;
+    return EntryOf(key, slot, status, std::nullopt).Attributes;
+  }
+
+  // After it: setting a date marks no file changed, so a file DOS saw as
+  // backed up is recorded with its new time; one it saw as changed keeps
+  // that in its attribute byte, since its record goes.
+  void KeepRecordAfterTimeChange(std::uint32_t key, std::uint32_t slot, std::uint8_t seen) {
+    const FolderName& name = NameAt(key, slot);
+    const int parent = DescriptorOf(key);
+    const struct stat status = StatusOf(parent, name);
+    WriteEntryAttributes(HostEntryName{parent, name.HostName, name.ThroughLink}, false,
+                         status.st_mode, false, seen, RecordChangeFor(seen));
+  }
+
   // A new file in the directory with no name yet, or an invalid descriptor
   // when the host's file system cannot make one.
   HostDescriptor NewUnnamedFile(int parent) {
@@ -563,7 +667,9 @@ class HostFolderDrive final : public DriveVolume {
   }
 
   // Gives a file that has no name yet (or a temporary one) its mode, DOS
-  // attributes and date, and puts it on the disk.
+  // attributes and date, and puts it on the disk. A file given without the
+  // archive bit is recorded as backed up with the time it is given: it
+  // keeps its inode when it takes its name.
   void PrepareFile(int file, std::uint32_t key, std::uint8_t attributes, DosStamp stamp,
                    std::string_view previousAttribute, unsigned mode) {
     // On vfat the kernel's attribute byte holds read-only itself, and a
@@ -573,8 +679,17 @@ class HostFolderDrive final : public DriveVolume {
         (attributes & ReadOnlyAttribute) != 0 ? mode & ~WritePermissions : mode | S_IWUSR;
     if (!vfat && fchmod(file, wanted & 07777) != 0)
       RaiseHostError(errno, "the file's mode cannot be set");
-    WriteNewFileAttributes(file, vfat, attributes, previousAttribute);
-    const struct timespec times[2] = {{0, UTIME_NOW}, TimeOfDosStamp(stamp)};
+    const struct timespec modified = TimeOfDosStamp(stamp);
+    std::string record;
+    if (KeepsBackupRecords(key) && (attributes & ArchiveAttribute) == 0) {
+      struct stat status {};
+      if (fstat(file, &status) != 0)
+        RaiseHostError(errno, "the new file cannot be read");
+      status.st_mtim = modified;
+      record = BackupRecordText(RecordedFileOf(status));
+    }
+    WriteNewFileAttributes(file, vfat, attributes, previousAttribute, record);
+    const struct timespec times[2] = {{0, UTIME_NOW}, modified};
     if (futimens(file, times) != 0)
       RaiseHostError(errno, "the file's date cannot be set");
     if (fsync(file) != 0)
@@ -649,8 +764,12 @@ class HostFolderDrive final : public DriveVolume {
   // The entry of the listing for a name and what the host says of it.
   // stored is the entry's stored attribute byte (nothing inside when it has
   // none) when it is known already, or nothing to have it read now.
+  // A file whose byte has the archive bit clear and whose backup record
+  // (record, when it was read with the status) no longer describes it gets
+  // the archive bit: a program of the host changed it since.
   DriveEntry EntryOf(std::uint32_t key, std::uint32_t slot, const struct stat& status,
-                     std::optional<std::optional<std::uint8_t>> stored) {
+                     std::optional<std::optional<std::uint8_t>> stored,
+                     std::optional<std::optional<std::string>> record = std::nullopt) {
     const FolderName& name = directories_[key]->Names[slot];
     const bool directory = IsDirectoryMode(status.st_mode);
     if (!stored) {
@@ -662,6 +781,15 @@ class HostFolderDrive final : public DriveVolume {
     entry.StoredName = name.DosName;
     entry.MatchName = MatchNameOf(name.DosName);
     entry.Attributes = HostEntryAttributes(directory, (status.st_mode & S_IWUSR) != 0, attributes);
+    if (!directory && (entry.Attributes & ArchiveAttribute) == 0 && KeepsBackupRecords(key)) {
+      if (!record) {
+        record.emplace(ReadEntryAttributeValue(
+            HostEntryName{DescriptorOf(key), name.HostName, name.ThroughLink},
+            BackupRecordAttribute));
+      }
+      if (*record && !BackupRecordMatches(**record, RecordedFileOf(status)))
+        entry.Attributes |= ArchiveAttribute;
+    }
     entry.Key = name.ChildKey;
     entry.Size = directory ? 0
                            : static_cast<std::uint32_t>(std::min<std::uint64_t>(
@@ -685,8 +813,8 @@ class HostFolderDrive final : public DriveVolume {
     }
     const int descriptor = DescriptorOf(key);
     std::vector<HostItem> items;
-    if (const int error =
-            ReadFolderItems(descriptor, DirectoryAt(key).Vfat, rootPath_, items, false))
+    if (const int error = ReadFolderItems(descriptor, DirectoryAt(key).Vfat, backupRecords_,
+                                          rootPath_, items, false))
       RaiseUnreadable(error);
     return items;
   }
@@ -767,7 +895,10 @@ class HostFolderDrive final : public DriveVolume {
       std::optional<std::optional<std::uint8_t>> stored;
       if (item.AttributesRead)
         stored.emplace(item.Stored);
-      listing.Entries.push_back(EntryOf(key, slot, item.Status, stored));
+      std::optional<std::optional<std::string>> record;
+      if (item.RecordRead)
+        record.emplace(item.Record);
+      listing.Entries.push_back(EntryOf(key, slot, item.Status, stored, record));
     }
     IndexDirectoryByName(listing);
   }
@@ -786,6 +917,7 @@ class HostFolderDrive final : public DriveVolume {
   HostDescriptor root_;
   std::string rootPath_;
   bool writable_ = false;
+  bool backupRecords_ = true;                                  // false in the emulators' view
   std::vector<std::unique_ptr<FolderDirectory>> directories_;  // by key; 0 is no directory
   // The descriptors kept open, the one used last first.
   std::vector<std::pair<std::uint32_t, HostDescriptor>> descriptors_;
@@ -976,12 +1108,20 @@ void FolderFile::Close() {
   const int parent = drive_.DescriptorOf(directory_);
   std::uint8_t attributes = attributes_.value_or(entry.Attributes);
   if (!changed_) {
+    // A new date moves the file away from its backup record: what DOS sees
+    // of it is read first, and its record follows the time (or goes, the
+    // archive bit then kept in the byte) as for SetEntryStamp.
+    const std::optional<std::uint8_t> seen =
+        stamp_ ? drive_.AttributesBeforeTimeChange(directory_, slot_) : std::nullopt;
+    if (seen && !attributes_)
+      attributes = *seen;
     if (stamp_)
       drive_.SetHostTime(parent, name.HostName, name.ThroughLink, *stamp_);
-    if (attributes != entry.Attributes) {
+    if (attributes != entry.Attributes || seen) {
       const struct stat status = drive_.StatusOf(parent, name);
       WriteEntryAttributes(HostEntryName{parent, name.HostName, name.ThroughLink},
-                           drive_.IsVfat(directory_), status.st_mode, false, attributes);
+                           drive_.IsVfat(directory_), status.st_mode, false, attributes,
+                           drive_.RecordChangeFor(attributes));
     }
     drive_.NoteClosedFile(directory_, slot_, attributes);
     return;
@@ -1035,7 +1175,8 @@ HostFolderDrive* FolderDriveOf(DriveVolume* volume) {
 
 }  // namespace
 
-std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writable) {
+std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writable,
+                                             bool backupRecords) {
   HostDescriptor root(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
   if (!root.Valid()) {
     switch (errno) {
@@ -1053,7 +1194,8 @@ std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writa
     throw DosError{DiskNotReadyError, "", "the folder's place cannot be read from /proc"};
   struct statvfs space {};
   const bool readOnlyMount = fstatvfs(root.Get(), &space) == 0 && (space.f_flag & ST_RDONLY) != 0;
-  return std::make_unique<HostFolderDrive>(std::move(root), rootPath, writable && !readOnlyMount);
+  return std::make_unique<HostFolderDrive>(std::move(root), rootPath, writable && !readOnlyMount,
+                                           backupRecords);
 }
 
 std::string FolderDrivePath(const DriveVolume& volume) {
@@ -1070,14 +1212,6 @@ std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint3
   if (!IsAliasOf(name.DosName, name.HostName))
     return std::nullopt;
   return name.HostName;
-}
-
-std::optional<std::string> FolderHostName(DriveVolume& volume, std::uint32_t key,
-                                          std::uint32_t slot) {
-  HostFolderDrive* folder = FolderDriveOf(&volume);
-  if (folder == nullptr)
-    return std::nullopt;
-  return folder->NameAt(key, slot).HostName;
 }
 
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {

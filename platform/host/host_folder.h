@@ -25,9 +25,14 @@
 #include "platform/core/drive_volume.h"
 
 // Opens the folder at path as a drive (writable when asked for and the
-// folder is not on a read-only mount). Throws DosError 71 whose Message says
-// why it cannot be used ("no such folder", "permission denied").
-std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writable);
+// folder is not on a read-only mount). With backupRecords, a file's archive
+// bit is also set when it was changed on the host since it was backed up
+// (backup_record.h), and every write of a file's attribute byte or date
+// keeps its record; without, the drive reads and writes user.DOSATTRIB
+// alone, as the DOS emulators do. Throws DosError 71 whose Message says why
+// it cannot be used ("no such folder", "permission denied").
+std::unique_ptr<DriveVolume> OpenFolderDrive(const std::string& path, bool writable,
+                                             bool backupRecords = true);
 
 // The folder of a drive of this kind as the host resolves it, with no link
 // in it ("/home/ann/dos"); "" for a drive of another kind.
@@ -38,12 +43,6 @@ std::string FolderDrivePath(const DriveVolume& volume);
 // nothing when DOS sees it under its own name, and for a drive of another kind.
 std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint32_t key,
                                                  std::uint32_t slot);
-
-// The host name (UTF-8, the bytes the host holds) of the entry at slot of
-// the directory at key of a folder drive, whatever DOS name it is seen
-// under; nothing for a drive of another kind.
-std::optional<std::string> FolderHostName(DriveVolume& volume, std::uint32_t key,
-                                          std::uint32_t slot);
 
 // Test hook: the directory at key is read again from the host the next time
 // it is asked for, as when listings are not kept. Host names already seen

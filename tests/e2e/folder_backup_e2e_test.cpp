@@ -2,7 +2,8 @@
 // what changed by the attributes in user.DOSATTRIB, a whole-drive backup
 // through our DOS clears the archive bits where an emulator sees them (the
 // xattrs read back with getfattr), the next run says Congratulations, and
-// RESTORE into an empty folder brings back the bytes, times and attributes.
+// RESTORE into an empty folder brings back the host names, bytes, times and
+// attributes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -152,7 +153,8 @@ TEST(FolderBackupE2E, BackUpClearsTheXattrsAndRestoreBringsTheFilesBack) {
   next.SendKeys({"q"});
   EXPECT_EQ(next.WaitForExit(), 0) << next.Dump();
 
-  // RESTORE into an empty folder: the files under their DOS names, the same
+  // RESTORE into an empty folder: the files under their host names (the
+  // set's LONGNAME.001 holds those that are not their DOS names), the same
   // bytes, the time rounded down to DOS's two seconds, the attributes
   // without the archive bit, read-only as no write permission.
   const std::string keys = scratch + "/keys";
@@ -166,10 +168,7 @@ TEST(FolderBackupE2E, BackUpClearsTheXattrsAndRestoreBringsTheFilesBack) {
     files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, FolderFiles().size());
   for (const FolderFile& file : FolderFiles()) {
-    std::string dosPath = file.DosPath.substr(1);
-    for (char& c : dosPath)
-      c = c == '\\' ? '/' : c;
-    const std::string copy = restored + "/" + dosPath;
+    const std::string copy = restored + "/" + file.HostPath;
     SCOPED_TRACE(file.HostPath + " as " + copy);
     EXPECT_EQ(FileBytes(copy), file.Bytes);
     EXPECT_EQ(LeadingText(DosAttributeValueOf(copy)), file.RestoredAttribute);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,26 @@ std::optional<std::string> DosAttributeValueOf(const std::string& path) {
     return std::nullopt;
   value.resize(static_cast<std::size_t>(got));
   return value;
+}
+
+std::optional<std::string> BackupRecordValueOf(const std::string& path) {
+  std::string value(4096, '\0');
+  const ssize_t got = lgetxattr(path.c_str(), "user.stashfix.backup", value.data(), value.size());
+  if (got < 0)
+    return std::nullopt;
+  value.resize(static_cast<std::size_t>(got));
+  return value;
+}
+
+std::string ExpectedBackupRecord(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  char nanoseconds[16];
+  std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld",
+                static_cast<long>(status.st_mtim.tv_nsec));
+  return "v1 size=" + std::to_string(status.st_size) +
+         " mtime=" + std::to_string(status.st_mtim.tv_sec) + "." + nanoseconds +
+         " ino=" + std::to_string(status.st_ino);
 }
 
 std::map<std::string, std::string> FolderSnapshot(const std::string& folder) {

@@ -15,6 +15,12 @@ void PutHostFile(const std::string& path, const std::string& bytes = "");
 void SetDosAttributeValue(const std::string& path, const std::string& value);
 // The value of user.DOSATTRIB of path, or nothing when it has none.
 std::optional<std::string> DosAttributeValueOf(const std::string& path);
+// The value of user.stashfix.backup of path (the record of what the file
+// was when it was backed up), or nothing when it has none.
+std::optional<std::string> BackupRecordValueOf(const std::string& path);
+// The record's text for the file at path as it is now, made from its
+// status by the format's own words: "v1 size=N mtime=S.NNNNNNNNN ino=N".
+std::string ExpectedBackupRecord(const std::string& path);
 
 // Every entry under folder by its path from there, with what a change to
 // it would alter: type, mode, size, modification and change times, the

@@ -886,6 +886,9 @@ TEST_F(RestoreTest, FullTargetIsSaidAndHarmsNothing) {
 // by the host file's name; answered No, or at the end of input, both host
 // files stay as they are and the exit code is 2. A name that is no alias,
 // and an alias whose file has not changed since, are restored unasked.
+// This is for a set without long names (DOS's, or one whose LONGNAME.001
+// is gone): one that has them finds each file by its host name and asks
+// nothing.
 TEST_F(RestoreTest, AliasThatNowStandsForANewHostFileIsNotReplacedUnasked) {
   const std::string folder = ScratchFolder() + "/drive";
   const std::string backedUp = folder + "/Long File Namf.document";
@@ -902,6 +905,11 @@ TEST_F(RestoreTest, AliasThatNowStandsForANewHostFileIsNotReplacedUnasked) {
   mapDrives();
   const DosRun backup = RunDosLine("BACKUP C:\\*.* A: /S", "k");
   ASSERT_EQ(backup.ExitCode, 0) << backup.Output;
+  ResetDrives();
+  const std::string image = Box + "/DISK0001.IMG";
+  ASSERT_EQ(RunCommand("mattrib -i '" + image + "' -r -h ::/LONGNAME.001 && mdel -i '" + image +
+                       "' ::/LONGNAME.001"),
+            0);
   PutHostFile(added, "never backed up");
   PutHostFile(folder + "/readme.txt", "readme changed");
   const std::string question =

@@ -1,7 +1,7 @@
 // The whole loop on images other tools made: BACKUP of a whole drive onto a
 // diskette box, then RESTORE of that set onto a freshly made empty image.
-// mtools then reads the same tree, bytes, dates and times, and attributes
-// without the archive bit; fsck.fat finds nothing on any image touched; and
+// mtools then reads the same tree, long names, bytes, dates and times, and
+// attributes without the archive bit; fsck.fat finds nothing on any image touched; and
 // the source differs from before only in the archive bits of the files
 // backed up.
 #include <gtest/gtest.h>
@@ -124,6 +124,7 @@ class RoundTrip : public ::testing::Test {
         continue;
       }
       EXPECT_EQ(found->second.Directory, item.Directory) << path;
+      EXPECT_EQ(found->second.Entry.LongName, item.Entry.LongName) << path;
       if (!item.Directory) {
         EXPECT_TRUE(found->second.Bytes == item.Bytes) << path << " differs";
         EXPECT_EQ(found->second.Stamp.Date, item.Stamp.Date) << path;

@@ -5,6 +5,7 @@
 #include "platform/drives/drive_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <functional>
@@ -167,6 +168,37 @@ TEST_F(DriveTables, DrivesThatCannotBeMappedAgainSayWhich) {
   EXPECT_NE(message.find("C:\\NOWHERE"), std::string::npos) << message;
 }
 
+// A folder mapped with the emulators' view is handed on as such, so that
+// our DOS started with the table sees its files as the program that
+// started it does: a file changed on the host since its backup record is
+// changed on the one drive, backed up on the other.
+TEST_F(DriveTables, TheEmulatorsViewOfAFolderIsHandedOn) {
+  const std::string folder = ScratchFolder();
+  for (const char* name : {"seen", "plain"}) {
+    const std::string file = folder + "/" + name + "/EDITED.TXT";
+    PutHostFile(file, "changed since");
+    SetDosAttributeValue(file, "0x00");
+    const std::string record = "v1 size=1 mtime=1.000000000 ino=1";
+    ASSERT_EQ(lsetxattr(file.c_str(), "user.stashfix.backup", record.data(), record.size(), 0), 0);
+  }
+  MapDrive('E', folder + "/seen", 0, FolderView::Emulators);
+  MapDrive('F', folder + "/plain");
+  const std::string text = DriveTableText(MappedDriveTable());
+  EXPECT_EQ(text, "E=emulator-folder,0," + folder + "/seen,\\ F=folder,0," + folder +
+                      "/plain,\\ current=E");
+  DriveTable read;
+  ASSERT_EQ(ReadDriveTable(text, read), "");
+  ASSERT_EQ(read.Drives.size(), 2u);
+  EXPECT_EQ(read.Drives[0].Kind, TableDriveKind::Folder);
+  EXPECT_EQ(read.Drives[0].View, FolderView::Emulators);
+  EXPECT_EQ(read.Drives[1].View, FolderView::BackupRecords);
+  ResetDrives();
+  MapTableDrives(read, "");
+  EXPECT_EQ(int{GetAttributes("E:\\EDITED.TXT")}, 0x00);
+  EXPECT_EQ(int{GetAttributes("F:\\EDITED.TXT")}, 0x20);
+  EXPECT_EQ(DriveTableText(MappedDriveTable()), text);
+}
+
 TEST_F(DriveTables, DamagedTextsAreRefused) {
   const std::vector<std::string> damaged = {
       "C",
@@ -184,6 +216,8 @@ TEST_F(DriveTables, DamagedTextsAreRefused) {
       "C=volume,-1,/x.img,\\ current=C",
       "C=volume,,/x.img,\\ current=C",
       "C=folder,1,/x,\\ current=C",
+      "C=emulator-folder,1,/x,\\ current=C",
+      "C=emulator-volume,0,/x.img,\\ current=C",
       "C=diskettes,0,/box,\\ current=C",
       "C=volume,0,x.img,\\ current=C",
       "C=volume,0,,\\ current=C",

@@ -935,3 +935,24 @@ TEST_F(FileServices, PartitionOfADiskImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file made and closed without a byte written, in a directory whose
+// clusters are full: the directory grows by a cluster for its entry, and
+// the close ends that operation as any other (the FAT32 free count set
+// right, the volume flushed), so fsck.fat finds nothing.
+TEST_F(FileServices, EmptyFileThatGrowsItsDirectoryEndsItsOperation) {
+  const std::string image = MapNewVolume(WriteTestVolumes()[2]);
+  MakeDirectory("C:\\FULL");
+  // 512-byte clusters: "." and ".." and fourteen files fill the first.
+  for (int number = 0; number < 14; ++number)
+    PutDosFile("C:\\FULL\\F" + std::to_string(number), "f");
+  const std::uint32_t free = GetDriveSpace('C').FreeClusters;
+  CloseFile(CreateFile("C:\\FULL\\EMPTY"));
+  EXPECT_EQ(GetDriveSpace('C').FreeClusters, free - 1) << "the directory grew";
+  ResetDrives();
+  EXPECT_TRUE(FsckFindsNothing(image));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Random sequences of DOS file operations (create, replace, append,
-// overwrite, cut, delete, make and remove directories, attributes, dates,
-// labels, a disk filled to its last cluster) applied to volumes mkfs.fat
+// overwrite, cut, delete, make and remove directories, files and
+// directories under long names, attributes, dates, labels, a disk filled
+// to its last cluster) applied to volumes mkfs.fat
 // and mtools made, and to a model of what the volume holds. After each
 // sequence fsck.fat -n finds nothing, and mtools lists the same tree, with
 // the same attributes, sizes, dates and times, as the model, and reads the
@@ -111,8 +112,10 @@ class Sequence {
       const int choice = Pick(100);
       if (i == fillAt)
         Fill();
-      else if (choice < 25)
+      else if (choice < 20)
         Create();
+      else if (choice < 25)
+        CreateLongNamed();
       else if (choice < 32)
         Append();
       else if (choice < 40)
@@ -281,6 +284,98 @@ class Sequence {
       Log.push_back("  stamped " + StampText(stamp));
     } else {
       Close(handle, path, true);
+    }
+  }
+
+  // A long name from a small pool, so that names meet again, in any case
+  // (VFAT takes names that differ only in case for the same name).
+  std::string NewLongName() {
+    static const char* const names[] = {"Annual Report 2026.txt",
+                                        "notes for later",
+                                        "a.b.c.d",
+                                        "Long Directory Name",
+                                        "LOG file.dat",
+                                        "X1 and more",
+                                        "report of march",
+                                        "a name long enough to need three pieces of thirteen"};
+    std::string name = names[Pick(8)];
+    if (Pick(3) == 0)
+      name = Upper(name);
+    return name;
+  }
+
+  static bool SameLongName(const std::string& a, const std::string& b) {
+    return Upper(a) == Upper(b);
+  }
+
+  // The model's entry of a directory that longName names: its long name,
+  // or its 8.3 name, equal but for case; "" when there is none.
+  std::string NamedBy(const std::string& directory, const std::string& longName) const {
+    for (const auto& [path, entry] : state_.Entries) {
+      if (Parent(path) != directory)
+        continue;
+      const std::string dosName = path.substr(path.rfind('\\') + 1);
+      if (SameLongName(entry.LongName, longName) || SameLongName(dosName, longName))
+        return path;
+    }
+    return "";
+  }
+
+  // A file or directory made under a long name: its DOS name the one asked
+  // for when it is free, else an alias; refused when the name is taken.
+  void CreateLongNamed() {
+    const bool directory = Pick(4) == 0;
+    const std::string parent = AnyDirectory();
+    if (directory && std::count(parent.begin(), parent.end(), '\\') >= 4)
+      return;
+    const std::string longName = NewLongName();
+    const std::string wanted = Upper(NewName());
+    const std::string what = std::string(directory ? "mkdir" : "create") + " long " + parent +
+                             "\\\"" + longName + "\" as " + wanted;
+    const std::string place = "C:" + parent + (parent.empty() ? "\\" : "");
+    if (!NamedBy(parent, longName).empty()) {
+      Expect(ErrorOf([&] {
+               if (directory)
+                 MakeLongNamedDirectory(place, wanted, longName);
+               else
+                 CreateLongNamedFile(place, wanted, longName);
+             }),
+             FileExistsError, what);
+      return;
+    }
+    std::string given;
+    LongNamedFile file;
+    const int number = ErrorOf([&] {
+      if (directory) {
+        given = MakeLongNamedDirectory(place, wanted, longName);
+      } else {
+        file = CreateLongNamedFile(place, wanted, longName);
+        given = file.Name;
+      }
+    });
+    if ((number == DiskFullError || number == TooManyFilesError) &&
+        GetDriveSpace('C').FreeClusters <= 4) {
+      Log.push_back(what + " -> full");
+      return;
+    }
+    Expect(number, 0, what);
+    if (number != 0)
+      return;
+    const std::string path = parent + "\\" + given;
+    Log.push_back("  given " + given);
+    EXPECT_EQ(state_.Entries.count(path), 0u) << path << " was taken";
+    if (state_.Entries.count(wanted.empty() ? "" : parent + "\\" + wanted) == 0) {
+      EXPECT_EQ(given, wanted) << "the name asked for was free";
+    }
+    ModelEntry entry;
+    entry.Directory = directory;
+    entry.Attributes = directory ? DirectoryAttribute : ArchiveAttribute;
+    entry.Stamp = CurrentDosStamp();
+    entry.LongName = longName;
+    state_.Entries[path] = entry;
+    if (!directory) {
+      WriteThrough(file.Handle, path, 0, Content());
+      Close(file.Handle, path, true);
     }
   }
 
@@ -527,6 +622,7 @@ void CompareWithServices(const Model& model) {
   for (const auto& [path, entry] : model.Entries) {
     const EntryDetails details = GetEntryDetails("C:" + path);
     EXPECT_EQ(int{details.Attributes}, int{entry.Attributes}) << path;
+    EXPECT_EQ(GetLongName("C:" + path).value_or(""), entry.LongName) << path;
     if (!entry.Directory) {
       EXPECT_EQ(details.Size, entry.Bytes.size()) << path;
       EXPECT_EQ(StampText(details.Stamp), StampText(entry.Stamp)) << path;

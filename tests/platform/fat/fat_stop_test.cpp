@@ -139,6 +139,22 @@ std::vector<StoppedOperation> StoppedOperations(const std::string& oldText) {
        {{"\\OLDDIR\\ALONGF~1.TEX", {std::nullopt, "a file with a long name\n"}}},
        {}},
       {"a directory made", nullptr, [] { MakeDirectory("C:\\OLDDIR\\MADE"); }, {}, {}},
+      // A long name's pieces and its entry in one write: both or neither.
+      {"a file with a long name made",
+       nullptr,
+       [fresh] {
+         const LongNamedFile made =
+             CreateLongNamedFile("C:\\OLDDIR", "ANEWLO~1.TXT", "A new long file name.txt");
+         WriteFile(made.Handle, BytesOf(fresh), fresh.size());
+         CloseFile(made.Handle);
+       },
+       {{"\\OLDDIR\\ANEWLO~1.TXT", {std::nullopt, "", fresh}}},
+       {}},
+      {"a directory with a long name made",
+       nullptr,
+       [] { MakeLongNamedDirectory("C:\\", "REPORT~1", "Reports of the year 2026"); },
+       {},
+       {}},
       {"a directory grown by a cluster",
        [] {
          for (int i = 0; i < 14; ++i)
@@ -451,6 +467,64 @@ TEST_F(StopTest, Fat12EntryAcrossABlock) {
        {}},
   };
   StopAfterEachWrite("FAT12 across a block", pristine, operations);
+}
+
+// A long name whose run of slots cannot lie in one block: the FAT12
+// diskette's root is filled but for nine slots across its block boundary
+// at slot 80, and a name of five pieces (six slots) must cross it. Its
+// pieces are written before its entry, so a stop between them leaves
+// pieces without an entry, which fsck.fat deletes; never an entry with
+// part of its name.
+TEST_F(StopTest, Fat12LongNameAcrossABlock) {
+  const std::string folder = ScratchFolder();
+  const std::string made = folder + "/made.img";
+  MakeWriteTestVolume(WriteTestVolumes()[0], made, true);
+  ResetDrives();
+  EnableDriveWriting();
+  MapDriveImage('C', FileBytes(made));
+  for (int number = 0;; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "C:\\R%03d", number);
+    try {
+      PutDosFile(name, "");
+    } catch (const DosError& error) {
+      ASSERT_EQ(error.Number, TooManyFilesError);
+      break;
+    }
+  }
+  std::string bytes = MappedImageBytes('C').Bytes;
+  const Layout layout = LayoutOf(bytes);
+  ASSERT_EQ(layout.RootOffset + 80 * 32, 12288u) << "the root's block boundary moved";
+  for (std::size_t slot = 76; slot < 85; ++slot) {
+    const std::string stored = bytes.substr(layout.RootOffset + slot * 32, 11);
+    ASSERT_EQ(stored.substr(0, 1), "R") << "slot " << slot << " holds " << stored;
+    DeleteFile("C:\\" + stored.substr(0, 4));
+  }
+  const std::string pristine = MappedImageBytes('C').Bytes;
+  ResetDrives();
+  const std::string name = "a long name of five pieces that crosses the block boundary";
+  const std::vector<std::regex> orphanWindow{
+      std::regex(R"(Orphaned long file name part ".*")"),
+      std::regex(R"(  Auto-deleting\.)"),
+  };
+  const std::vector<StoppedOperation> operations{
+      {"a long name across a block",
+       nullptr,
+       [name] {
+         const LongNamedFile file = CreateLongNamedFile("C:\\", "ALONGN~1", name);
+         WriteFile(file.Handle, BytesOf(std::string("across")), 6);
+         CloseFile(file.Handle);
+       },
+       {{"\\ALONGN~1", {std::nullopt, "", "across"}}},
+       orphanWindow},
+  };
+  StopAfterEachWrite("FAT12 root across a block", pristine, operations);
+  // And the name it left when it ran to its end.
+  const std::string image = folder + "/done.img";
+  std::string done;
+  ASSERT_TRUE(RunStopped(operations.front(), pristine, UINT64_MAX, done));
+  WriteSparseImage(image, done);
+  EXPECT_EQ(MtoolsTree(image).at("\\ALONGN~1").Entry.LongName, name);
 }
 
 std::string LargePath(int number) {

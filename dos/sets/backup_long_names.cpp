@@ -1,0 +1,139 @@
+// The file of long names of a set's diskette, written and read.
+#include "dos/sets/backup_long_names.h"
+
+#include <cstdio>
+
+#include "dos/sets/backup_set.h"
+#include "platform/core/ascii_text.h"
+
+namespace {
+
+constexpr std::string_view Heading = "STASHFIX LONGNAME 1";
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::size_t MaxNameBytes = 255;
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+bool Escaped(unsigned char byte) {
+  return byte < 0x21 || byte == '%' || byte == 0x7F;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescaped(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      if (Escaped(static_cast<unsigned char>(text[i])))
+        return std::nullopt;
+      bytes += text[i];
+      continue;
+    }
+    const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+    if (high < 0 || low < 0)
+      return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return bytes;
+}
+
+bool IsHoldableName(std::string_view name) {
+  return !name.empty() && name.size() <= MaxNameBytes && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string BackupLongNameFileName(int sequence) {
+  char name[16];
+  std::snprintf(name, sizeof name, "LONGNAME.%03d", sequence);
+  return name;
+}
+
+std::string LongNameFileBytes(const BackupLongNames& names) {
+  std::string bytes = std::string(Heading) + std::string(LineEnd);
+  for (const auto& [path, name] : names) {
+    bytes += path;
+    bytes += '\t';
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (Escaped(byte)) {
+        bytes += '%';
+        bytes += HexDigits[byte >> 4];
+        bytes += HexDigits[byte & 0x0F];
+      } else {
+        bytes += c;
+      }
+    }
+    bytes += LineEnd;
+  }
+  return bytes;
+}
+
+std::optional<BackupLongNames> ReadLongNameFile(std::string_view bytes, std::string& problem) {
+  BackupLongNames names;
+  std::size_t at = 0;
+  int number = 0;
+  while (at < bytes.size()) {
+    ++number;
+    const std::size_t end = bytes.find(LineEnd, at);
+    if (end == std::string_view::npos) {
+      problem = "line " + std::to_string(number) + " has no end";
+      return std::nullopt;
+    }
+    const std::string_view line = bytes.substr(at, end - at);
+    at = end + LineEnd.size();
+    if (number == 1) {
+      if (line != Heading) {
+        problem = "it is not a file of long names";
+        return std::nullopt;
+      }
+      continue;
+    }
+    const std::string where = "line " + std::to_string(number);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) {
+      problem = where + " has no tab";
+      return std::nullopt;
+    }
+    const std::string path(line.substr(0, tab));
+    if (path.empty() || !IsValidBackupPath(path) || path != ToUpper(path)) {
+      problem = where + " names no DOS path";
+      return std::nullopt;
+    }
+    const std::optional<std::string> name = Unescaped(line.substr(tab + 1));
+    if (!name || !IsHoldableName(*name)) {
+      problem = where + " holds no name a drive can hold";
+      return std::nullopt;
+    }
+    if (!names.emplace(path, *name).second) {
+      problem = where + " names " + path + " again";
+      return std::nullopt;
+    }
+  }
+  if (number == 0) {
+    problem = "it is empty";
+    return std::nullopt;
+  }
+  return names;
+}
+
+std::size_t LongNameLineBytes(const std::string& path, const std::string& name) {
+  std::size_t bytes = path.size() + 1 + LineEnd.size();
+  for (const char c : name)
+    bytes += Escaped(static_cast<unsigned char>(c)) ? 3 : 1;
+  return bytes;
+}
+
+std::string LongNamePathOf(std::string_view directory, std::string_view name) {
+  return directory.empty() ? std::string(name) : std::string(directory) + "\\" + std::string(name);
+}

@@ -8,6 +8,7 @@
 #include "platform/core/host_paths.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
+#include "platform/drives/drive_places.h"
 #include "platform/fat/diskette_format.h"
 #include "platform/fat/fat_files.h"
 
@@ -57,7 +58,7 @@ void LoadImage(char letter, MappedDrive& drive, const std::string& path) {
     drive.NotReady = DosError{DeviceIoError, "", "the diskette is not formatted: " + why};
     return;
   }
-  CheckNotMappedElsewhere(letter, volume->Volume.File);
+  CheckPlaceApart(letter, VolumePlace(volume->Volume.File));
   drive.Volume = std::move(volume);
   if (drive.WriteGroup)
     drive.Volume->BeginWriteGroup();
@@ -98,11 +99,12 @@ void MapDisketteBox(char letter, const std::string& folder) {
     if (!IsDisketteLetter(letter))
       throw DosError{DeviceUnavailableError, "", "a diskette drive is A: or B:"};
     // Checked before the box is opened, which may make its folder.
-    CheckBoxNotMappedElsewhere(letter, ResolvedHostPath(folder));
+    CheckPlaceApart(letter, DisketteBoxPlace(ResolvedHostPath(folder), nullptr));
     auto drive = std::make_unique<MappedDrive>();
     drive->IsDisketteBox = true;
     drive->Box = OpenDisketteBox(folder, DriveWritingEnabled());
-    CheckNoMappedVolumeInBox(letter, drive->Box);
+    // Again with its images, which may lie elsewhere under other names.
+    CheckPlaceApart(letter, DisketteBoxPlace(drive->Box.HostFolder, &drive->Box));
     drive->Origin = DriveOrigin{DriveKind::DisketteBox, AbsoluteHostPath(folder), 0};
     LoadDiskette(letter, *drive, drive->Box.Count);
     InstallDrive(UpperAscii(letter), std::move(drive));

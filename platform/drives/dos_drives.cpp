@@ -20,6 +20,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/drives/diskette_box.h"
 #include "platform/drives/dos_drives_internal.h"
+#include "platform/drives/drive_places.h"
 #include "platform/fat/fat_files.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/kept_listings.h"
@@ -278,6 +279,10 @@ MappedDrive& DriveOf(char letter) {
   return *Drives[DriveIndex(letter)];
 }
 
+const MappedDrive* MappedDriveAt(char letter) {
+  return IsDriveLetter(letter) ? Drives[DriveIndex(letter)].get() : nullptr;
+}
+
 DriveVolume& VolumeOf(MappedDrive& drive) {
   if (!drive.Volume)
     throw DosError{drive.NotReady};
@@ -437,139 +442,6 @@ void TakeOutVolume(MappedDrive& drive) {
   drive.Volume.reset();
 }
 
-void CheckNotMappedElsewhere(char letter, const VolumeFile& file) {
-  if (file.Identity.Device == 0 && file.Identity.Inode == 0)
-    return;
-  const std::string hostPath = PathOfDescriptor(file.Descriptor);
-  for (std::size_t i = 0; i < Drives.size(); ++i) {
-    if (!Drives[i] || static_cast<char>('A' + i) == UpperAscii(letter))
-      continue;
-    if (Drives[i]->IsDisketteBox && BoxHoldsHostFile(Drives[i]->Box, hostPath, file.Identity)) {
-      throw DosError{DeviceUnavailableError, "",
-                     "lies in the diskette box of " + std::string(1, static_cast<char>('A' + i)) +
-                         ": (" + Drives[i]->Box.HostFolder + "); " + std::string(BoxApartText)};
-    }
-    const auto* other = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
-    if (other == nullptr)
-      continue;
-    const VolumeFile& mapped = other->Volume.File;
-    const bool sameFile = mapped.Identity.Device == file.Identity.Device &&
-                          mapped.Identity.Inode == file.Identity.Inode;
-    const bool overlap = mapped.BaseOffset < file.BaseOffset + file.Size &&
-                         file.BaseOffset < mapped.BaseOffset + mapped.Size;
-    if (sameFile && overlap && (mapped.Writable || file.Writable)) {
-      throw DosError{DeviceUnavailableError, "",
-                     "is mapped as " + std::string(1, static_cast<char>('A' + i)) + ": already"};
-    }
-  }
-}
-
-void CheckNoMappedVolumeInBox(char letter, const DisketteBox& box) {
-  for (std::size_t i = 0; i < Drives.size(); ++i) {
-    if (!Drives[i] || Drives[i]->IsDisketteBox || static_cast<char>('A' + i) == UpperAscii(letter))
-      continue;
-    const auto* volume = dynamic_cast<const FatDrive*>(Drives[i]->Volume.get());
-    if (volume == nullptr || volume->Volume.File.Descriptor < 0)
-      continue;
-    const VolumeFile& file = volume->Volume.File;
-    if (BoxHoldsHostFile(box, PathOfDescriptor(file.Descriptor), file.Identity)) {
-      throw DosError{DeviceUnavailableError, "",
-                     "holds the image of drive " + std::string(1, static_cast<char>('A' + i)) +
-                         ": (" + file.Path + "); " + std::string(BoxApartText)};
-    }
-  }
-}
-
-std::string MappedFolderHolding(const std::string& path) {
-  const std::string resolved = ResolvedHostPath(path);
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!DriveIsMapped(letter))
-      continue;
-    const MappedDrive& drive = DriveOf(letter);
-    const std::string root = drive.IsDisketteBox ? drive.Box.HostFolder
-                             : drive.Volume      ? FolderDrivePath(*drive.Volume)
-                                                 : "";
-    if (!root.empty() && PathIsInside(resolved, root))
-      return root;
-  }
-  return "";
-}
-
-namespace {
-
-// How two folders of drives meet: "is" the same folder, one "holds" the other
-// or "lies in" it; "" when they are apart.
-std::string FoldersMeeting(const std::string& folder, const std::string& other) {
-  if (folder == other)
-    return "is";
-  if (PathIsInside(other, folder))
-    return "holds";
-  if (PathIsInside(folder, other))
-    return "lies in";
-  return "";
-}
-
-std::string DriveName(char letter) {
-  return std::string(1, letter) + ":";
-}
-
-}  // namespace
-
-void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder) {
-  const std::string root = FolderDrivePath(folder);
-  for (char other = 'A'; other <= 'Z'; ++other) {
-    if (other == UpperAscii(letter) || !DriveIsMapped(other))
-      continue;
-    const MappedDrive& drive = DriveOf(other);
-    // A diskette box is written by the backups, whether this program writes
-    // or not: a folder drive that holds it, or lies in it, would have its
-    // images backed up and restored over.
-    if (drive.IsDisketteBox) {
-      if (const std::string meeting = FoldersMeeting(root, drive.Box.HostFolder);
-          !meeting.empty()) {
-        throw DosError{DeviceUnavailableError, "",
-                       meeting + (meeting == "is" ? " the folder of" : "") +
-                           " the diskette box of " + DriveName(other) + " (" +
-                           drive.Box.HostFolder + "); " + std::string(BoxApartText)};
-      }
-      continue;
-    }
-    if (!drive.Volume)
-      continue;
-    const std::string otherRoot = FolderDrivePath(*drive.Volume);
-    if (otherRoot.empty() || (!folder.Writable() && !drive.Volume->Writable()))
-      continue;
-    if (PathIsInside(root, otherRoot) || PathIsInside(otherRoot, root)) {
-      throw DosError{DeviceUnavailableError, "",
-                     "is mapped as " + std::string(1, other) + ": already (" + otherRoot + ")"};
-    }
-  }
-}
-
-void CheckBoxNotMappedElsewhere(char letter, const std::string& boxFolder) {
-  for (char other = 'A'; other <= 'Z'; ++other) {
-    if (other == UpperAscii(letter) || !DriveIsMapped(other))
-      continue;
-    const MappedDrive& drive = DriveOf(other);
-    std::string otherFolder;
-    std::string what;
-    if (drive.IsDisketteBox) {
-      otherFolder = drive.Box.HostFolder;
-      what = "the diskette box of " + DriveName(other);
-    } else if (drive.Volume) {
-      otherFolder = FolderDrivePath(*drive.Volume);
-      what = "the folder of drive " + DriveName(other);
-    }
-    if (otherFolder.empty())
-      continue;
-    if (const std::string meeting = FoldersMeeting(boxFolder, otherFolder); !meeting.empty()) {
-      throw DosError{DeviceUnavailableError, "",
-                     (meeting == "is" ? "is " : meeting + " ") + what + " (" + otherFolder + "); " +
-                         std::string(BoxApartText)};
-    }
-  }
-}
-
 char DriveOfHandle(int handle) {
   for (std::size_t i = 0; i < Drives.size(); ++i) {
     if (Drives[i] && Drives[i]->Files.count(handle) != 0)
@@ -604,7 +476,7 @@ void MapDrive(char letter, const std::string& path, int partition, FolderView vi
       auto drive = std::make_unique<MappedDrive>();
       drive->Volume = OpenFolderDrive(path, WritingEnabled, view == FolderView::BackupRecords);
       drive->Origin = DriveOrigin{DriveKind::Folder, AbsoluteHostPath(path), 0, view};
-      CheckFolderNotMappedElsewhere(letter, *drive->Volume);
+      CheckPlaceApart(letter, FolderDrivePlace(*drive->Volume));
       InstallDrive(letter, std::move(drive));
       return;
     }
@@ -613,7 +485,7 @@ void MapDrive(char letter, const std::string& path, int partition, FolderView vi
     const bool wholeImage = volume->Volume.File.RegularFile;
     std::unique_ptr<MappedDrive> drive = DriveOfVolume(std::move(volume), partition);
     const VolumeFile& file = static_cast<FatDrive&>(*drive->Volume).Volume.File;
-    CheckNotMappedElsewhere(letter, file);
+    CheckPlaceApart(letter, VolumePlace(file));
     if (wholeImage && partition == 0 && file.BaseOffset == 0)
       drive->WholeImagePath = path;
     drive->Origin = DriveOrigin{DriveKind::Volume, AbsoluteHostPath(path), partition};

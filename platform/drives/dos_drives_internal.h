@@ -96,6 +96,8 @@ struct MappedDrive {
 
 // The mapped drive of letter; DosError 68 when it is not mapped.
 MappedDrive& DriveOf(char letter);
+// The mapped drive of letter, or nullptr when it is not mapped.
+const MappedDrive* MappedDriveAt(char letter);
 // The drive's volume; its NotReady error when it has none.
 DriveVolume& VolumeOf(MappedDrive& drive);
 
@@ -143,41 +145,10 @@ FoundEntry LastFoundEntry();
 // Puts drive in place as letter, the drive there before (its open files
 // and what was kept of it) dropped.
 void InstallDrive(char letter, std::unique_ptr<MappedDrive> drive);
-// Throws DosError 68 when another drive than letter has a volume of the same
-// file whose bytes overlap file's and either of them may be written: two
-// drives keeping their own listings of one volume would write over each
-// other.
-void CheckNotMappedElsewhere(char letter, const VolumeFile& file);
 // Takes the volume out of the drive (none is left), its group committed and
 // ended first when one is open; it goes even when that fails, whose
 // DosError is then thrown.
 void TakeOutVolume(MappedDrive& drive);
-// Also 68 when the file lies in the diskette box of another drive, or is
-// one of its images under another name; and, for a box that letter is to
-// be, when a volume drive's file lies in it or is one of its images.
-void CheckNoMappedVolumeInBox(char letter, const DisketteBox& box);
-
-// Throws DosError 68 when a drive other than letter is a folder drive of the
-// same folder, of one inside it or of one it lies in, and either may be
-// written: two drives keeping their own listings of one tree would not see
-// each other's changes. The same for a diskette box in any of those places,
-// whether written or not (a box is there for backups to be written into):
-// the folder's backups would hold the box's own images, and its restores
-// write over them.
-void CheckFolderNotMappedElsewhere(char letter, const DriveVolume& folder);
-
-// The same for the diskette box in boxFolder (resolved) that letter is to
-// be: DosError 68 when another drive's box or folder is that folder, holds
-// it or lies in it. The Message names the other drive and its folder.
-void CheckBoxNotMappedElsewhere(char letter, const std::string& boxFolder);
-constexpr const char* BoxApartText = "a diskette box shares its folder with no other drive";
-
-// The folder of a mapped folder drive or diskette box that path lies in
-// (the folder itself, or anything below it, through any link), or "" when
-// it lies in none: the outputs of a run are checked against it, since
-// Stashfix never writes to a drive it maps.
-std::string MappedFolderHolding(const std::string& path);
-
 // The drive letter, or 0, whose drive has the file of this handle open.
 char DriveOfHandle(int handle);
 

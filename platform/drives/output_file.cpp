@@ -8,8 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/drives/dos_drives_internal.h"
-#include "platform/fat/volume_file.h"
+#include "platform/drives/drive_places.h"
 
 namespace {
 
@@ -56,19 +55,14 @@ std::string OutputRefusalFor(const FileFacts& facts, OutputUse use) {
       }
       return "is " + FileTypeText(facts.Type) + ", not a file";
   }
-  const std::string volume = OpenVolumeFileAt(facts);
-  if (!volume.empty())
-    return "is the same file as the mapped drive " + volume + ", which is never written";
-  return "";
+  return OutputPlaceRefusal(OutputFilePlace(facts));
 }
 
 std::string OutputRefusal(const std::string& path, OutputUse use) {
   if (std::string refusal = OutputRefusalFor(FileFactsAt(path), use); !refusal.empty())
     return refusal;
   // A file in a folder mapped as a drive would be a write to that drive.
-  if (const std::string folder = MappedFolderHolding(path); !folder.empty())
-    return "lies in the mapped folder " + folder + ", which is never written";
-  return "";
+  return OutputPlaceRefusal(OutputNamePlace(path));
 }
 
 OutputFile::~OutputFile() {

@@ -21,14 +21,6 @@
 
 namespace {
 
-// Every VolumeFile open on a file or device, until it is destroyed. Never
-// freed itself: the drives, which hold VolumeFiles, may be destroyed after
-// it at the program's exit.
-std::vector<const VolumeFile*>& OpenVolumeFiles() {
-  static auto* files = new std::vector<const VolumeFile*>;
-  return *files;
-}
-
 [[noreturn]] void RaiseOpenError(int number, std::string message) {
   throw DosError{number, "", std::move(message)};
 }
@@ -52,8 +44,6 @@ std::string OpenFailureText(int error) {
 }  // namespace
 
 VolumeFile::~VolumeFile() {
-  auto& files = OpenVolumeFiles();
-  files.erase(std::remove(files.begin(), files.end(), this), files.end());
   if (Descriptor >= 0)
     close(Descriptor);
 }
@@ -113,19 +103,6 @@ void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable) {
   file.Size = size;
   file.RegularFile = facts.Type == FileType::RegularFile;
   file.Identity = facts;
-  auto& files = OpenVolumeFiles();
-  if (std::find(files.begin(), files.end(), &file) == files.end())
-    files.push_back(&file);
-}
-
-std::string OpenVolumeFileAt(const FileFacts& facts) {
-  if (facts.Type == FileType::Missing || facts.Type == FileType::Unknown)
-    return "";
-  for (const VolumeFile* file : OpenVolumeFiles()) {
-    if (file->Identity.Device == facts.Device && file->Identity.Inode == facts.Inode)
-      return file->Path;
-  }
-  return "";
 }
 
 void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable) {

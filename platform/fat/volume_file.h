@@ -78,10 +78,6 @@ constexpr std::uint64_t AtomicWriteBytes = 4096;
 // image", ...; 70 "is in use by another program" for a lock in the way, or
 // when a file to be written cannot be locked at all.
 void OpenVolumeFile(VolumeFile& file, const std::string& path, bool writable = false);
-// The path of the open volume file that is the same file as facts (same
-// device and inode, so through any link), or "" when none is. The outputs of
-// the run are checked against it: no output may be a mapped volume.
-std::string OpenVolumeFileAt(const FileFacts& facts);
 // Makes the in-memory image the volume; writes change the memory image.
 void OpenVolumeMemory(VolumeFile& file, std::string bytes, bool writable = false);
 

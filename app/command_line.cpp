@@ -12,6 +12,7 @@
 #include "jobs/backup_jobs.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/core/interrupt.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
@@ -123,10 +124,6 @@ constexpr std::string_view VersionText = "stashfix " STASHFIX_VERSION "\n" STASH
 struct BadOption {
   std::string Message;
 };
-
-bool IsDriveLetter(char c) {
-  return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z';
-}
 
 DriveMapping DriveMappingOf(const std::string& value) {
   DriveOption option;

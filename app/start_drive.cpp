@@ -8,6 +8,7 @@
 #include "app/error_handlers.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/command_tail.h"
 
@@ -39,7 +40,7 @@ void ChooseStartDrive() {
   // there or cannot be read leaves the current drive, silently.
   RemoveErrorHandler();
   try {
-    const std::string pattern = std::string(1, requestedDrive) + ":\\*.*";
+    const std::string pattern = DriveRootPath(requestedDrive) + "*.*";
     if (!FindFirstEntry(pattern, RootFileMask).empty())
       SelectDrive(requestedDrive);
   } catch (const DosError&) {

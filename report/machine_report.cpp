@@ -10,6 +10,7 @@
 
 #include "platform/core/ascii_text.h"
 #include "platform/core/codepage.h"
+#include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/output_file.h"
 #include "report/date_text.h"
@@ -244,7 +245,7 @@ ReportFormat ReportFormatOf(std::string_view target) {
 MachineReport GatherMachineReport() {
   MachineReport report;
   const char letter = RootPath.empty() ? CurrentDrive() : RootPath.front();
-  report.Drive = std::string(1, letter) + ":";
+  report.Drive = DriveName(letter);
   report.VolumeLabel = VolumeLabelOf(letter);
   report.VolumeSerial = VolumeSerialOf(letter);
   report.StartStamp = StartStampText();

@@ -27,6 +27,7 @@
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/backup_sources.h"
 #include "dos/sets/backup_writer.h"
+#include "dos/shell/command_text.h"
 #include "dos/shell/date_time_text.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/clock.h"
@@ -97,16 +98,6 @@ enum class Step {
   Stopped,
   Failed,
 };
-
-std::string TwoDigits(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", number);
-  return text;
-}
-
-std::string DriveText(char letter) {
-  return std::string(1, letter) + ":";
-}
 
 // --- The command line ---------------------------------------------------
 
@@ -208,7 +199,7 @@ std::string ParseBackupWords(const CommandWords& words, BackupOptions& options) 
   }
   if (const auto log = SwitchValue(words, "/L")) {
     const std::string logText =
-        log->empty() ? DriveText(options.Source.Letter) + "\\BACKUP.LOG" : *log;
+        log->empty() ? DriveName(options.Source.Letter) + "\\BACKUP.LOG" : *log;
     if (logText.size() >= 2 && logText[1] == ':' && UpperAscii(logText[0]) == options.Target)
       return "The log file cannot be on the target drive";
     BackupSource place;
@@ -246,7 +237,7 @@ bool KeyWhenReady(BackupRun& run) {
 // \BACKUP erased, and nothing to insert: it asks for the key that lets the
 // erasing go on.
 bool NewDiskettePrompt(BackupRun& run, int sequence) {
-  const std::string drive = DriveText(run.Options.Target);
+  const std::string drive = DriveName(run.Options.Target);
   WriteConsoleLine();
   if (run.Target.FixedDisk) {
     // "B:\BACKUP": the folder without its last backslash.
@@ -269,7 +260,7 @@ bool NewDiskettePrompt(BackupRun& run, int sequence) {
 
 bool LastDiskettePrompt(BackupRun& run, int image) {
   WriteConsoleLine();
-  WriteConsoleLine("Insert last backup diskette in drive " + DriveText(run.Options.Target) +
+  WriteConsoleLine("Insert last backup diskette in drive " + DriveName(run.Options.Target) +
                    DisketteImageNote(run.Target, image));
   if (!DiskettePromptWaits(run.Target.Box))
     return !ConsoleBreakArrived();
@@ -278,7 +269,7 @@ bool LastDiskettePrompt(BackupRun& run, int image) {
 
 void ShowDisketteBanner(const BackupRun& run) {
   WriteConsoleLine();
-  WriteConsoleLine("*** Backing up files to drive " + DriveText(run.Options.Target) + " ***");
+  WriteConsoleLine("*** Backing up files to drive " + DriveName(run.Options.Target) + " ***");
   WriteConsoleLine("Diskette Number: " + TwoDigits(run.Diskette.Sequence));
   WriteConsoleLine();
 }
@@ -328,7 +319,7 @@ void StartOnNewDiskette(BackupRun& run, int sequence) {
 
 Step StartNewSet(BackupRun& run) {
   if (!NewDisketteAvailable(run.Target)) {
-    WriteConsoleLine("No new diskette can be taken in drive " + DriveText(run.Options.Target));
+    WriteConsoleLine("No new diskette can be taken in drive " + DriveName(run.Options.Target));
     return Step::Failed;
   }
   if (!NewDiskettePrompt(run, 1))
@@ -344,7 +335,7 @@ Step StartNewSet(BackupRun& run) {
 
 void SayNewSet(const BackupRun& run) {
   WriteConsoleLine();
-  WriteConsoleLine("No backup set to add to in drive " + DriveText(run.Options.Target));
+  WriteConsoleLine("No backup set to add to in drive " + DriveName(run.Options.Target));
   WriteConsoleLine("A new backup set is started");
 }
 
@@ -423,12 +414,6 @@ std::string LogHeaderNow() {
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.Hours, time.Minutes, time.Seconds);
   return ReadDosDateText() + "  " + text;
-}
-
-std::string ThreeDigits(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%03d", number);
-  return text;
 }
 
 // Appends the lines of the files just committed to the log: opened, written
@@ -591,7 +576,7 @@ void MoveToNextDiskette(BackupRun& run) {
 }
 
 void SayNoNextDiskette(const BackupRun& run) {
-  const std::string drive = DriveText(run.Options.Target);
+  const std::string drive = DriveName(run.Options.Target);
   const std::string next = TwoDigits(run.Diskette.Sequence + 1);
   WriteConsoleLine();
   if (run.Target.FixedDisk) {

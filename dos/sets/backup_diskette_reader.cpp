@@ -9,6 +9,7 @@
 #include "dos/sets/backup_set.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
@@ -27,32 +28,6 @@ constexpr std::uint32_t MaxLongNameBytes = 64U << 20U;
 // folder: where the set's files are, with its backslash ("A:\\", "C:\\BACKUP\\").
 std::string PathIn(const std::string& folder, std::string_view name) {
   return folder + std::string(name);
-}
-
-[[noreturn]] void RaiseDamaged(const std::string& file, const std::string& why) {
-  throw DosError{DeviceIoError, file, "damaged backup set: " + why};
-}
-
-// Up to length bytes from the start of the file at path.
-std::string ReadFileStart(const std::string& path, std::uint32_t length) {
-  const int handle = OpenFile(path, FileAccess::Read);
-  std::string bytes(length, '\0');
-  std::size_t done = 0;
-  try {
-    while (done < length) {
-      const std::size_t got =
-          ReadFile(handle, reinterpret_cast<std::uint8_t*>(bytes.data()) + done, length - done);
-      if (got == 0)
-        break;
-      done += got;
-    }
-  } catch (const DosError&) {
-    CloseFile(handle);
-    throw;
-  }
-  CloseFile(handle);
-  bytes.resize(done);
-  return bytes;
 }
 
 bool IsThreeDigits(std::string_view text) {
@@ -92,7 +67,7 @@ void ReadLongNames(const std::string& folder, const std::string& name, BackupDis
     return;
   }
   std::string problem;
-  std::optional<BackupLongNames> names = ReadLongNameFile(ReadFileStart(path, entry.Size), problem);
+  std::optional<BackupLongNames> names = ReadLongNameFile(ReadFileBytes(path, entry.Size), problem);
   if (names)
     diskette.LongNames = std::move(*names);
   else
@@ -108,20 +83,21 @@ void ReadControlForm(const std::string& folder, const std::string& controlName,
   const std::string controlPath = PathIn(folder, controlName);
   const EntryDetails controlEntry = GetEntryDetails(controlPath);
   if (controlEntry.Size > MaxControlBytes)
-    RaiseDamaged(controlName, "the file is too large for a CONTROL file");
+    RaiseDamagedBackupSet(controlName, "the file is too large for a CONTROL file");
   BackupControl control;
   try {
-    control = ReadBackupControl(ReadFileStart(controlPath, controlEntry.Size));
+    control = ReadBackupControl(ReadFileBytes(controlPath, controlEntry.Size));
   } catch (DosError& error) {
     error.Place = controlName;
     throw;
   }
   if (control.Sequence != SequenceOfName(controlName))
-    RaiseDamaged(controlName, "it says it is diskette " + std::to_string(control.Sequence));
+    RaiseDamagedBackupSet(controlName,
+                          "it says it is diskette " + std::to_string(control.Sequence));
   const std::string dataName = "BACKUP." + controlName.substr(8);
   const std::string dataPath = PathIn(folder, dataName);
   if (!FileExists(dataPath))
-    RaiseDamaged(dataName, "the data file is missing");
+    RaiseDamagedBackupSet(dataName, "the data file is missing");
   const std::uint32_t dataSize = GetEntryDetails(dataPath).Size;
 
   ReadLongNames(folder, "LONGNAME." + controlName.substr(8), diskette);
@@ -154,12 +130,12 @@ void ReadControlForm(const std::string& folder, const std::string& controlName,
       if (part.BackedUp) {
         const std::string where = BackedUpPathOf(part) + " part " + std::to_string(part.Part);
         if (part.Part < 1)
-          RaiseDamaged(controlName, where + " has the number 0");
+          RaiseDamagedBackupSet(controlName, where + " has the number 0");
         if (part.Length > dataSize || part.Offset > dataSize - part.Length)
-          RaiseDamaged(controlName, where + " lies past the end of " + dataName);
+          RaiseDamagedBackupSet(controlName, where + " lies past the end of " + dataName);
         if (part.Length > part.FileSize ||
             (part.Part == 1 && part.LastPart && part.Length != part.FileSize)) {
-          RaiseDamaged(controlName, where + " is not as long as its file");
+          RaiseDamagedBackupSet(controlName, where + " is not as long as its file");
         }
       }
       diskette.Parts.push_back(std::move(part));
@@ -170,9 +146,9 @@ void ReadControlForm(const std::string& folder, const std::string& controlName,
 void ReadOlderForm(const std::string& folder, BackupDiskette& diskette) {
   const std::string idName(OlderFormIdFileName);
   const OlderFormDisketteId id =
-      ReadOlderFormDisketteId(ReadFileStart(PathIn(folder, idName), OlderFormRecordLength));
+      ReadOlderFormDisketteId(ReadFileBytes(PathIn(folder, idName), OlderFormRecordLength));
   if (id.Diskette < 1)
-    RaiseDamaged(idName, "it says it is diskette 0");
+    RaiseDamagedBackupSet(idName, "it says it is diskette 0");
   diskette.Form = BackupForm::OlderForm;
   diskette.Sequence = id.Diskette;
   diskette.LastDiskette = id.LastDiskette;
@@ -189,11 +165,11 @@ void ReadOlderForm(const std::string& folder, BackupDiskette& diskette) {
   }
   for (const EntryDetails& piece : pieces) {
     if (piece.Size < OlderFormRecordLength)
-      RaiseDamaged(piece.Name, "the piece has no header");
+      RaiseDamagedBackupSet(piece.Name, "the piece has no header");
     OlderFormFileHeader header;
     try {
       header =
-          ReadOlderFormFileHeader(ReadFileStart(PathIn(folder, piece.Name), OlderFormRecordLength));
+          ReadOlderFormFileHeader(ReadFileBytes(PathIn(folder, piece.Name), OlderFormRecordLength));
     } catch (DosError& error) {
       error.Place = piece.Name;
       throw;
@@ -234,7 +210,7 @@ std::string FolderToRead(char letter) {
   const std::string kept = BackupSetFolder(letter);
   if (DriveIsDiskette(letter))
     return kept;
-  const std::string root = std::string(1, letter) + ":\\";
+  const std::string root = DriveRootPath(letter);
   try {
     if (!HoldsSet(kept) && HoldsSet(root))
       return root;
@@ -247,7 +223,7 @@ std::string FolderToRead(char letter) {
 }  // namespace
 
 std::string BackupSetFolder(char letter) {
-  const std::string root = std::string(1, UpperAscii(letter)) + ":\\";
+  const std::string root = DriveRootPath(letter);
   return DriveIsDiskette(letter) ? root : root + std::string(FixedDiskSetDirectory) + "\\";
 }
 
@@ -268,7 +244,7 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
     if (!controlName.empty()) {
       identity.Form = BackupForm::Control;
       const BackupControl header =
-          ReadBackupDiskHeader(ReadFileStart(PathIn(folder, controlName), DiskHeaderLength));
+          ReadBackupDiskHeader(ReadFileBytes(PathIn(folder, controlName), DiskHeaderLength));
       if (header.Sequence != SequenceOfName(controlName)) {
         identity.HeaderDamaged = true;
         identity.Problem =
@@ -280,7 +256,7 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
     } else if (olderForm) {
       identity.Form = BackupForm::OlderForm;
       const OlderFormDisketteId id = ReadOlderFormDisketteId(
-          ReadFileStart(PathIn(folder, OlderFormIdFileName), OlderFormRecordLength));
+          ReadFileBytes(PathIn(folder, OlderFormIdFileName), OlderFormRecordLength));
       if (id.Diskette < 1) {
         identity.HeaderDamaged = true;
         identity.Problem = std::string(OlderFormIdFileName) + ": it says it is diskette 0";
@@ -291,10 +267,8 @@ BackupDisketteIdentity IdentifyBackupDiskette(char letter) {
     }
   } catch (const DosError& error) {
     identity.HeaderDamaged = true;
-    std::string why = error.Message.empty() ? DosErrorMessage(error.Number) : error.Message;
-    constexpr std::string_view damaged = "damaged backup set: ";
-    if (why.rfind(damaged, 0) == 0)
-      why.erase(0, damaged.size());
+    const std::string why =
+        error.Message.empty() ? DosErrorMessage(error.Number) : DamagedBackupSetReason(error);
     identity.Problem =
         (controlName.empty() ? std::string(OlderFormIdFileName) : controlName) + ": " + why;
   }

@@ -85,8 +85,8 @@ struct BackupDiskette {
   std::string LongNamesProblem;
 };
 
-// Reads the set's diskette in the drive (letter). Throws DosError 57 whose
-// Message begins "damaged backup set" when its files do not hold what the
+// Reads the set's diskette in the drive (letter). Throws DosError 57 of kind
+// DamagedBackupSet (RaiseDamagedBackupSet) when its files do not hold what the
 // format says (a damaged CONTROL, a part past the end of its data, a piece
 // without its header, a name that is no DOS name), and the drive's errors
 // when it cannot be read. A diskette with no set gives Form None.

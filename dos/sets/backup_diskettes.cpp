@@ -17,25 +17,6 @@ bool PromptsOnBoxes = false;
 
 constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
 
-std::string WholeFile(const std::string& path) {
-  const int handle = OpenFile(path, FileAccess::Read);
-  std::string bytes;
-  try {
-    std::uint8_t buffer[4096];
-    for (std::size_t got; (got = ReadFile(handle, buffer, sizeof buffer)) > 0;)
-      bytes.append(reinterpret_cast<const char*>(buffer), got);
-  } catch (const DosError&) {
-    CloseFile(handle);
-    throw;
-  }
-  CloseFile(handle);
-  return bytes;
-}
-
-[[noreturn]] void RaiseDamagedSet(const std::string& what) {
-  throw DosError{DeviceIoError, "", "damaged backup set: " + what};
-}
-
 // The nnn of "CONTROL.nnn", or 0 when the extension is not three digits.
 int SequenceOfName(std::string_view name) {
   const std::size_t dot = name.find('.');
@@ -166,18 +147,18 @@ BackupDisketteContents ReadDisketteContents(const BackupTarget& target) {
   }
   const int sequence = SequenceOfName(controlName);
   if (sequence < 1)
-    RaiseDamagedSet(controlName + " is not named for a diskette of a set");
-  contents.Control = WholeFile(folder + controlName);
+    RaiseDamagedBackupSet("", controlName + " is not named for a diskette of a set");
+  contents.Control = ReadFileBytes(folder + controlName);
   const BackupControl control = ReadBackupControl(contents.Control);
   if (control.Sequence != sequence)
-    RaiseDamagedSet(controlName + " holds the header of diskette " +
-                    std::to_string(control.Sequence));
+    RaiseDamagedBackupSet(
+        "", controlName + " holds the header of diskette " + std::to_string(control.Sequence));
   try {
     GetEntryDetails(folder + BackupDataFileName(sequence));
   } catch (const DosError& error) {
     if (error.Number != FileNotFoundError)
       throw;
-    RaiseDamagedSet(BackupDataFileName(sequence) + " is missing");
+    RaiseDamagedBackupSet("", BackupDataFileName(sequence) + " is missing");
   }
   contents.Holding = DisketteHolding::SetDiskette;
   contents.Sequence = sequence;

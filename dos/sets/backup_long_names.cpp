@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dos/sets/backup_set.h"
+#include "dos/shell/command_text.h"
 #include "platform/core/ascii_text.h"
 
 namespace {
@@ -54,9 +55,7 @@ bool IsHoldableName(std::string_view name) {
 }  // namespace
 
 std::string BackupLongNameFileName(int sequence) {
-  char name[16];
-  std::snprintf(name, sizeof name, "LONGNAME.%03d", sequence);
-  return name;
+  return "LONGNAME." + ThreeDigits(sequence);
 }
 
 std::string LongNameFileBytes(const BackupLongNames& names) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "dos/shell/command_text.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
 
@@ -55,18 +56,6 @@ std::string FieldText(std::string_view bytes, std::size_t at, std::size_t length
 
 void PutText(std::string& bytes, std::size_t at, std::size_t length, std::string_view text) {
   bytes.replace(at, std::min(text.size(), length), text.substr(0, length));
-}
-
-[[noreturn]] void RaiseDamaged(std::string_view file, const std::string& why) {
-  DosError error{DeviceIoError, std::string(file), "damaged backup set: " + why};
-  throw error;
-}
-
-std::string ThreeDigits(int number) {
-  std::string text = std::to_string(number);
-  while (text.size() < 3)
-    text.insert(text.begin(), '0');
-  return text;
 }
 
 std::string HexOffset(std::size_t offset) {
@@ -158,12 +147,12 @@ BackupControl ReadBackupDiskHeader(std::string_view bytes) {
   constexpr std::string_view file = "CONTROL";
   if (bytes.size() < DiskHeaderLength || Load8(bytes, 0) != DiskHeaderLength ||
       bytes.substr(DiskSignatureOffset, DiskSignature.size()) != DiskSignature) {
-    RaiseDamaged(file, "no disk header");
+    RaiseDamagedBackupSet(file, "no disk header");
   }
   BackupControl control;
   control.Sequence = static_cast<int>(Load8(bytes, DiskSequenceOffset));
   if (control.Sequence < 1)
-    RaiseDamaged(file, "it says it is diskette 0");
+    RaiseDamagedBackupSet(file, "it says it is diskette 0");
   control.LastDiskette = Load8(bytes, LastDisketteMarkOffset) == LastDisketteMark;
   return control;
 }
@@ -177,32 +166,32 @@ BackupControl ReadBackupControl(std::string_view bytes) {
   while (blockOffset != NoNextBlock) {
     const std::string where = "the directory block at " + HexOffset(blockOffset);
     if (blockOffset > bytes.size() || bytes.size() - blockOffset < DirectoryBlockLength)
-      RaiseDamaged(file, where + " lies past the end");
+      RaiseDamagedBackupSet(file, where + " lies past the end");
     if (!blocksRead.insert(blockOffset).second)
-      RaiseDamaged(file, where + " is linked twice");
+      RaiseDamagedBackupSet(file, where + " is linked twice");
     if (Load8(bytes, blockOffset) != DirectoryBlockLength)
-      RaiseDamaged(file, where + " has a bad length");
+      RaiseDamagedBackupSet(file, where + " has a bad length");
     BackupDirectoryBlock block;
     block.BlockOffset = blockOffset;
     block.Path = FieldText(bytes, blockOffset + BlockPathOffset, BlockPathBytes);
     if (!IsValidBackupPath(block.Path))
-      RaiseDamaged(file, where + " names no DOS path");
+      RaiseDamagedBackupSet(file, where + " names no DOS path");
     const std::uint32_t fileCount = Load16(bytes, blockOffset + BlockFileCountOffset);
     block.NextBlock = Load32(bytes, blockOffset + BlockNextOffset);
     std::size_t recordOffset = blockOffset + DirectoryBlockLength;
     for (std::uint32_t index = 0; index < fileCount; ++index) {
       const std::string record = "the file record at " + HexOffset(recordOffset);
       if (recordOffset >= bytes.size())
-        RaiseDamaged(file, record + " lies past the end");
+        RaiseDamagedBackupSet(file, record + " lies past the end");
       const std::uint32_t length = Load8(bytes, recordOffset);
       if (length < FileRecordLength || bytes.size() - recordOffset < length)
-        RaiseDamaged(file, record + " has a bad length");
+        RaiseDamagedBackupSet(file, record + " has a bad length");
       BackupFileRecord entry;
       entry.RecordOffset = static_cast<std::uint32_t>(recordOffset);
       entry.Name = FieldText(bytes, recordOffset + RecordNameOffset, RecordNameBytes);
       if (entry.Name.empty() || entry.Name == "." || entry.Name == ".." ||
           !IsValidDosName(entry.Name)) {
-        RaiseDamaged(file, record + " names no DOS file");
+        RaiseDamagedBackupSet(file, record + " names no DOS file");
       }
       entry.Flags = static_cast<std::uint8_t>(Load8(bytes, recordOffset + RecordFlagsOffset));
       entry.FileSize = Load32(bytes, recordOffset + RecordFileSizeOffset);
@@ -224,7 +213,7 @@ BackupControl ReadBackupControl(std::string_view bytes) {
 
 OlderFormDisketteId ReadOlderFormDisketteId(std::string_view bytes) {
   if (bytes.size() < 7)
-    RaiseDamaged(OlderFormIdFileName, "the file is too short");
+    RaiseDamagedBackupSet(OlderFormIdFileName, "the file is too short");
   OlderFormDisketteId id;
   id.LastDiskette = Load8(bytes, 0) == LastDisketteMark;
   id.Diskette = static_cast<int>(Load16(bytes, 1));
@@ -239,7 +228,7 @@ OlderFormFileHeader ReadOlderFormFileHeader(std::string_view bytes) {
   constexpr std::size_t pathBytes = 64;
   constexpr std::size_t pathLengthOffset = 0x53;
   if (bytes.size() < OlderFormRecordLength)
-    RaiseDamaged("file header", "the header is too short");
+    RaiseDamagedBackupSet("file header", "the header is too short");
   OlderFormFileHeader header;
   header.LastPiece = Load8(bytes, 0) == LastDisketteMark;
   header.Piece = static_cast<int>(Load8(bytes, 1));
@@ -254,7 +243,37 @@ OlderFormFileHeader ReadOlderFormFileHeader(std::string_view bytes) {
   const std::size_t lastSlash = path.rfind('\\');
   const std::string name = lastSlash == std::string::npos ? path : path.substr(lastSlash + 1);
   if (name.empty() || !IsValidBackupPath(path))
-    RaiseDamaged("file header", "'" + path + "' is no DOS path");
+    RaiseDamagedBackupSet("file header", "'" + path + "' is no DOS path");
   header.Path = path;
   return header;
+}
+
+namespace {
+
+constexpr std::string_view DamagedSetText = "damaged backup set: ";
+
+constexpr std::string_view RootSystemFiles[] = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM",
+                                                "COMMAND.COM"};
+
+}  // namespace
+
+bool IsRootSystemFile(std::string_view directory, std::string_view name) {
+  if (!directory.empty())
+    return false;
+  for (const std::string_view system : RootSystemFiles) {
+    if (name == system)
+      return true;
+  }
+  return false;
+}
+
+void RaiseDamagedBackupSet(std::string_view place, const std::string& why) {
+  throw DosError{DeviceIoError, std::string(place), std::string(DamagedSetText) + why,
+                 DosErrorKind::DamagedBackupSet};
+}
+
+std::string DamagedBackupSetReason(const DosError& error) {
+  if (error.Kind == DosErrorKind::DamagedBackupSet && error.Message.rfind(DamagedSetText, 0) == 0)
+    return error.Message.substr(DamagedSetText.size());
+  return error.Message;
 }

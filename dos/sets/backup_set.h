@@ -13,6 +13,19 @@
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
+#include "platform/core/dos_error.h"
+
+// True for a file that makes a drive start DOS (IO.SYS, MSDOS.SYS, IBMBIO.COM,
+// IBMDOS.COM, COMMAND.COM) in the root (directory ""): never backed up from
+// there, nor restored there.
+bool IsRootSystemFile(std::string_view directory, std::string_view name);
+
+// Throws DosError 57 of kind DamagedBackupSet at place (the set's file), whose
+// Message is "damaged backup set: " and why: the set's files do not hold what
+// the format says.
+[[noreturn]] void RaiseDamagedBackupSet(std::string_view place, const std::string& why);
+// The why of such an error (its Message after "damaged backup set: ").
+std::string DamagedBackupSetReason(const DosError& error);
 
 // The record lengths, which each record also holds in its first byte.
 constexpr std::uint8_t DiskHeaderLength = 0x8B;

@@ -17,12 +17,8 @@ namespace {
 constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
 constexpr std::uint8_t FilesAndDirectories = HiddenAttribute | SystemAttribute | DirectoryAttribute;
 
-// The files that make a drive start DOS, which are never backed up from the root.
-constexpr std::string_view RootSystemFiles[] = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM",
-                                                "COMMAND.COM"};
-
 std::string ChildPath(char letter, std::string_view directory, std::string_view name) {
-  std::string path = std::string(1, letter) + ":\\";
+  std::string path = DriveRootPath(letter);
   if (!directory.empty())
     path += std::string(directory) + "\\";
   return path + std::string(name);
@@ -55,18 +51,8 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return names;
 }
 
-bool IsRootSystemFile(const SourceFile& file) {
-  if (!file.Directory.empty())
-    return false;
-  for (const std::string_view name : RootSystemFiles) {
-    if (file.Name == name)
-      return true;
-  }
-  return false;
-}
-
 bool Passes(char letter, const SourceFile& file, const SourceFilter& filter) {
-  if (IsRootSystemFile(file))
+  if (IsRootSystemFile(file.Directory, file.Name))
     return false;
   if (filter.ArchiveOnly && (file.Attributes & ArchiveAttribute) == 0)
     return false;

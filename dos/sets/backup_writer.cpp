@@ -82,28 +82,6 @@ void WriteByteInPlace(const std::string& path, std::uint32_t offset, std::uint8_
   CloseFile(handle);
 }
 
-// The whole of a small file.
-std::string ReadWholeFile(const std::string& path, std::uint32_t size) {
-  const int handle = OpenFile(path, FileAccess::Read);
-  std::string bytes(size, '\0');
-  std::size_t done = 0;
-  try {
-    while (done < size) {
-      const std::size_t got =
-          ReadFile(handle, reinterpret_cast<std::uint8_t*>(bytes.data()) + done, size - done);
-      if (got == 0)
-        break;
-      done += got;
-    }
-  } catch (const DosError&) {
-    CloseFile(handle);
-    throw;
-  }
-  CloseFile(handle);
-  bytes.resize(done);
-  return bytes;
-}
-
 // The size LONGNAME.nnn will have once names are recorded too.
 std::size_t LongNameBytesWith(const SetDiskette& diskette, const BackupLongNames& names) {
   if (!diskette.LongNamesKept)
@@ -181,7 +159,7 @@ SetDiskette ResumeSetDiskette(const std::string& folder, int sequence, std::stri
     std::string problem;
     std::optional<BackupLongNames> names;
     if (entry->Size <= MaxLongNameFileBytes)
-      names = ReadLongNameFile(ReadWholeFile(longNames, entry->Size), problem);
+      names = ReadLongNameFile(ReadFileBytes(longNames, entry->Size), problem);
     if (names) {
       diskette.LongNames = std::move(*names);
       diskette.LongNameBytes = entry->Size;

@@ -30,10 +30,13 @@
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
 #include "dos/sets/backup_long_names.h"
+#include "dos/sets/backup_set.h"
 #include "dos/sets/backup_sets_in_box.h"
 #include "dos/sets/restore_options.h"
+#include "dos/shell/command_text.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
@@ -48,10 +51,6 @@ constexpr std::size_t ReadAheadBytes = 256 * 1024;
 // bytes of them, whichever comes first.
 constexpr int CommitFiles = 2048;
 constexpr std::uint64_t CommitBytes = 4 * 1024 * 1024;
-
-// The files DOS starts from, which a restore never puts into the root.
-constexpr std::string_view SystemFileNames[] = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM",
-                                                "COMMAND.COM"};
 
 constexpr std::string_view NoBackupFilesMessage = "Source does not contain backup files";
 constexpr std::string_view NoFilesFoundMessage = "Warning! No files were found to restore";
@@ -132,15 +131,6 @@ struct RestoreRun {
   BackupLongNames LongNames;
   std::map<std::string, std::string> TargetDirectories;
 };
-
-std::string TwoDigits(int number) {
-  std::string text = std::to_string(number);
-  return text.size() < 2 ? "0" + text : text;
-}
-
-std::string Drive(char letter) {
-  return std::string(1, letter) + ":";
-}
 
 std::string DisketteText(int number) {
   return "backup diskette " + TwoDigits(number);
@@ -276,7 +266,7 @@ void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, 
         run.Ahead.resize(ReadDataFile(run, position, run.Ahead.data(), run.Ahead.size()));
       }
       if (run.Ahead.empty())
-        throw DosError{DeviceIoError, part.DataPath, "damaged backup set: the data end early"};
+        RaiseDamagedBackupSet(part.DataPath, "the data end early");
     }
   } catch (const DosError& error) {
     run.Ahead.clear();
@@ -287,8 +277,7 @@ void ReadPartBytes(RestoreRun& run, const BackedUpPart& part, std::uint32_t at, 
 // An error's DOS message, with what the drive said of it when that says more.
 std::string ErrorText(const DosError& error) {
   const std::string message = DosMessageOf(error);
-  if (error.Message.empty() || error.Message == message ||
-      error.Message == DosErrorMessage(error.Number)) {
+  if (error.Message.empty() || error.Message == message || error.Kind == DosErrorKind::NumberText) {
     return message;
   }
   return message + " (" + error.Message + ")";
@@ -299,7 +288,7 @@ std::string ErrorText(const DosError& error) {
 std::string DriveFailureText(const DosError& error, std::string_view doing, char letter) {
   if (error.Number == DiskNotReadyError)
     return "Not ready " + std::string(doing) + " drive " + std::string(1, letter);
-  return ErrorText(error) + " " + std::string(doing) + " drive " + Drive(letter);
+  return ErrorText(error) + " " + std::string(doing) + " drive " + DriveName(letter);
 }
 
 void SayNotRestored(const BackedUpPart& part, const std::string& why) {
@@ -382,16 +371,6 @@ bool ContinuesFile(const FileInRestore& file, const BackedUpPart& part) {
          part.Stamp.Date == last.Stamp.Date && part.Stamp.Time == last.Stamp.Time;
 }
 
-bool IsSystemFileOfTheRoot(const BackedUpPart& part) {
-  if (!part.Directory.empty())
-    return false;
-  for (const std::string_view name : SystemFileNames) {
-    if (part.Name == name)
-      return true;
-  }
-  return false;
-}
-
 // The target's entry of that path, or nothing when there is none.
 std::optional<EntryDetails> ExistingEntry(const std::string& path) {
   return FindEntryDetails(path);
@@ -423,7 +402,7 @@ bool RefusesLongName(const DosError& error) {
 // 8.3 name alone where the target cannot hold a long name); without, it is
 // nothing when one is missing.
 std::optional<std::string> TargetDirectory(RestoreRun& run, const std::string& path, bool make) {
-  std::string directory = Drive(run.Request.Target);
+  std::string directory = DriveName(run.Request.Target);
   std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = path.find('\\', start);
@@ -478,7 +457,8 @@ bool IsTargetFull(const DosError& error) {
 // A later part of a file whose start is on no diskette read: it cannot be
 // restored, which is said when it is one the request names.
 void PassOverLaterPart(RestoreRun& run, const BackedUpPart& part) {
-  if (!RequestNamesFile(run.Request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
+  if (!RequestNamesFile(run.Request, part.Directory, part.Name) ||
+      IsRootSystemFile(part.Directory, part.Name))
     return;
   run.BackupNotAllDoneExit = true;
   SayNotRestored(part, "its start is on a diskette not read");
@@ -556,12 +536,12 @@ bool StartLongNamedFile(RestoreRun& run, const std::string& directory,
   if (ExistingEntry(file.TargetPath)) {
     run.BackupNotAllDoneExit = true;
     SayNotRestored(file.Part,
-                   "drive " + Drive(run.Request.Target) +
+                   "drive " + DriveName(run.Request.Target) +
                        " cannot hold its long name, and another file has its DOS name there");
     return false;
   }
   WriteConsoleLine("*** File " + BackedUpPathOf(file.Part) + " keeps its DOS name: drive " +
-                   Drive(run.Request.Target) + " cannot hold its long name ***");
+                   DriveName(run.Request.Target) + " cannot hold its long name ***");
   file.Handle = CreateNewFile(file.TargetPath);
   return true;
 }
@@ -572,8 +552,9 @@ void StartFile(RestoreRun& run, const BackedUpPart& part) {
   run.File.emplace();
   FileInRestore& file = *run.File;
   file.Part = part;
-  file.TargetPath = Drive(request.Target) + BackedUpPathOf(part);
-  if (!RequestNamesFile(request, part.Directory, part.Name) || IsSystemFileOfTheRoot(part))
+  file.TargetPath = DriveName(request.Target) + BackedUpPathOf(part);
+  if (!RequestNamesFile(request, part.Directory, part.Name) ||
+      IsRootSystemFile(part.Directory, part.Name))
     return;
   if (run.Newest) {
     // A later set (or a later add-on of this one) holds a newer backup of it.
@@ -769,21 +750,21 @@ bool RestoreNextDiskette(RestoreRun& run) {
     if (image > DisketteCount(source)) {
       return EndSet(run,
                     "Backup diskette " + TwoDigits(run.Expected) +
-                        " is not in the diskette box of drive " + Drive(source) + " (no " +
+                        " is not in the diskette box of drive " + DriveName(source) + " (no " +
                         DisketteImageName(source, image) + ")",
                     goesOn);
     }
   } else if (!run.FirstDiskette) {
-    return EndSet(
-        run,
-        "The set goes on on " + asked + ", but drive " + Drive(source) + " holds one diskette only",
-        goesOn);
+    return EndSet(run,
+                  "The set goes on on " + asked + ", but drive " + DriveName(source) +
+                      " holds one diskette only",
+                  goesOn);
   }
   CommitRestored(run);
   // A fixed disk keeps its set in \BACKUP: there is nothing to insert.
   if (!run.FixedDisk) {
     WriteConsoleLine();
-    WriteConsoleLine("Insert " + asked + " in drive " + Drive(source) + ImageText(run, image));
+    WriteConsoleLine("Insert " + asked + " in drive " + DriveName(source) + ImageText(run, image));
     if (DiskettePromptWaits(run.Box))
       WaitForKey();
     else
@@ -805,7 +786,7 @@ bool RestoreNextDiskette(RestoreRun& run) {
   try {
     diskette = ReadBackupDiskette(source);
   } catch (const DosError& error) {
-    if (error.Number != DeviceIoError || error.Message.rfind("damaged backup set", 0) != 0)
+    if (error.Kind != DosErrorKind::DamagedBackupSet)
       return EndSet(run, DriveFailureText(error, "reading", source), goesOn);
     // Nothing is written from a damaged diskette; the set goes on with the
     // next, unless this one is known to be its last.
@@ -857,7 +838,7 @@ bool RestoreNextDiskette(RestoreRun& run) {
     WriteConsoleLine();
     WriteConsoleLine(std::string(run.Request.ListOnly ? "*** Listing files on drive "
                                                       : "*** Restoring files from drive ") +
-                     Drive(source) + " ***");
+                     DriveName(source) + " ***");
   }
   WriteConsoleLine("Diskette: " + TwoDigits(diskette.Sequence));
   run.LongNames = diskette.LongNames;
@@ -916,7 +897,7 @@ bool FindSetToRestore(RestoreRun& run) {
     // A drive of one diskette holds one set at most: all of them is that one.
     if (chosen == 1 || chosen == AllBackupSets)
       return true;
-    WriteConsoleLine("Drive " + Drive(source) +
+    WriteConsoleLine("Drive " + DriveName(source) +
                      " is no diskette box: it holds one backup set at most, not set " +
                      std::to_string(chosen));
     return false;
@@ -928,7 +909,7 @@ bool FindSetToRestore(RestoreRun& run) {
     return false;
   }
   if (chosen < 1 || static_cast<std::size_t>(chosen) > sets.size()) {
-    WriteConsoleLine("The diskette box of drive " + Drive(source) + " holds " +
+    WriteConsoleLine("The diskette box of drive " + DriveName(source) + " holds " +
                      std::to_string(sets.size()) + " backup set" + (sets.size() == 1 ? "" : "s") +
                      ": there is no set " + std::to_string(chosen));
     return false;
@@ -986,7 +967,7 @@ void RestoreEverySet(RestoreRun& run) {
       images += "-" + DisketteImageName(source, set.FirstImage + set.ImageCount - 1);
     WriteConsoleLine();
     WriteConsoleLine("*** Backup set " + std::to_string(sets.size() - index) + " of drive " +
-                     Drive(source) + " (" + images + ") ***");
+                     DriveName(source) + " (" + images + ") ***");
     // Each set from its first diskette, as a set alone is restored.
     run.NextImage = set.FirstImage;
     run.Expected = 1;

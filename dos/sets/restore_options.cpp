@@ -60,8 +60,7 @@ bool AddPathNames(std::string_view path, std::vector<std::string>& names) {
 
 bool IsExistingDirectory(char letter, const std::vector<std::string>& names) {
   try {
-    return (GetAttributes(std::string(1, letter) + ":\\" + PathOfNames(names)) &
-            DirectoryAttribute) != 0;
+    return (GetAttributes(DriveRootPath(letter) + PathOfNames(names)) & DirectoryAttribute) != 0;
   } catch (const DosError&) {
     return false;
   }

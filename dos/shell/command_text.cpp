@@ -1,6 +1,8 @@
 // Splitting a command line into its name, arguments and switches.
 #include "dos/shell/command_text.h"
 
+#include <cstdio>
+
 #include "platform/core/ascii_text.h"
 
 namespace {
@@ -128,11 +130,22 @@ std::string DosMessageOf(const DosError& error) {
 
 std::string DosMessageWithReason(const DosError& error) {
   std::string message = DosMessageOf(error);
-  if (error.Message.empty() || error.Message == message ||
-      error.Message == DosErrorMessage(error.Number)) {
+  if (error.Message.empty() || error.Message == message || error.Kind == DosErrorKind::NumberText) {
     return message;
   }
   const bool accessDenied =
       error.Number == PermissionDeniedError || error.Number == PathFileAccessError;
   return accessDenied ? message + " - " + error.Message : message + " (" + error.Message + ")";
+}
+
+std::string TwoDigits(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", number);
+  return text;
+}
+
+std::string ThreeDigits(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d", number);
+  return text;
 }

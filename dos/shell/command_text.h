@@ -39,6 +39,11 @@ std::string DosMessageOf(const DosError& error);
 // holds /home/ann/box is full)".
 std::string DosMessageWithReason(const DosError& error);
 
+// A number as the messages and file names of our DOS give it, zero-padded
+// to at least two or three digits: "07", "123"; "007" ("BACKUP.007").
+std::string TwoDigits(int number);
+std::string ThreeDigits(int number);
+
 // The messages of the command line itself.
 constexpr std::string_view BadCommandMessage = "Bad command or file name";
 constexpr std::string_view InvalidDriveMessage = "Invalid drive specified";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/shell/command_text.h"
 #include "dos/shell/dos_paths.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_date_time.h"
@@ -116,11 +117,6 @@ std::string RightAligned(std::string text, std::size_t width) {
   if (text.size() < width)
     text.insert(0, width - text.size(), ' ');
   return text;
-}
-
-std::string TwoDigits(int number) {
-  return std::string(1, static_cast<char>('0' + number / 10 % 10)) +
-         static_cast<char>('0' + number % 10);
 }
 
 // ---- DIR ----

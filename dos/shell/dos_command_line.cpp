@@ -13,6 +13,7 @@
 #include "dos/shell/interpreter.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/drive_option.h"
@@ -290,7 +291,7 @@ std::string KindText(const BackupSetDetails& set) {
 // as --backup-set takes them.
 void ListBackupSets(char letter) {
   const std::vector<BackupSetDetails> sets = DescribeBackupSetsInBox(letter);
-  const std::string drive = std::string(1, letter) + ":";
+  const std::string drive = DriveName(letter);
   if (sets.empty()) {
     std::cout << "The diskette box of drive " << drive << " holds no backup set\n";
     return;

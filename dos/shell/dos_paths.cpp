@@ -37,7 +37,7 @@ std::string FullPathOf(std::string_view path) {
     letter = UpperAscii(path[0]);
     path.remove_prefix(2);
   }
-  if (letter < 'A' || letter > 'Z' || !DriveIsMapped(letter))
+  if (!IsDriveLetter(letter) || !DriveIsMapped(letter))
     RaiseDosError(DeviceUnavailableError, "FullPathOf");
   std::vector<std::string> names;
   if (path.empty() || !IsSeparator(path.front()))
@@ -51,8 +51,7 @@ std::string FullPathOf(std::string_view path) {
       names.push_back(ToUpper(name));
     }
   }
-  std::string full(1, letter);
-  full += ":\\";
+  std::string full = DriveRootPath(letter);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0)
       full += '\\';

@@ -11,5 +11,5 @@ std::string DosErrorMessage(int number) {
 }
 
 void RaiseDosError(int number, std::string place) {
-  throw DosError{number, std::move(place), DosErrorMessage(number)};
+  throw DosError{number, std::move(place), DosErrorMessage(number), DosErrorKind::NumberText};
 }

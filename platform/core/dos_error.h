@@ -4,11 +4,19 @@
 #include <string>
 #include <string_view>
 
+// What a DosError's Message is.
+enum class DosErrorKind {
+  Reason,            // a reason of the service's own ("is a folder, not a volume image")
+  NumberText,        // the number's own text alone (RaiseDosError): no reason of its own
+  DamagedBackupSet,  // a backup set's files do not hold what its format says
+};
+
 // A failed platform operation: a DOS error number and the place it arose.
 struct DosError {
   int Number = 0;
   std::string Place;    // the operation that failed, e.g. "ChangeDirectory C:\DUMMY"
   std::string Message;  // a short English text for the number
+  DosErrorKind Kind = DosErrorKind::Reason;
 };
 
 // The error numbers, one family for every service (the printer's 27, 57 and
@@ -66,7 +74,7 @@ constexpr DosErrorText DosErrorTexts[] = {
 // number outside the table).
 std::string DosErrorMessage(int number);
 
-// Throws DosError{number, place, DosErrorMessage(number)}.
+// Throws DosError{number, place, DosErrorMessage(number), NumberText}.
 [[noreturn]] void RaiseDosError(int number, std::string place);
 
 // Ends the run: thrown by the end-of-run steps and caught only by the

@@ -23,6 +23,19 @@ void FillField(std::string_view part, char* field, std::size_t width) {
 
 }  // namespace
 
+bool IsDriveLetter(char letter) {
+  const char upper = UpperAscii(letter);
+  return upper >= 'A' && upper <= 'Z';
+}
+
+std::string DriveName(char letter) {
+  return std::string{UpperAscii(letter), ':'};
+}
+
+std::string DriveRootPath(char letter) {
+  return std::string{UpperAscii(letter), ':', '\\'};
+}
+
 PaddedName PaddedFormOf(std::string_view name) {
   PaddedName padded{};
   std::size_t dot = name.find('.');

@@ -8,6 +8,13 @@
 
 using PaddedName = std::array<char, 11>;
 
+// True for a drive letter: A to Z, either case.
+bool IsDriveLetter(char letter);
+// "C:" for 'C' or 'c': a drive as DOS names it.
+std::string DriveName(char letter);
+// "C:\" for 'C' or 'c': the drive's root.
+std::string DriveRootPath(char letter);
+
 // The padded form of a name or pattern as DOS upper-cases it: the part before
 // the first '.' fills the 8-character field, the part after it the 3-character
 // field, both cut to size and filled with blanks; a '*' fills the rest of its

@@ -78,16 +78,6 @@ void LoadDiskette(char letter, MappedDrive& drive, int number) {
   LoadImage(letter, drive, DisketteImagePath(drive.Box, number));
 }
 
-template <typename Service>
-auto Named(const std::string& place, Service service) {
-  try {
-    return service();
-  } catch (DosError& error) {
-    NamePlace(error, place);
-    throw;
-  }
-}
-
 std::string LetterPlace(std::string_view operation, char letter) {
   return std::string(operation) + " " + std::string(1, UpperAscii(letter)) + ":";
 }

@@ -267,11 +267,6 @@ std::string AbsoluteHostPath(const std::string& path) {
   return error ? path : absolute.string();
 }
 
-bool IsDriveLetter(char letter) {
-  char upper = UpperAscii(letter);
-  return upper >= 'A' && upper <= 'Z';
-}
-
 MappedDrive& DriveOf(char letter) {
   if (!IsDriveLetter(letter) || !Drives[DriveIndex(letter)]) {
     RaiseDosError(DeviceUnavailableError, "");
@@ -492,8 +487,9 @@ void MapDrive(char letter, const std::string& path, int partition, FolderView vi
     InstallDrive(letter, std::move(drive));
   } catch (DosError& error) {
     NamePlace(error, place);
-    if (error.Message == DosErrorMessage(error.Number)) {
+    if (error.Kind == DosErrorKind::NumberText) {
       error.Message = "cannot be read (" + error.Message + ")";
+      error.Kind = DosErrorKind::Reason;
     }
     throw;
   }
@@ -553,8 +549,7 @@ std::string CurrentDirectory(char letter) {
   if (!DriveIsMapped(letter)) {
     RaiseDosError(DeviceUnavailableError, "CurrentDirectory " + std::string(1, letter) + ":");
   }
-  std::string text(1, UpperAscii(letter));
-  text += ":\\";
+  std::string text = DriveRootPath(letter);
   const std::vector<std::string>& names = Drives[DriveIndex(letter)]->CurrentPath;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0)

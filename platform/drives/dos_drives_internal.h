@@ -152,7 +152,16 @@ void TakeOutVolume(MappedDrive& drive);
 // The drive letter, or 0, whose drive has the file of this handle open.
 char DriveOfHandle(int handle);
 
-bool IsDriveLetter(char letter);
 std::string PlaceOf(std::string_view operation, std::string_view path);
 // Gives error its place unless it has one.
 void NamePlace(DosError& error, std::string place);
+// Runs a service, naming the place of its error.
+template <typename Service>
+auto Named(const std::string& place, Service service) {
+  try {
+    return service();
+  } catch (DosError& error) {
+    NamePlace(error, place);
+    throw;
+  }
+}

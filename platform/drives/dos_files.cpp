@@ -1,5 +1,6 @@
 #include "platform/drives/dos_files.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/core/codepage.h"
@@ -120,17 +121,6 @@ OpenDriveFile& FileOf(int handle) {
 
 std::string HandlePlace(std::string_view operation, int handle) {
   return std::string(operation) + " #" + std::to_string(handle);
-}
-
-// Runs a service, naming the place of its error.
-template <typename Service>
-auto Named(const std::string& place, Service service) {
-  try {
-    return service();
-  } catch (DosError& error) {
-    NamePlace(error, place);
-    throw;
-  }
 }
 
 void CheckWritable(DriveVolume& volume) {
@@ -276,6 +266,28 @@ std::size_t ReadFile(int handle, std::uint8_t* out, std::size_t length) {
     file.Position += static_cast<std::uint32_t>(count);
     return count;
   });
+}
+
+std::string ReadFileBytes(std::string_view path, std::size_t most) {
+  constexpr std::size_t PieceBytes = 64 * 1024;
+  const int handle = OpenFile(path, FileAccess::Read);
+  std::string bytes;
+  try {
+    while (bytes.size() < most) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + std::min(most - at, PieceBytes));
+      const std::size_t got =
+          ReadFile(handle, reinterpret_cast<std::uint8_t*>(bytes.data()) + at, bytes.size() - at);
+      bytes.resize(at + got);
+      if (got == 0)
+        break;
+    }
+  } catch (const DosError&) {
+    CloseFile(handle);
+    throw;
+  }
+  CloseFile(handle);
+  return bytes;
 }
 
 void WriteFile(int handle, const std::uint8_t* data, std::size_t length) {

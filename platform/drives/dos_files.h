@@ -54,6 +54,10 @@ int CreateNewFile(std::string_view path, std::uint8_t attributes = 0x20);
 // Reads up to length bytes at the handle's position; returns how many were
 // read (0 at the end of the file).
 std::size_t ReadFile(int handle, std::uint8_t* out, std::size_t length);
+// Up to most bytes from the start of the file at path (the whole file when
+// it holds fewer): opened, read and closed. Throws DosError as OpenFile and
+// ReadFile do.
+std::string ReadFileBytes(std::string_view path, std::size_t most = SIZE_MAX);
 // Writes length bytes at the handle's position (a gap after the end reads as
 // zeros). Writing 0 bytes sets the file's size to the position, as DOS does.
 // When the drive fills up, what fits is written and DosError 61 is thrown;

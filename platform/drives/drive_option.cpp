@@ -4,13 +4,10 @@
 #include <string_view>
 
 #include "platform/core/ascii_text.h"
+#include "platform/core/dos_names.h"
 #include "platform/core/file_type.h"
 
 namespace {
-
-bool IsLetter(char c) {
-  return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z';
-}
 
 // True for a number as a partition suffix may be written: digits, with a sign or not.
 bool IsNumberText(std::string_view text) {
@@ -22,7 +19,7 @@ bool IsNumberText(std::string_view text) {
 }  // namespace
 
 std::string ParseDriveOption(const std::string& value, DriveOption& option) {
-  if (value.size() < 3 || !IsLetter(value[0]) || value[1] != '=')
+  if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=')
     return "--drive wants L=PATH (a drive letter, '=' and a path), not '" + value + "'";
   option = DriveOption{UpperAscii(value[0]), value.substr(2), 0};
   const auto colon = option.Path.rfind(':');

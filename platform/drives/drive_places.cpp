@@ -5,6 +5,7 @@
 
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/core/host_paths.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/fat/fat_files.h"
@@ -87,10 +88,6 @@ std::vector<HostPlace> PlacesOfDrive(const MappedDrive& drive) {
   else if (!FolderDrivePath(*drive.Volume).empty())
     places.push_back(FolderDrivePlace(*drive.Volume));
   return places;
-}
-
-std::string DriveName(char letter) {
-  return std::string(1, letter) + ":";
 }
 
 // What the refusal of place meeting other, of drive letter, says.

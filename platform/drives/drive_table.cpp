@@ -6,6 +6,7 @@
 
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_names.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
@@ -282,7 +283,7 @@ void EnterTableDirectories(const DriveTable& table, std::string_view replacedLet
   for (const TableDrive& drive : table.Drives) {
     if (IsReplaced(drive.Letter, replacedLetters) || drive.Directory == "\\")
       continue;
-    const std::string path = std::string(1, drive.Letter) + ":" + drive.Directory;
+    const std::string path = DriveName(drive.Letter) + drive.Directory;
     try {
       ChangeDirectory(path);
     } catch (const DosError& error) {

@@ -378,7 +378,7 @@ class FatFile final : public DriveFile {
         CommitWriteGroup(writer);
     }
     if (full)
-      throw DosError{DiskFullError, "", DosErrorMessage(DiskFullError)};
+      RaiseDosError(DiskFullError, "");
   }
 
   FatDrive& drive_;

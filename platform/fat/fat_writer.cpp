@@ -93,6 +93,7 @@ void GuardedWrite(FatWriter& writer, Write write) {
   } catch (DosError& error) {
     writer.StoppedError = error.Number;
     writer.StoppedMessage = error.Message;
+    writer.StoppedKind = error.Kind;
     throw;
   }
 }
@@ -289,12 +290,13 @@ void CheckWriting(const FatWriter& writer) {
   if (!writer.Volume->File.Writable)
     throw DosError{PermissionDeniedError, "", "the volume is read-only"};
   if (writer.StoppedError != 0)
-    throw DosError{writer.StoppedError, "", writer.StoppedMessage};
+    throw DosError{writer.StoppedError, "", writer.StoppedMessage, writer.StoppedKind};
 }
 
 void RaiseDamaged(FatWriter& writer, const std::string& what) {
   writer.StoppedError = DeviceIoError;
   writer.StoppedMessage = "damaged volume (" + what + "): nothing more is written";
+  writer.StoppedKind = DosErrorKind::Reason;
   throw DosError{writer.StoppedError, "", writer.StoppedMessage};
 }
 

@@ -68,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/dos_error.h"
 #include "platform/fat/fat_volume.h"
 
 struct FatWriter {
@@ -87,6 +88,7 @@ struct FatWriter {
   std::uint64_t UnreachableClusters = 0;
   int StoppedError = 0;  // the DosError that stopped all writing, or 0
   std::string StoppedMessage;
+  DosErrorKind StoppedKind = DosErrorKind::Reason;
   // FAT12 clusters whose entries cross an AtomicWriteBytes boundary in some
   // copy of the FAT, which are never allocated.
   std::vector<std::uint32_t> CrossingClusters;

@@ -6,45 +6,25 @@
 #include "dos/sets/backup_set.h"
 #include "dos/shell/command_text.h"
 #include "platform/core/ascii_text.h"
+#include "platform/core/percent_coding.h"
 
 namespace {
 
 constexpr std::string_view Heading = "STASHFIX LONGNAME 1";
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::size_t MaxNameBytes = 255;
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 bool Escaped(unsigned char byte) {
   return byte < 0x21 || byte == '%' || byte == 0x7F;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
+// The bytes of a name as the file keeps them, and the name of such bytes.
+std::string EscapedName(std::string_view name) {
+  return PercentEncoded(name, [](unsigned char byte) { return !Escaped(byte); });
 }
 
 std::optional<std::string> Unescaped(std::string_view text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      if (Escaped(static_cast<unsigned char>(text[i])))
-        return std::nullopt;
-      bytes += text[i];
-      continue;
-    }
-    const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-    if (high < 0 || low < 0)
-      return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return bytes;
+  return PercentDecoded(text, [](unsigned char byte) { return !Escaped(byte); });
 }
 
 bool IsHoldableName(std::string_view name) {
@@ -63,16 +43,7 @@ std::string LongNameFileBytes(const BackupLongNames& names) {
   for (const auto& [path, name] : names) {
     bytes += path;
     bytes += '\t';
-    for (const char c : name) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (Escaped(byte)) {
-        bytes += '%';
-        bytes += HexDigits[byte >> 4];
-        bytes += HexDigits[byte & 0x0F];
-      } else {
-        bytes += c;
-      }
-    }
+    bytes += EscapedName(name);
     bytes += LineEnd;
   }
   return bytes;

@@ -12,5 +12,10 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // The cp437 byte whose glyph is codePoint (ASCII and control codes are
 // themselves); '?' when cp437 has no such character.
 char Cp437CharOf(char32_t codePoint);
+// The code point of the UTF-8 character at text[at], or -1 when the bytes
+// there start no valid character (a stray or missing continuation byte, an
+// overlong form, a surrogate, past U+10FFFF); at moves past it (past one byte
+// when it is not valid).
+long DecodeUtf8(std::string_view text, std::size_t& at);
 // UTF-8 text to cp437 bytes; a character cp437 does not have becomes '?'.
 std::string Utf8ToCp437(std::string_view utf8);

@@ -7,13 +7,12 @@
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
+#include "platform/core/percent_coding.h"
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
 
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 constexpr std::string_view VolumeKindText = "volume";
 constexpr std::string_view FolderKindText = "folder";
@@ -32,49 +31,15 @@ bool StaysPlain(char c) {
 }
 
 std::string Encoded(std::string_view text) {
-  std::string encoded;
-  for (const char c : text) {
-    if (StaysPlain(c)) {
-      encoded += c;
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      encoded += '%';
-      encoded += HexDigits[byte >> 4];
-      encoded += HexDigits[byte & 0x0F];
-    }
-  }
-  return encoded;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
+  return PercentEncoded(text,
+                        [](unsigned char byte) { return StaysPlain(static_cast<char>(byte)); });
 }
 
 // The bytes of an encoded field; none when it holds a byte that should have
 // been encoded or a '%' without two hex digits.
 std::optional<std::string> Decoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      if (!StaysPlain(text[i]))
-        return std::nullopt;
-      decoded += text[i];
-      continue;
-    }
-    const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-    if (high < 0 || low < 0)
-      return std::nullopt;
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
+  return PercentDecoded(text,
+                        [](unsigned char byte) { return StaysPlain(static_cast<char>(byte)); });
 }
 
 std::string_view KindText(TableDriveKind kind, FolderView view) {

@@ -15,10 +15,6 @@ constexpr std::size_t PieceType = 12;     // 0 for a name's piece
 constexpr std::size_t PieceCluster = 26;  // 2 bytes, 0
 constexpr char16_t Padding = 0xFFFF;
 
-bool IsSurrogate(char32_t code) {
-  return code >= 0xD800 && code <= 0xDFFF;
-}
-
 // The upper case of a unit for comparing names: ASCII and Latin-1 letters.
 char16_t FoldedUnit(char16_t unit) {
   if (unit >= u'a' && unit <= u'z')
@@ -63,38 +59,10 @@ std::string Lowered(std::string text) {
 std::optional<std::u16string> Utf16OfUtf8(std::string_view text) {
   std::u16string units;
   for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-      least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-      least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-      least = 0x10000;
-    } else {
+    const long decoded = DecodeUtf8(text, at);
+    if (decoded < 0)
       return std::nullopt;
-    }
-    if (at + length > text.size())
-      return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[at + k]);
-      if ((next & 0xC0) != 0x80)
-        return std::nullopt;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || IsSurrogate(code))
-      return std::nullopt;
+    auto code = static_cast<char32_t>(decoded);
     if (code >= 0x10000) {
       code -= 0x10000;
       units += static_cast<char16_t>(0xD800 + (code >> 10));
@@ -102,7 +70,6 @@ std::optional<std::u16string> Utf16OfUtf8(std::string_view text) {
     } else {
       units += static_cast<char16_t>(code);
     }
-    at += length;
   }
   return units;
 }

@@ -1,5 +1,6 @@
-// Upper-casing as DOS does it: the ASCII letters only, so that code page 437
-// letters and the zero of an extended key stay what they are.
+// ASCII text as DOS reads it: upper-casing of the ASCII letters only, so
+// that code page 437 letters and the zero of an extended key stay what they
+// are; hex digits.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,17 @@ inline std::uint64_t UpperAsciiBytes(std::uint64_t word) {
   const std::uint64_t pastZ = lifted - ones * ('z' + 1);
   const std::uint64_t lower = fromA & ~pastZ & ~word & topBits;
   return word - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+// The value of a hex digit (either case), or -1.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
 }
 
 // Letters a-z become A-Z; other characters stay.

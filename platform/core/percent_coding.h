@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ascii_text.h"
+
 // The text with every byte for which keepsPlain(byte) is false as %XX.
 template <typename KeepsPlain>
 std::string PercentEncoded(std::string_view text, KeepsPlain keepsPlain) {
@@ -23,17 +25,6 @@ std::string PercentEncoded(std::string_view text, KeepsPlain keepsPlain) {
     }
   }
   return encoded;
-}
-
-// The value of a hex digit (either case), or -1.
-constexpr int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
 }
 
 // The bytes of an encoded text; none when it holds a byte that the rule

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/core/ascii_text.h"
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/host_descriptor.h"
@@ -28,16 +29,6 @@ namespace {
 
 constexpr const char* AttributeName = "user.DOSATTRIB";
 constexpr unsigned WritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // getxattrat(2), Linux 6.13 and later: an entry's attribute read by its
 // directory's descriptor and its name in one call. The C library does not

@@ -50,9 +50,6 @@ constexpr std::size_t CheckFiles = 32;
 constexpr std::string_view NoFilesMessage = "Warning! No files were found to back up";
 constexpr std::string_view KeyPrompt = "Strike any key when ready";
 
-// The test hook's Ctrl+C, for the next run.
-std::optional<std::uint64_t> BreakPointOfNextRun;
-
 struct BackupOptions {
   BackupSource Source;
   char Target = 0;
@@ -80,9 +77,7 @@ struct BackupRun {
   std::vector<WrittenFile> Written;
   std::uint64_t WrittenBytes = 0;
   std::size_t OpenWritten = 0;  // of Written, the files whose handles are open
-  std::uint64_t CopiedBytes = 0;
-  std::optional<std::uint64_t> BreakPoint;  // a Ctrl+C once this many bytes are copied
-  std::string LogHeader;                    // the log's first line, written with its first files
+  std::string LogHeader;        // the log's first line, written with its first files
   bool LogStarted = false;
   bool LogFailed = false;
   int NotBackedUp = 0;      // files not read, directories not read, archive bits not cleared
@@ -609,20 +604,11 @@ enum class CopyOutcome {
 // Copies length bytes of source onto the diskette, watching for Ctrl+C.
 CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError& readError) {
   std::vector<std::uint8_t> buffer(CopyChunkBytes);
-  const auto watchBreakPoint = [&run] {
-    if (run.BreakPoint && run.CopiedBytes >= *run.BreakPoint) {
-      run.BreakPoint.reset();
-      RaiseConsoleBreak();
-    }
-  };
   while (length > 0) {
-    watchBreakPoint();
     if (ConsoleBreakArrived())
       return CopyOutcome::Stopped;
     KeepConsoleShown();
-    std::size_t wanted = std::min<std::size_t>(length, buffer.size());
-    if (run.BreakPoint && *run.BreakPoint > run.CopiedBytes)
-      wanted = std::min<std::uint64_t>(wanted, *run.BreakPoint - run.CopiedBytes);
+    const std::size_t wanted = std::min<std::size_t>(length, buffer.size());
     std::size_t got = 0;
     try {
       got = ReadFile(source, buffer.data(), wanted);
@@ -637,8 +623,6 @@ CopyOutcome CopyPart(BackupRun& run, int source, std::uint32_t length, DosError&
     }
     WritePartData(run.Diskette, buffer.data(), got);
     length -= static_cast<std::uint32_t>(got);
-    run.CopiedBytes += got;
-    watchBreakPoint();
   }
   return CopyOutcome::Copied;
 }
@@ -881,7 +865,6 @@ int WriteBackupSet(BackupRun& run, const std::vector<SourceFile>& files) {
 
 int RunBackup(const CommandWords& words) {
   BackupRun run;
-  run.BreakPoint = std::exchange(BreakPointOfNextRun, std::nullopt);
   run.LogHeader = LogHeaderNow();
   SourceFiles found;
   try {
@@ -906,8 +889,4 @@ int RunBackup(const CommandWords& words) {
     return run.NotBackedUp > 0 ? BackupNotAllDoneExit : BackupNoFilesExit;
   }
   return WriteBackupSet(run, found.Files);
-}
-
-void BreakBackupAfterBytes(std::uint64_t bytes) {
-  BreakPointOfNextRun = bytes;
 }

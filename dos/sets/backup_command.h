@@ -12,7 +12,3 @@
 // not be backed up, 3 stopped by Ctrl+C (or a stop, or the end of input at a
 // key prompt), 4 any other error.
 int RunBackup(const CommandWords& words);
-
-// Test hook: the next BACKUP sees a Ctrl+C, as if it were typed, once it has
-// copied that many bytes of files.
-void BreakBackupAfterBytes(std::uint64_t bytes);

@@ -18,6 +18,8 @@ constexpr int MaxOpenFiles = 64;
 constexpr std::uint8_t ChangeableAttributes =
     ReadOnlyAttribute | HiddenAttribute | SystemAttribute | ArchiveAttribute;
 
+std::uint64_t BytesRead = 0;  // by ReadFile, of every file
+
 // A path split into its drive, the directory that holds its last name, and
 // that name.
 struct EntryPath {
@@ -264,8 +266,13 @@ std::size_t ReadFile(int handle, std::uint8_t* out, std::size_t length) {
       RaiseDosError(BadFileModeError, "");
     const std::size_t count = file.File->Read(file.Position, out, length);
     file.Position += static_cast<std::uint32_t>(count);
+    BytesRead += count;
     return count;
   });
+}
+
+std::uint64_t FileBytesRead() {
+  return BytesRead;
 }
 
 std::string ReadFileBytes(std::string_view path, std::size_t most) {

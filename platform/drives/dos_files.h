@@ -54,6 +54,9 @@ int CreateNewFile(std::string_view path, std::uint8_t attributes = 0x20);
 // Reads up to length bytes at the handle's position; returns how many were
 // read (0 at the end of the file).
 std::size_t ReadFile(int handle, std::uint8_t* out, std::size_t length);
+// The bytes ReadFile has read, of the files of every drive, since the
+// program started.
+std::uint64_t FileBytesRead();
 // Up to most bytes from the start of the file at path (the whole file when
 // it holds fewer): opened, read and closed. Throws DosError as OpenFile and
 // ReadFile do.

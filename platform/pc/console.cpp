@@ -18,8 +18,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include "platform/core/codepage.h"
+#include "platform/drives/dos_files.h"
 #include "platform/pc/terminal_looks.h"
 
 namespace {
@@ -28,6 +30,9 @@ volatile std::sig_atomic_t BreakArrived = 0;
 volatile std::sig_atomic_t StopArrived = 0;
 // The last break came from the terminal (its Ctrl+C key), not from kill.
 volatile std::sig_atomic_t BreakFromTerminal = 0;
+
+// The test hook's Ctrl+C: once FileBytesRead reaches this.
+std::optional<std::uint64_t> BreakAtFileBytes;
 
 bool Started = false;
 bool Captured = false;
@@ -445,6 +450,10 @@ std::string WaitConsoleKey() {
 }
 
 bool ConsoleBreakArrived() {
+  if (BreakAtFileBytes && FileBytesRead() >= *BreakAtFileBytes) {
+    BreakAtFileBytes.reset();
+    BreakArrived = 1;
+  }
   return BreakArrived != 0;
 }
 
@@ -480,8 +489,13 @@ void RaiseConsoleStop() {
   BreakArrived = 1;
 }
 
+void BreakConsoleAfterFileBytes(std::uint64_t bytes) {
+  BreakAtFileBytes = FileBytesRead() + bytes;
+}
+
 void ResetConsole() {
   RemoveHandlers();
+  BreakAtFileBytes.reset();
   Started = false;
   Captured = false;
   CapturedOutput.clear();

@@ -74,5 +74,8 @@ void AddConsoleInput(std::string_view input);
 // As if Ctrl+C had been typed, or SIGTERM had arrived.
 void RaiseConsoleBreak();
 void RaiseConsoleStop();
+// As if Ctrl+C were typed once ReadFile has read bytes more of the drives'
+// files (FileBytesRead): the next ConsoleBreakArrived sees it.
+void BreakConsoleAfterFileBytes(std::uint64_t bytes);
 // Back to the state before StartConsole or CaptureConsole.
 void ResetConsole();

@@ -24,6 +24,19 @@ DosRun RunDosLineWithPrompts(std::string_view line, std::string_view input) {
   return run;
 }
 
+DosRun RunDosLineBreakingAfter(std::string_view line, std::string_view input,
+                               std::uint64_t fileBytes, bool prompts) {
+  CaptureConsole(input);
+  ResetInterpreter();
+  ChoosePromptsOnBoxes(prompts);
+  BreakConsoleAfterFileBytes(fileBytes);
+  DosRun run;
+  run.ExitCode = RunDosCommand(line);
+  run.Output = CapturedConsoleOutput();
+  ChoosePromptsOnBoxes(false);
+  return run;
+}
+
 DosRun RunDosPrompt(std::string_view input) {
   CaptureConsole(input);
   ResetInterpreter();

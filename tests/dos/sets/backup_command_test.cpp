@@ -862,8 +862,7 @@ TEST_F(BackupCommand, CtrlCInTheMiddleOfAFile) {
                  {"THREE.BIN", PatternBytes(100000, 3)}});
   const std::string before = FileBytes(Source);
   MapSourceAndBox();
-  BreakBackupAfterBytes(150000);
-  const DosRun run = RunDosLine("BACKUP C:\\BIG\\*.* A:", "x");
+  const DosRun run = RunDosLineBreakingAfter("BACKUP C:\\BIG\\*.* A:", "x", 150000);
   EXPECT_EQ(run.ExitCode, 3);
   EXPECT_EQ(run.Output,
             std::string(MasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n\\BIG\\TWO.BIN\n^C\n");
@@ -903,8 +902,7 @@ TEST_F(BackupCommand, CtrlCBetweenFilesAndAtThePrompts) {
   }
   EXPECT_TRUE(FileBytes(Source) == before);
 
-  BreakBackupAfterBytes(100000);
-  const DosRun between = RunDosLineWithPrompts("BACKUP C:\\BIG\\*.* A:", "x");
+  const DosRun between = RunDosLineBreakingAfter("BACKUP C:\\BIG\\*.* A:", "x", 100000, true);
   EXPECT_EQ(between.ExitCode, 3);
   EXPECT_EQ(between.Output, std::string(KeyedMasterPrompt) + FirstBanner + "\\BIG\\ONE.BIN\n^C\n");
   ASSERT_EQ(DisketteCount('A'), 1);

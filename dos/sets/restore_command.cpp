@@ -738,33 +738,47 @@ bool TakeOutOfSequence(RestoreRun& run, int image, BackupDisketteIdentity& ident
   return true;
 }
 
-// Asks for the next diskette, checks it and restores what it holds. False
-// once the set has ended (or cannot go on).
-bool RestoreNextDiskette(RestoreRun& run) {
+// A step of one diskette: nothing when the next step follows, else what
+// RestoreNextDiskette returns (true: the set goes on with the next diskette;
+// false: it has ended, or cannot go on).
+using DisketteStep = std::optional<bool>;
+constexpr DisketteStep NextStep = std::nullopt;
+
+// The next diskette asked for: where it is (image of a box, else 0), and
+// what is given up of an open file when the set ends before it.
+struct NextDiskette {
+  int Image = 0;
+  std::string Asked;   // "backup diskette 02"
+  std::string GoesOn;  // "its next part is on backup diskette 02"
+};
+
+// Prompt: asks for the next diskette (none is asked for on a fixed disk,
+// whose set is in \BACKUP) and puts a box's in the drive, what was restored
+// committed first; the set ends when the box or the drive has no more.
+DisketteStep PromptForDiskette(RestoreRun& run, NextDiskette& next) {
   const char source = run.Request.Source;
-  const std::string asked = DisketteText(run.Expected);
-  const std::string goesOn = "its next part is on " + asked;
-  int image = 0;
+  next.Asked = DisketteText(run.Expected);
+  next.GoesOn = "its next part is on " + next.Asked;
   if (run.Box) {
-    image = run.NextImage;
-    if (image > DisketteCount(source)) {
+    next.Image = run.NextImage;
+    if (next.Image > DisketteCount(source)) {
       return EndSet(run,
                     "Backup diskette " + TwoDigits(run.Expected) +
                         " is not in the diskette box of drive " + DriveName(source) + " (no " +
-                        DisketteImageName(source, image) + ")",
-                    goesOn);
+                        DisketteImageName(source, next.Image) + ")",
+                    next.GoesOn);
     }
   } else if (!run.FirstDiskette) {
     return EndSet(run,
-                  "The set goes on on " + asked + ", but drive " + DriveName(source) +
+                  "The set goes on on " + next.Asked + ", but drive " + DriveName(source) +
                       " holds one diskette only",
-                  goesOn);
+                  next.GoesOn);
   }
   CommitRestored(run);
-  // A fixed disk keeps its set in \BACKUP: there is nothing to insert.
   if (!run.FixedDisk) {
     WriteConsoleLine();
-    WriteConsoleLine("Insert " + asked + " in drive " + DriveName(source) + ImageText(run, image));
+    WriteConsoleLine("Insert " + next.Asked + " in drive " + DriveName(source) +
+                     ImageText(run, next.Image));
     if (DiskettePromptWaits(run.Box))
       WaitForKey();
     else
@@ -773,24 +787,29 @@ bool RestoreNextDiskette(RestoreRun& run) {
     CheckBreak();
   }
   if (run.Box)
-    InsertDiskette(source, image);
+    InsertDiskette(source, next.Image);
+  return NextStep;
+}
 
+// Identify: which diskette of which set is in the drive (one out of
+// sequence is taken as TakeOutOfSequence says), and what it holds. Nothing
+// is taken from a damaged diskette: the set goes on with the next, unless
+// this one is known to be its last.
+DisketteStep IdentifyDiskette(RestoreRun& run, const NextDiskette& next, BackupDiskette& diskette) {
+  const char source = run.Request.Source;
   BackupDisketteIdentity identity = IdentifyBackupDiskette(source);
   if (identity.Form == BackupForm::None)
-    return EndSet(run, NoSetMessage(run, image, identity), goesOn);
+    return EndSet(run, NoSetMessage(run, next.Image, identity), next.GoesOn);
   if (!identity.HeaderDamaged && identity.Sequence != run.Expected &&
-      !TakeOutOfSequence(run, image, identity)) {
+      !TakeOutOfSequence(run, next.Image, identity)) {
     return false;
   }
-  BackupDiskette diskette;
   try {
     diskette = ReadBackupDiskette(source);
   } catch (const DosError& error) {
     if (error.Kind != DosErrorKind::DamagedBackupSet)
-      return EndSet(run, DriveFailureText(error, "reading", source), goesOn);
-    // Nothing is written from a damaged diskette; the set goes on with the
-    // next, unless this one is known to be its last.
-    WriteConsoleLine("Backup diskette " + TwoDigits(run.Expected) + ImageText(run, image) +
+      return EndSet(run, DriveFailureText(error, "reading", source), next.GoesOn);
+    WriteConsoleLine("Backup diskette " + TwoDigits(run.Expected) + ImageText(run, next.Image) +
                      " is damaged (" + error.Place + ": " + error.Message +
                      "): nothing was restored from it");
     GiveUpFile(run, "its next part is on a damaged diskette");
@@ -804,28 +823,40 @@ bool RestoreNextDiskette(RestoreRun& run) {
     return true;
   }
   if (diskette.Form == BackupForm::None)
-    return EndSet(run, std::string(NoBackupFilesMessage), goesOn);
-  // The diskettes of one set are of one form, and the older form's carry
-  // the day of the backup.
+    return EndSet(run, std::string(NoBackupFilesMessage), next.GoesOn);
+  return NextStep;
+}
+
+// Check: the diskette is of the set read so far (of its form, and the older
+// form's of its day), and does not start in the middle of a file that the
+// diskette before did not leave open. Sets from to the index of the first
+// part to take: 1 when the first is a later part of a file whose start no
+// diskette read held.
+DisketteStep CheckDiskette(RestoreRun& run, const NextDiskette& next,
+                           const BackupDiskette& diskette, std::size_t& from) {
   if (run.SetShown &&
       (diskette.Form != run.Form ||
        (diskette.Form == BackupForm::OlderForm &&
         (diskette.Year != run.Year || diskette.Month != run.Month || diskette.Day != run.Day)))) {
-    return EndSet(run, WrongSetMessage(run, image), goesOn);
+    return EndSet(run, WrongSetMessage(run, next.Image), next.GoesOn);
   }
-  std::size_t from = 0;
   const BackedUpPart* first = diskette.Parts.empty() ? nullptr : &diskette.Parts.front();
   const bool startsInAFile = first != nullptr && !first->MayStartFile;
   if (run.ContinuityKnown && run.SetShown && startsInAFile &&
       !(run.File && ContinuesFile(*run.File, *first))) {
-    // In the middle of a file that the diskette before did not leave open.
     WriteConsoleLine("Restore file sequence error");
-    return EndSet(run, WrongSetMessage(run, image), goesOn);
+    return EndSet(run, WrongSetMessage(run, next.Image), next.GoesOn);
   }
-  // A first part in the middle of a file is its start's, which no diskette read held.
-  if (startsInAFile && !run.File)
-    from = 1;
+  from = startsInAFile && !run.File ? 1 : 0;
+  return NextStep;
+}
 
+// Take: shows the set's day and drive once, the diskette's number, then
+// restores (or lists) its parts from from on. True when the set goes on
+// with the next diskette.
+bool TakeDiskette(RestoreRun& run, const NextDiskette& next, const BackupDiskette& diskette,
+                  std::size_t from) {
+  const char source = run.Request.Source;
   if (!run.SetShown) {
     run.SetShown = true;
     run.Form = diskette.Form;
@@ -848,10 +879,10 @@ bool RestoreNextDiskette(RestoreRun& run) {
                      "): its files are restored under their DOS names");
   }
   if (from == 1)
-    PassOverLaterPart(run, *first);
+    PassOverLaterPart(run, diskette.Parts.front());
   try {
     for (std::size_t index = from; index < diskette.Parts.size(); ++index) {
-      run.Image = image;
+      run.Image = next.Image;
       run.PartIndex = index;
       TakePart(run, diskette.Parts[index], diskette.Sequence);
     }
@@ -870,6 +901,21 @@ bool RestoreNextDiskette(RestoreRun& run) {
   run.Expected = diskette.Sequence + 1;
   ++run.NextImage;
   return true;
+}
+
+// Asks for the next diskette, identifies and checks it and restores what it
+// holds. False once the set has ended (or cannot go on).
+bool RestoreNextDiskette(RestoreRun& run) {
+  NextDiskette next;
+  if (const DisketteStep prompted = PromptForDiskette(run, next))
+    return *prompted;
+  BackupDiskette diskette;
+  if (const DisketteStep identified = IdentifyDiskette(run, next, diskette))
+    return *identified;
+  std::size_t from = 0;
+  if (const DisketteStep checked = CheckDiskette(run, next, diskette, from))
+    return *checked;
+  return TakeDiskette(run, next, diskette, from);
 }
 
 // A box in which no set starts: why no image could start one, then DOS's

@@ -13,4 +13,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$top/build/asan-ubsan/tests"
 STASHFIX_MODEL_SEQUENCES=$sequences STASHFIX_MODEL_SEED=$seed \
-  ./platform_tests --gtest_filter='FatModel.*' | grep -E 'sequences,|OK|FAILED|Failure|seed'
+  ./platform_tests --gtest_filter='*/FatModel.*' | grep -E 'sequences,|OK|FAILED|Failure|seed'

@@ -161,14 +161,6 @@ const std::vector<Damage>& CommonDamages() {
   return damages;
 }
 
-TEST(DamagedVolume, Fat12FailsCleanly) {
-  ExpectDamageFails("fat_floppy", CommonDamages());
-}
-
-TEST(DamagedVolume, Fat16FailsCleanly) {
-  ExpectDamageFails("fat_16", CommonDamages());
-}
-
 std::vector<Damage> Fat32Damages() {
   std::vector<Damage> damages = CommonDamages();
   damages.push_back(
@@ -194,9 +186,28 @@ std::vector<Damage> Fat32Damages() {
   return damages;
 }
 
-TEST(DamagedVolume, Fat32FailsCleanly) {
-  ExpectDamageFails("fat_32", Fat32Damages());
+// Each FAT type's fixture with its damages: FAT32's own besides the common ones.
+struct DamagedFixture {
+  const char* Name;   // "FAT12", for the test's name
+  const char* Image;  // the fixture image
+  bool Fat32;
+};
+void PrintTo(const DamagedFixture& fixture, std::ostream* out) {
+  *out << fixture.Name << " (" << fixture.Image << ")";
 }
+class DamagedVolumeOfEachType : public ::testing::TestWithParam<DamagedFixture> {};
+
+TEST_P(DamagedVolumeOfEachType, FailsCleanly) {
+  ExpectDamageFails(GetParam().Image, GetParam().Fat32 ? Fat32Damages() : CommonDamages());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFatType, DamagedVolumeOfEachType,
+                         ::testing::Values(DamagedFixture{"FAT12", "fat_floppy", false},
+                                           DamagedFixture{"FAT16", "fat_16", false},
+                                           DamagedFixture{"FAT32", "fat_32", true}),
+                         [](const ::testing::TestParamInfo<DamagedFixture>& type) {
+                           return std::string(type.param.Name);
+                         });
 
 // The same damages on drives that keep no listing whole, reading each one
 // again once a few others were read, and keep their FAT two bits a cluster

@@ -715,23 +715,19 @@ void RunModelSequences(const WriteTestVolume& volume, bool grouped = false) {
             << "\n";
 }
 
-TEST(FatModel, Fat12) {
-  RunModelSequences(WriteTestVolumes()[0]);
+// On each of FAT12, FAT16 and FAT32 (WriteTestVolumes()).
+class FatModel : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FatModel, Sequences) {
+  RunModelSequences(WriteTestVolumes()[GetParam()]);
 }
-TEST(FatModel, Fat16) {
-  RunModelSequences(WriteTestVolumes()[1]);
+TEST_P(FatModel, GroupedSequences) {
+  RunModelSequences(WriteTestVolumes()[GetParam()], true);
 }
-TEST(FatModel, Fat32) {
-  RunModelSequences(WriteTestVolumes()[2]);
-}
-TEST(FatModel, Fat12Grouped) {
-  RunModelSequences(WriteTestVolumes()[0], true);
-}
-TEST(FatModel, Fat16Grouped) {
-  RunModelSequences(WriteTestVolumes()[1], true);
-}
-TEST(FatModel, Fat32Grouped) {
-  RunModelSequences(WriteTestVolumes()[2], true);
-}
+
+INSTANTIATE_TEST_SUITE_P(EveryFatType, FatModel, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<std::size_t>& type) {
+                           return WriteTestVolumes()[type.param].Name;
+                         });
 
 }  // namespace

@@ -394,25 +394,21 @@ class StopTest : public ::testing::Test {
   }
 };
 
-TEST_F(StopTest, Fat12EveryWrite) {
-  StopEveryOperationAfterEachWrite(WriteTestVolumes()[0]);
-}
-TEST_F(StopTest, Fat16EveryWrite) {
-  StopEveryOperationAfterEachWrite(WriteTestVolumes()[1]);
-}
-TEST_F(StopTest, Fat32EveryWrite) {
-  StopEveryOperationAfterEachWrite(WriteTestVolumes()[2]);
+// The same on each of FAT12, FAT16 and FAT32 (WriteTestVolumes()).
+class StopOnEveryFatType : public StopTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(StopOnEveryFatType, EveryWrite) {
+  StopEveryOperationAfterEachWrite(WriteTestVolumes()[GetParam()]);
 }
 
-TEST_F(StopTest, Fat12GroupedStoppedAndCrashed) {
-  CrashEveryGroupedOperation(WriteTestVolumes()[0]);
+TEST_P(StopOnEveryFatType, GroupedStoppedAndCrashed) {
+  CrashEveryGroupedOperation(WriteTestVolumes()[GetParam()]);
 }
-TEST_F(StopTest, Fat16GroupedStoppedAndCrashed) {
-  CrashEveryGroupedOperation(WriteTestVolumes()[1]);
-}
-TEST_F(StopTest, Fat32GroupedStoppedAndCrashed) {
-  CrashEveryGroupedOperation(WriteTestVolumes()[2]);
-}
+
+INSTANTIATE_TEST_SUITE_P(EveryFatType, StopOnEveryFatType, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<std::size_t>& type) {
+                           return WriteTestVolumes()[type.param].Name;
+                         });
 
 // On a 1.44 MB diskette the FAT12 entry of cluster 2389 has its two bytes
 // on both sides of a 4096-byte block of the image. The writer never

@@ -27,6 +27,8 @@
 #include "report/machine_report.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::app {
+
 namespace {
 
 constexpr std::string_view UsageText =
@@ -604,3 +606,5 @@ int RunStashfix(const std::vector<std::string>& arguments) {
     exitStatus = ChangedExitStatus;
   return exitStatus;
 }
+
+}  // namespace stashfix::app

@@ -11,6 +11,8 @@
 #include "run/screen_pieces.h"
 #include "run/title_screen.h"
 
+namespace stashfix::app {
+
 using enum Colour;
 
 bool DiskErrorHandlerInstalled = false;
@@ -67,3 +69,5 @@ void ReportUnhandledError(const DosError& error) {
 std::string ErrorReportText(const DosError& error) {
   return "Error " + std::to_string(error.Number) + ": " + error.Message + " in " + error.Place;
 }
+
+}  // namespace stashfix::app

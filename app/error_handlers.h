@@ -4,6 +4,9 @@
 
 #include <string>
 #include "platform/core/dos_error.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::app {
 
 // True from InstallDiskErrorHandler to RemoveErrorHandler: a DosError that
 // reaches the start-up stretch's catch goes to DiskErrorHandler.
@@ -21,3 +24,5 @@ void RemoveErrorHandler();
 void ReportUnhandledError(const DosError& error);
 // The report's text: "Error 76: Path not found in ChangeDirectory C:\X".
 std::string ErrorReportText(const DosError& error);
+
+}  // namespace stashfix::app

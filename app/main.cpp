@@ -5,5 +5,5 @@
 #include "app/command_line.h"
 
 int main(int argc, char** argv) {
-  return RunStashfix(std::vector<std::string>(argv + 1, argv + argc));
+  return stashfix::app::RunStashfix(std::vector<std::string>(argv + 1, argv + argc));
 }

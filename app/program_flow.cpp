@@ -30,6 +30,8 @@
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 
+namespace stashfix::app {
+
 using enum Colour;
 
 RunMode ChosenRunMode;
@@ -222,3 +224,5 @@ void ResetProgramState() {
   ResetBlindSpots();
   ResetBackupJobs();
 }
+
+}  // namespace stashfix::app

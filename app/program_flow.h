@@ -4,6 +4,9 @@
 #include <string>
 
 #include "jobs/job_list.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::app {
 
 // What the run does once the search has ended: the screens (statistics,
 // listing, main menu), or, with no screen and no key, a check that ends the
@@ -42,3 +45,5 @@ float ReadClockSeconds();
 // Puts every program-wide value of the run back to its start state (tests
 // run several programs in one process).
 void ResetProgramState();
+
+}  // namespace stashfix::app

@@ -12,6 +12,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/command_tail.h"
 
+namespace stashfix::app {
+
 namespace {
 
 // Ordinary, hidden and system files; no directories, no volume label.
@@ -47,3 +49,5 @@ void ChooseStartDrive() {
   }
   InstallDiskErrorHandler();
 }
+
+}  // namespace stashfix::app

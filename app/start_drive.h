@@ -3,8 +3,14 @@
 
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::app {
+
 constexpr std::string_view AcceptedDriveLetters = "CDEFGHIJKLMNOPQR";
 
 // Reads the command tail; when it names an accepted drive whose root holds a
 // file, makes that drive current. Shows nothing, never fails.
 void ChooseStartDrive();
+
+}  // namespace stashfix::app

@@ -29,6 +29,7 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

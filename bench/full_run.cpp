@@ -24,6 +24,7 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

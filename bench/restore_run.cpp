@@ -26,6 +26,7 @@
 #include "platform/fat/volume_file.h"
 #include "platform/pc/console.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/pc/wav_writer.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

@@ -5,5 +5,5 @@
 #include "dos/shell/dos_command_line.h"
 
 int main(int argc, char** argv) {
-  return RunStashfixDos(std::vector<std::string>(argv + 1, argv + argc));
+  return stashfix::dos::RunStashfixDos(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -18,6 +18,8 @@
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::jobs {
+
 using enum Colour;
 
 namespace {
@@ -340,3 +342,5 @@ void DrawBackupRunFrame() {
   WriteKeyInBrackets("Esc", Black, Red, LightGrey);
   WriteInColour(Black, LightGrey, " to Abort this Backup Selection ");
 }
+
+}  // namespace stashfix::jobs

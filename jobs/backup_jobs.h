@@ -4,6 +4,9 @@
 #include <string>
 
 #include "jobs/job_list.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::jobs {
 
 // The BACKUP command line of a job: directory jobs add "\*.* ", whole-drive
 // jobs "*.* ", then the target and the switches of the job's type.
@@ -29,3 +32,5 @@ std::string BackupSummaryText();
 bool BackupRunFailed();
 // "1 of 19 BACKUP commands failed": for standard error, when BackupRunFailed.
 std::string BackupFailureText();
+
+}  // namespace stashfix::jobs

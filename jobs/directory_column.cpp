@@ -11,6 +11,8 @@
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::jobs {
+
 using enum Colour;
 
 namespace {
@@ -60,3 +62,5 @@ void ConfirmQuit(int column, Colour wordsColour, Colour keysColour) {
     Beep();
   }
 }
+
+}  // namespace stashfix::jobs

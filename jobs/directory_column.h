@@ -3,7 +3,10 @@
 // the paged listing), the status line and the quit prompt.
 #pragma once
 
+#include "platform/core/namespaces.h"
 #include "platform/pc/screen.h"
+
+namespace stashfix::jobs {
 
 // BackupList entries first, first + 1, ... from row 10 as directory lines, at
 // most 13 of them and none past BackupCount.
@@ -19,3 +22,5 @@ void DrawBackupStatusLine();
 // column in black on black and returns; any other character is answered by
 // Beep.
 void ConfirmQuit(int column, Colour wordsColour, Colour keysColour);
+
+}  // namespace stashfix::jobs

@@ -1,5 +1,7 @@
 #include "jobs/job_list.h"
 
+namespace stashfix::jobs {
+
 std::vector<BackupJob> BackupJobList;
 int JobCount = 0;
 std::vector<JobResult> JobResults;
@@ -13,3 +15,5 @@ void ResetBackupJobs() {
   TargetDrive.clear();
   ChosenBackupOption = BackupOption::None;
 }
+
+}  // namespace stashfix::jobs

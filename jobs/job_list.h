@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/namespaces.h"
 #include "platform/pc/command_interpreter.h"
+
+namespace stashfix::jobs {
 
 enum class BackupType { Master, AddOn };
 
@@ -45,3 +48,5 @@ extern BackupOption ChosenBackupOption;
 // No jobs, no option, no target, no results: the state before automated
 // backup starts.
 void ResetBackupJobs();
+
+}  // namespace stashfix::jobs

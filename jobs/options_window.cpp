@@ -13,6 +13,8 @@
 #include "run/key_choice.h"
 #include "run/screen_pieces.h"
 
+namespace stashfix::jobs {
+
 using enum Colour;
 
 namespace {
@@ -147,3 +149,5 @@ void ShowBackupOptionsWindow() {
     }
   }
 }
+
+}  // namespace stashfix::jobs

@@ -14,6 +14,8 @@
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::jobs {
+
 using enum Colour;
 
 namespace {
@@ -167,3 +169,5 @@ void SelectBackupTypes() {
   }
   HideCursor();
 }
+
+}  // namespace stashfix::jobs

@@ -11,6 +11,8 @@
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::report {
+
 using enum Colour;
 
 namespace {
@@ -97,3 +99,5 @@ void ShowBackupListing() {
   SetColour(Yellow, Blue);
   WaitKey();
 }
+
+}  // namespace stashfix::report

@@ -7,6 +7,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 
+namespace stashfix::report {
+
 namespace {
 
 // Every ordinary file, read-only ones included; no hidden or system file and
@@ -80,3 +82,5 @@ std::string ChangedFileTimeText(DosStamp stamp) {
                 DosSeconds(stamp.Time));
   return text;
 }
+
+}  // namespace stashfix::report

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::report {
 
 struct ChangedFile {
   std::string Name;  // "LETTER.DOC" as find first returns it, cp437
@@ -32,3 +35,5 @@ std::vector<ChangedFile> ListChangedFiles(const std::string& path);
 // "1993-03-05" and "14:07:08": the entry's date and time as they stand.
 std::string ChangedFileDateText(DosStamp stamp);
 std::string ChangedFileTimeText(DosStamp stamp);
+
+}  // namespace stashfix::report

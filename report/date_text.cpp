@@ -8,6 +8,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/dos_error.h"
 
+namespace stashfix::report {
+
 std::string DateText;
 std::string StartDosDateText;
 TimeOfDay StartTime;
@@ -58,3 +60,5 @@ std::string StartUtcOffsetText() {
                 (minutes / 60) % 100, minutes % 60);
   return text;
 }
+
+}  // namespace stashfix::report

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/core/clock.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::report {
 
 extern std::string DateText;
 extern std::string StartDosDateText;  // MM-DD-YYYY, read with StartTime
@@ -24,3 +27,5 @@ std::string StartUtcOffsetText();
 // a DOS date MM-DD-YYYY (which the clock never gives) is DosError 5, illegal
 // function call.
 std::string DateTextOf(const std::string& dosDateText);
+
+}  // namespace stashfix::report

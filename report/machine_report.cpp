@@ -18,6 +18,8 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::report {
+
 namespace {
 
 // "-": standard output; "": no report.
@@ -352,3 +354,5 @@ void ResetMachineReport() {
   HeldReportText.clear();
   ReportFailure.clear();
 }
+
+}  // namespace stashfix::report

@@ -12,8 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/namespaces.h"
 #include "report/changed_files.h"
 #include "scan/blind_spots.h"
+
+namespace stashfix::report {
 
 enum class ReportFormat { Json, Csv };
 
@@ -93,3 +96,5 @@ bool MachineReportWanted();
 void ListFilesInMachineReport();
 // No --report (tests run several programs in one process).
 void ResetMachineReport();
+
+}  // namespace stashfix::report

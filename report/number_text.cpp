@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace stashfix::report {
+
 std::string PercentText;
 
 std::string NumberText(long long number) {
@@ -66,3 +68,5 @@ std::string MakePercentText(long long backupCount, long long mappedCount) {
   const long long tenths = 1000 * backupCount / total;
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
+
+}  // namespace stashfix::report

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::report {
+
 // The percentage of directories requiring backup, set by ShowStatistics.
 extern std::string PercentText;
 
@@ -13,3 +17,5 @@ std::string NumberText(long long number);
 std::string SecondsText(float seconds);
 // backupCount of mappedCount - 1, in truncated tenths: "33.3"; "0.0" for none.
 std::string MakePercentText(long long backupCount, long long mappedCount);
+
+}  // namespace stashfix::report

@@ -19,6 +19,8 @@
 #include "run/end_run.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::report {
+
 namespace {
 
 const std::string LineEnd = "\r\n";
@@ -110,3 +112,5 @@ void PrintBackupReport() {
   Print(PrintStep::FormFeed);
   EndRun();
 }
+
+}  // namespace stashfix::report

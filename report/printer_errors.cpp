@@ -12,6 +12,8 @@
 #include "run/key_choice.h"
 #include "run/run_values.h"
 
+namespace stashfix::report {
+
 using enum Colour;
 
 namespace {
@@ -78,3 +80,5 @@ void HandlePrinterError(int errorCode) {
   }
   ShowPrintingStatus();
 }
+
+}  // namespace stashfix::report

@@ -10,6 +10,8 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::report {
+
 using enum Colour;
 
 namespace {
@@ -79,3 +81,5 @@ void ShowStatistics() {
   }
   ShowBackupListing();
 }
+
+}  // namespace stashfix::report

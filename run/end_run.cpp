@@ -7,6 +7,8 @@
 #include "run/run_values.h"
 #include "run/title_screen.h"
 
+namespace stashfix::run {
+
 void EndRun() {
   SelectDrive(StartDrive);
   DrawTitleScreen();
@@ -14,3 +16,5 @@ void EndRun() {
   EndLine();
   throw ProgramEnd{0, {}};
 }
+
+}  // namespace stashfix::run

@@ -2,6 +2,12 @@
 // and the automated backups alike.
 #pragma once
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::run {
+
 // Starting drive current again, title screen, one blank; ends the run with
 // status 0 by throwing ProgramEnd.
 [[noreturn]] void EndRun();
+
+}  // namespace stashfix::run

@@ -4,6 +4,8 @@
 #include "platform/core/ascii_text.h"
 #include "platform/pc/keyboard.h"
 
+namespace stashfix::run {
+
 void WriteKeyInBrackets(std::string_view key, Colour bracketColour, Colour keyColour,
                         Colour background) {
   WriteInColour(bracketColour, background, "<");
@@ -18,3 +20,5 @@ std::string PollWholeKey() {
   } while (key.empty());
   return ToUpper(key);
 }
+
+}  // namespace stashfix::run

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
 #include "platform/pc/screen.h"
+
+namespace stashfix::run {
 
 // "<", key, ">" at the cursor: the brackets in bracketColour, the key in
 // keyColour, on background.
@@ -17,3 +20,5 @@ void WriteKeyInBrackets(std::string_view key, Colour bracketColour, Colour keyCo
 // zero and the scan code for an extended key. Keys typed ahead are taken at
 // once and none is discarded.
 std::string PollWholeKey();
+
+}  // namespace stashfix::run

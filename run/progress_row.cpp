@@ -21,6 +21,8 @@
 
 #include "platform/pc/screen.h"
 
+namespace stashfix::run {
+
 int ProgressColumn = 20;
 
 namespace {
@@ -240,3 +242,5 @@ void ResetProgressRow() {
   Notes.PathsSinceFrameLook = 0;
   ProgressColumn = 20;
 }
+
+}  // namespace stashfix::run

@@ -14,6 +14,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::run {
+
 constexpr int ProgressRow = 3;
 
 // The column the paths start in, set by the heading of each phase.
@@ -42,3 +46,5 @@ bool ProgressFrameDue();
 
 // ProgressColumn as it is before any heading, nothing kept back.
 void ResetProgressRow();
+
+}  // namespace stashfix::run

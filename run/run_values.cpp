@@ -1,6 +1,8 @@
 // The values of the whole run.
 #include "run/run_values.h"
 
+namespace stashfix::run {
+
 char StartDrive = 'C';
 std::string SavedDirectory;
 std::string RootPath;
@@ -14,3 +16,5 @@ void ResetRunValues() {
   MapSeconds = 0;
   SearchSeconds = 0;
 }
+
+}  // namespace stashfix::run

@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::run {
+
 extern char StartDrive;             // drive current at start, made current again by EndRun
 extern std::string SavedDirectory;  // current directory of the mapped drive before mapping
 extern std::string RootPath;        // its root, e.g. "C:\"
@@ -13,3 +17,5 @@ extern float SearchSeconds;         // time of the backup-needed search
 
 // The values of a run that has not started (tests run several programs in one process).
 void ResetRunValues();
+
+}  // namespace stashfix::run

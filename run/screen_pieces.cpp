@@ -1,6 +1,8 @@
 // The window frames and the directory line.
 #include "run/screen_pieces.h"
 
+namespace stashfix::run {
+
 namespace {
 
 enum class BoxEdge { Top, Bottom };
@@ -55,3 +57,5 @@ void WriteDirectoryLine(int row, const std::string& path) {
   WriteInColour(Colour::LightCyan, Colour::Blue, PathAfterDrive(shown));
   EndLine();
 }
+
+}  // namespace stashfix::run

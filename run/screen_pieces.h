@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/core/namespaces.h"
 #include "platform/pc/screen.h"
+
+namespace stashfix::run {
 
 // The frame characters of code page 437.
 constexpr char BoxTopLeft = '\xD5';      // ╒
@@ -43,3 +46,5 @@ std::size_t RoomToRowEnd(int column);
 // cyan on blue, then a line end, the whole cut at column 80. Nothing else on
 // the row is cleared.
 void WriteDirectoryLine(int row, const std::string& path);
+
+}  // namespace stashfix::run

@@ -3,6 +3,8 @@
 
 #include "platform/pc/screen.h"
 
+namespace stashfix::run {
+
 using enum Colour;
 
 void DrawTitleScreen() {
@@ -18,3 +20,5 @@ void DrawTitleScreen() {
   EndLine();
   SetColour(White, Blue);
 }
+
+}  // namespace stashfix::run

@@ -25,6 +25,8 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::scan {
+
 using enum Colour;
 
 namespace {
@@ -225,3 +227,5 @@ void SearchBackupNeeded() {
   }
   FinishSearchRow(false);
 }
+
+}  // namespace stashfix::scan

@@ -12,6 +12,8 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::scan {
+
 std::vector<BlindSpot> BlindSpotList;
 std::int64_t BlindSpotChangedFiles = 0;
 bool BlindSpotsFound = false;
@@ -163,3 +165,5 @@ void ResetBlindSpots() {
   BlindSpotChangedFiles = 0;
   BlindSpotsFound = false;
 }
+
+}  // namespace stashfix::scan

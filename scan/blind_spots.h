@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::scan {
+
 // Why the search does not look at a place: the root, which it never
 // searches; a directory the mapping passes over, by the first of the rules
 // that pass it over, in the order they are met (its name has an extension;
@@ -66,3 +70,5 @@ std::string_view PassOverRuleName(PassOverRule rule);
 
 // Nothing found, the pass not run (tests run several programs in one process).
 void ResetBlindSpots();
+
+}  // namespace stashfix::scan

@@ -8,6 +8,8 @@
 
 #include "run/run_values.h"
 
+namespace stashfix::scan {
+
 std::vector<std::string> FirstLevelBuffer(FirstLevelCapacity + 1);
 int FirstLevelCount = 0;
 std::vector<std::string> FirstLevelList;
@@ -275,3 +277,5 @@ void ResetDirectoryTable() {
   PathTexts.clear();
   Memo = PathMemo{};
 }
+
+}  // namespace stashfix::scan

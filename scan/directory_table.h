@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/namespaces.h"
 #include "platform/drives/dos_drives.h"
+
+namespace stashfix::scan {
 
 // The position of entry `number` in one of these lists (their counts are
 // int, as the program counts them).
@@ -123,3 +126,5 @@ void AddSubdirectory(int branch, int parentSlot, std::string_view name, const Di
 
 // The table at program start: FirstLevelBuffer of 500 empty entries, nothing else.
 void ResetDirectoryTable();
+
+}  // namespace stashfix::scan

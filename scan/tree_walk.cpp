@@ -18,6 +18,8 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 
+namespace stashfix::scan {
+
 namespace {
 
 // Every root entry without an extension, directories of any attribute,
@@ -242,3 +244,5 @@ void MapDeeperLevels() {
   }
   DrawProgress();
 }
+
+}  // namespace stashfix::scan

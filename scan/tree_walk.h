@@ -1,6 +1,10 @@
 // The walk of the drive's directory tree in three passes.
 #pragma once
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::scan {
+
 // The directories in the root: each entered to prove it can be, then
 // sorted. Files without an extension in the root are passed over.
 void MapFirstLevel();
@@ -8,3 +12,5 @@ void MapFirstLevel();
 void MapSecondLevel();
 // Everything deeper, branch by branch, breadth first.
 void MapDeeperLevels();
+
+}  // namespace stashfix::scan

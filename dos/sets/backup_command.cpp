@@ -37,6 +37,8 @@
 #include "platform/drives/dos_files.h"
 #include "platform/pc/console.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr int DefaultFormatKb = 1440;
@@ -890,3 +892,5 @@ int RunBackup(const CommandWords& words) {
   }
   return WriteBackupSet(run, found.Files);
 }
+
+}  // namespace stashfix::dos

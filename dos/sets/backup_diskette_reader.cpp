@@ -14,6 +14,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 // Files of every attribute but labels and directories.
@@ -289,3 +291,5 @@ BackupDiskette ReadBackupDiskette(char letter) {
 std::string BackedUpPathOf(const BackedUpPart& part) {
   return "\\" + (part.Directory.empty() ? "" : part.Directory + "\\") + part.Name;
 }
+
+}  // namespace stashfix::dos

@@ -16,6 +16,9 @@
 
 #include "dos/sets/backup_long_names.h"
 #include "platform/core/dos_date_time.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 // The directory of a fixed disk that holds its backup set.
 constexpr std::string_view FixedDiskSetDirectory = "BACKUP";
@@ -94,3 +97,5 @@ BackupDiskette ReadBackupDiskette(char letter);
 
 // "\UTIL\A.TXT": where the part's file goes, from the root.
 std::string BackedUpPathOf(const BackedUpPart& part);
+
+}  // namespace stashfix::dos

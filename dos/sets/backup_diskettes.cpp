@@ -11,6 +11,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 bool PromptsOnBoxes = false;
@@ -188,3 +190,5 @@ int FindLastSetDiskette(BackupTarget& target, BackupDisketteContents& contents) 
     throw;
   }
 }
+
+}  // namespace stashfix::dos

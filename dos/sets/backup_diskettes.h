@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
+
 struct BackupTarget {
   char Letter = 0;
   bool Box = false;        // a drive of a diskette box
@@ -85,3 +89,5 @@ BackupDisketteContents ReadDisketteContents(const BackupTarget& target);
 // For /A on a box: when the box's last image holds a set's last diskette,
 // puts it in the drive, fills contents and returns its number; else 0.
 int FindLastSetDiskette(BackupTarget& target, BackupDisketteContents& contents);
+
+}  // namespace stashfix::dos

@@ -8,6 +8,8 @@
 #include "platform/core/ascii_text.h"
 #include "platform/core/percent_coding.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr std::string_view Heading = "STASHFIX LONGNAME 1";
@@ -107,3 +109,5 @@ std::size_t LongNameLineBytes(const std::string& path, const std::string& name) 
 std::string LongNamePathOf(std::string_view directory, std::string_view name) {
   return directory.empty() ? std::string(name) : std::string(directory) + "\\" + std::string(name);
 }
+
+}  // namespace stashfix::dos

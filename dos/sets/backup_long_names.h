@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
+
 // Path ("UTIL\NEW\A.TXT", upper case as the records have it) to long name.
 using BackupLongNames = std::map<std::string, std::string>;
 
@@ -38,3 +42,5 @@ std::string LongNamePathOf(std::string_view directory, std::string_view name);
 
 // The bytes the line of one name takes in the file.
 std::size_t LongNameLineBytes(const std::string& path, const std::string& name);
+
+}  // namespace stashfix::dos

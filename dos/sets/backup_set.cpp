@@ -8,6 +8,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr std::string_view DiskSignature = "BACKUP  ";
@@ -277,3 +279,5 @@ std::string DamagedBackupSetReason(const DosError& error) {
     return error.Message.substr(DamagedSetText.size());
   return error.Message;
 }
+
+}  // namespace stashfix::dos

@@ -14,6 +14,9 @@
 
 #include "platform/core/dos_date_time.h"
 #include "platform/core/dos_error.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 // True for a file that makes a drive start DOS (IO.SYS, MSDOS.SYS, IBMBIO.COM,
 // IBMDOS.COM, COMMAND.COM) in the root (directory ""): never backed up from
@@ -132,3 +135,5 @@ struct OlderFormFileHeader {
 OlderFormFileHeader ReadOlderFormFileHeader(std::string_view bytes);
 // The name of the older form's diskette file.
 constexpr std::string_view OlderFormIdFileName = "BACKUPID.@@@";
+
+}  // namespace stashfix::dos

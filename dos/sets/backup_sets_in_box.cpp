@@ -6,6 +6,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/drives/diskette_drives.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 int ChosenSet = 1;
@@ -137,3 +139,5 @@ void ChooseBackupSet(int newestFirst) {
 int ChosenBackupSet() {
   return ChosenSet;
 }
+
+}  // namespace stashfix::dos

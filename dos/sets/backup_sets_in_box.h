@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "dos/sets/backup_diskette_reader.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 struct BackupSetInBox {
   int FirstImage = 0;     // of diskette 1
@@ -78,3 +81,5 @@ std::vector<BackupSetDetails> DescribeBackupSetsInBox(char letter);
 constexpr int AllBackupSets = 0;
 void ChooseBackupSet(int newestFirst);
 int ChosenBackupSet();
+
+}  // namespace stashfix::dos

@@ -12,6 +12,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr std::uint8_t FilesOnly = HiddenAttribute | SystemAttribute;
@@ -180,3 +182,5 @@ std::string ShownPathOf(const SourceFile& file) {
 std::string DirectoryPathOf(char letter, std::string_view directory) {
   return ChildPath(letter, directory, "");
 }
+
+}  // namespace stashfix::dos

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 struct BackupSource {
   char Letter = 0;
@@ -71,3 +74,5 @@ std::string SourcePathOf(char letter, const SourceFile& file);
 std::string ShownPathOf(const SourceFile& file);
 // "C:\UTIL" for a directory ("" the root): the path the DOS services take.
 std::string DirectoryPathOf(char letter, std::string_view directory);
+
+}  // namespace stashfix::dos

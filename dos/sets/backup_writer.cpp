@@ -8,6 +8,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 // BACKUP.nnn and CONTROL.nnn on a diskette that is closed, and LONGNAME.nnn
@@ -282,3 +284,5 @@ void TakeOffLastMark(const std::string& folder, int sequence) {
   WriteByteInPlace(path, LastDisketteMarkOffset, 0);
   SetAttributes(path, ClosedSetFileAttributes);
 }
+
+}  // namespace stashfix::dos

@@ -27,6 +27,9 @@
 
 #include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_set.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 struct SetDiskette {
   char Letter = 0;
@@ -81,3 +84,5 @@ void CloseSetDiskette(SetDiskette& diskette, bool lastDiskette);
 // Takes the last-diskette mark off a closed diskette of the set that is in
 // the drive again, its files in folder.
 void TakeOffLastMark(const std::string& folder, int sequence);
+
+}  // namespace stashfix::dos

@@ -42,6 +42,8 @@
 #include "platform/drives/dos_files.h"
 #include "platform/pc/console.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr std::size_t CopyBytes = 64 * 1024;
@@ -1073,3 +1075,5 @@ int RunRestore(const CommandWords& words) {
   }
   return BackupDoneExit;
 }
+
+}  // namespace stashfix::dos

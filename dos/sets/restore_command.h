@@ -4,6 +4,9 @@
 #pragma once
 
 #include "dos/shell/command_text.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 // RESTORE source: target:[path][pattern] [/S] [/P] [/M] [/N] [/B:date]
 // [/A:date] [/L:time] [/E:time] [/D]. From a diskette box it takes the set
@@ -12,3 +15,5 @@
 // when stopped by Ctrl+C (or a stop, or the end of input at a key prompt),
 // 4 for any other error.
 int RunRestore(const CommandWords& words);
+
+}  // namespace stashfix::dos

@@ -11,6 +11,8 @@
 #include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr std::string_view InvalidDateMessage = "Invalid date";
@@ -199,3 +201,5 @@ bool TargetLetsFileBeRestored(const RestoreRequest& request,
     return false;
   return true;
 }
+
+}  // namespace stashfix::dos

@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "dos/shell/command_text.h"
+#include "platform/core/namespaces.h"
 #include "platform/drives/dos_files.h"
+
+namespace stashfix::dos {
 
 struct RestoreRequest {
   char Source = 0;
@@ -46,3 +49,5 @@ bool RequestNamesFile(const RestoreRequest& request, std::string_view directory,
 // entry) lets the file be restored by /M, /N, /B, /A, /L and /E.
 bool TargetLetsFileBeRestored(const RestoreRequest& request,
                               const std::optional<EntryDetails>& existing);
+
+}  // namespace stashfix::dos

@@ -5,6 +5,8 @@
 
 #include "platform/core/ascii_text.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -149,3 +151,5 @@ std::string ThreeDigits(int number) {
   std::snprintf(text, sizeof text, "%03d", number);
   return text;
 }
+
+}  // namespace stashfix::dos

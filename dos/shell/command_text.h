@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 struct CommandWords {
   std::string Name;                    // upper-cased: "DIR", "C:", "" for a blank line
@@ -50,3 +53,5 @@ constexpr std::string_view InvalidDriveMessage = "Invalid drive specified";
 constexpr std::string_view InvalidParameterMessage = "Invalid parameter";
 constexpr std::string_view TooManyParametersMessage = "Too many parameters";
 constexpr std::string_view RequiredParameterMissingMessage = "Required parameter missing";
+
+}  // namespace stashfix::dos

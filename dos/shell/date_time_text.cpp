@@ -6,6 +6,8 @@
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_date_time.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 // The numbers of a text such as "12-31-93" split at any of separators; none
@@ -88,3 +90,5 @@ std::optional<std::uint16_t> DosTimeOfText(std::string_view text) {
     return std::nullopt;
   return PackDosTime(hours, minutes, seconds);
 }
+
+}  // namespace stashfix::dos

@@ -16,6 +16,8 @@
 #include "platform/drives/dos_files.h"
 #include "platform/pc/console.h"
 
+namespace stashfix::dos {
+
 int RunChangeDirectory(const CommandWords& words) {
   if (words.Arguments.size() > 1 || !words.Switches.empty()) {
     WriteConsoleLine(words.Switches.empty() ? TooManyParametersMessage : InvalidParameterMessage);
@@ -563,3 +565,5 @@ int RunAttributes(const CommandWords& words) {
     return 1;
   }
 }
+
+}  // namespace stashfix::dos

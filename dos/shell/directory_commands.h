@@ -3,6 +3,9 @@
 #pragma once
 
 #include "dos/shell/command_text.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
 
 // CD: without an argument shows the current directory of the current drive
 // ("C:\UTIL"), with only a drive ("A:") that drive's; with a path makes it
@@ -30,3 +33,5 @@ int RunDirectory(const CommandWords& words);
 // directory too; a pattern matches files only. /S does the same in every
 // directory below. Nothing matching: "File not found - PATH", exit code 1.
 int RunAttributes(const CommandWords& words);
+
+}  // namespace stashfix::dos

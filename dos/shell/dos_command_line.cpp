@@ -20,6 +20,8 @@
 #include "platform/drives/drive_table.h"
 #include "platform/pc/console.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 constexpr std::string_view UsageText =
@@ -374,3 +376,5 @@ int RunStashfixDos(const std::vector<std::string>& arguments) {
   EndConsole();
   return exitCode;
 }
+
+}  // namespace stashfix::dos

@@ -8,6 +8,8 @@
 #include "platform/core/dos_names.h"
 #include "platform/drives/dos_drives.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -94,3 +96,5 @@ bool IsValidPattern(std::string_view pattern) {
   }
   return true;
 }
+
+}  // namespace stashfix::dos

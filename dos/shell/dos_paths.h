@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
+
 // The full path that path names, as DOS shows it ("C:\UTIL\NEW" for "new"
 // when C:\UTIL is current; "C:\" for the root): the drive given or the
 // current one, the names from the drive's current directory unless path
@@ -27,3 +31,5 @@ bool HasWildcards(std::string_view name);
 // True for a pattern DOS can match: name characters and wildcards, one '.'
 // at most.
 bool IsValidPattern(std::string_view pattern);
+
+}  // namespace stashfix::dos

@@ -15,6 +15,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/console.h"
 
+namespace stashfix::dos {
+
 namespace {
 
 bool ExitWasRun = false;
@@ -126,3 +128,5 @@ void ResetInterpreter() {
   ChooseBackupSet(1);
   ChoosePromptsOnBoxes(false);
 }
+
+}  // namespace stashfix::dos

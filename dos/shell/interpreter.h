@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::dos {
+
 // Runs one command line and returns its exit code (DOS's errorlevel): the
 // command's own, or 1 for a command that does not exist or fails at once.
 int RunDosCommand(std::string_view line);
@@ -18,3 +22,5 @@ bool ExitRequested();
 // Test hook: EXIT forgotten, RESTORE's choice of set back to the newest,
 // no key prompts on diskette boxes.
 void ResetInterpreter();
+
+}  // namespace stashfix::dos

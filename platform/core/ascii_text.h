@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 constexpr char UpperAscii(char character) {
   return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
                                               : character;
@@ -39,3 +43,5 @@ constexpr int HexDigitValue(char c) {
 
 // Letters a-z become A-Z; other characters stay.
 std::string ToUpper(std::string_view text);
+
+}  // namespace stashfix::core

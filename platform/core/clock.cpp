@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 
+namespace stashfix::core {
+
 namespace {
 
 std::vector<std::uint32_t> TickScript;
@@ -115,3 +117,5 @@ void ResetClock() {
   TickScriptNext = 0;
   FixedNow.reset();
 }
+
+}  // namespace stashfix::core

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // The PC's timer: an input clock of 1193182 Hz divided by 65536 gives the
 // BIOS clock tick, 18.2065 times a second. The speaker's tones are counted in
 // ticks and its pitch is the input clock divided by the frequency.
@@ -51,3 +55,5 @@ void SetTickScript(std::vector<std::uint32_t> ticks);
 // UTC; Reset gives the real ones back.
 void SetDateAndTime(int month, int day, int year, TimeOfDay time, int utcOffsetMinutes = 0);
 void ResetClock();
+
+}  // namespace stashfix::core

@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace stashfix::core {
+
 namespace {
 
 // The standard cp437 -> Unicode table, control codes shown as their glyphs.
@@ -143,3 +145,5 @@ long DecodeUtf8(std::string_view text, std::size_t& at) {
   at += length;
   return code;
 }
+
+}  // namespace stashfix::core

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // The glyph of a cp437 byte (0x01-0x1F and 0x7F as their graphic glyphs, 0x00 as a blank).
 char32_t Cp437CodePoint(std::uint8_t byte);
 // cp437 bytes to UTF-8 text.
@@ -19,3 +23,5 @@ char Cp437CharOf(char32_t codePoint);
 long DecodeUtf8(std::string_view text, std::size_t& at);
 // UTF-8 text to cp437 bytes; a character cp437 does not have becomes '?'.
 std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace stashfix::core

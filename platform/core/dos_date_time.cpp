@@ -2,6 +2,8 @@
 
 #include "platform/core/clock.h"
 
+namespace stashfix::core {
+
 // DOS dates and times as directory entries hold them.
 namespace DosDateTime {
 // date: bits 9-15 year - 1980, 5-8 month, 0-4 day
@@ -60,3 +62,5 @@ DosStamp CurrentDosStamp() {
   return DosStamp{PackDosDate(now.Year % 10000, now.Month % 100, now.Day % 100),
                   PackDosTime(now.Time.Hours, now.Time.Minutes, now.Time.Seconds)};
 }
+
+}  // namespace stashfix::core

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // A directory entry's date and time of last writing.
 struct DosStamp {
   std::uint16_t Date = 0;  // bits 9-15 year - 1980, 5-8 month, 0-4 day
@@ -23,3 +27,5 @@ int DosDay(std::uint16_t date);
 int DosHours(std::uint16_t time);
 int DosMinutes(std::uint16_t time);
 int DosSeconds(std::uint16_t time);
+
+}  // namespace stashfix::core

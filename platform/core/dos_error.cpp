@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace stashfix::core {
+
 std::string DosErrorMessage(int number) {
   for (const DosErrorText& known : DosErrorTexts) {
     if (known.Number == number)
@@ -13,3 +15,5 @@ std::string DosErrorMessage(int number) {
 void RaiseDosError(int number, std::string place) {
   throw DosError{number, std::move(place), DosErrorMessage(number), DosErrorKind::NumberText};
 }
+
+}  // namespace stashfix::core

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // What a DosError's Message is.
 enum class DosErrorKind {
   Reason,            // a reason of the service's own ("is a folder, not a volume image")
@@ -85,3 +89,5 @@ struct ProgramEnd {
   int ExitStatus = 0;
   std::string Message;  // written to standard error after the terminal is restored, if any
 };
+
+}  // namespace stashfix::core

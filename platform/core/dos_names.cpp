@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+namespace stashfix::core {
+
 namespace {
 
 void FillField(std::string_view part, char* field, std::size_t width) {
@@ -119,3 +121,5 @@ bool LabelFormOf(std::string_view text, PaddedName& label) {
   }
   return true;
 }
+
+}  // namespace stashfix::core

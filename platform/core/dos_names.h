@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 using PaddedName = std::array<char, 11>;
 
 // True for a drive letter: A to Z, either case.
@@ -42,3 +46,5 @@ bool IsDosNameCharacter(unsigned char c);
 // as typed, upper-cased, blanks allowed. False when the text is not a label
 // DOS allows.
 bool LabelFormOf(std::string_view text, PaddedName& label);
+
+}  // namespace stashfix::core

@@ -5,6 +5,8 @@
 
 #include "platform/core/dos_attributes.h"
 
+namespace stashfix::core {
+
 namespace {
 
 // Directories up to this many entries are searched from end to end, which
@@ -181,3 +183,5 @@ void EraseDirectoryEntry(DriveDirectory& directory, std::uint32_t slot) {
   if (directory.Entries.size() <= LinearSearchEntries)
     directory.SortedByName.clear();
 }
+
+}  // namespace stashfix::core

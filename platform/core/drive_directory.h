@@ -11,6 +11,9 @@
 
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_names.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
 
 // One directory entry as DOS returns it.
 struct DriveEntry {
@@ -84,3 +87,5 @@ inline void MakeMatchNameOfEntry(const unsigned char* name, PaddedName& match) {
   const auto upper = static_cast<std::uint32_t>(UpperAsciiBytes(extension));
   std::memcpy(match.data() + 8, &upper, 3);
 }
+
+}  // namespace stashfix::core

@@ -22,6 +22,9 @@
 
 #include "platform/core/dos_date_time.h"
 #include "platform/core/drive_directory.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
 
 // How a file is opened.
 enum class FileOpening {
@@ -174,3 +177,5 @@ class DriveVolume {
   virtual void CommitWriteGroup() { Flush(); }
   virtual void EndWriteGroup() { Flush(); }
 };
+
+}  // namespace stashfix::core

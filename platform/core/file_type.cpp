@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace stashfix::core {
+
 namespace {
 
 FileType TypeOfMode(mode_t mode) {
@@ -70,3 +72,5 @@ std::string FileTypeText(FileType type) {
 bool PathExists(const std::string& path) {
   return FileFactsAt(path).Type != FileType::Missing;
 }
+
+}  // namespace stashfix::core

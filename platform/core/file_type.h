@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 enum class FileType {
   Missing,  // nothing there (the path or a folder on it does not exist)
   RegularFile,
@@ -32,3 +36,5 @@ std::string FileTypeText(FileType type);
 
 // True when something stands at path (a file, folder, device, ...).
 bool PathExists(const std::string& path);
+
+}  // namespace stashfix::core

@@ -5,6 +5,10 @@
 
 #include <utility>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 class HostDescriptor {
  public:
   HostDescriptor() = default;
@@ -33,3 +37,5 @@ class HostDescriptor {
  private:
   int descriptor_ = -1;
 };
+
+}  // namespace stashfix::core

@@ -10,6 +10,8 @@
 
 #include "platform/core/dos_error.h"
 
+namespace stashfix::core {
+
 void RaiseHostError(int error, std::string_view what) {
   int number = DeviceIoError;
   std::string reason = std::strerror(error);
@@ -75,3 +77,5 @@ std::string FolderOfHostPath(const std::string& path) {
   std::free(real);
   return resolved;
 }
+
+}  // namespace stashfix::core

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // Throws DosError for errno error: 53 no such file, 70 permission denied or
 // a read-only file system (the message says which), 61 disk full, 75 a
 // directory not empty, 57 for a failure of the host's disk and anything
@@ -21,3 +25,5 @@ std::string HostSpaceMessage(int error, const std::string& folder);
 // The folder of a host path, made absolute when it exists ("box/DISK0001.IMG"
 // is "/home/ann/box").
 std::string FolderOfHostPath(const std::string& path);
+
+}  // namespace stashfix::core

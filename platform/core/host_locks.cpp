@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace stashfix::core {
+
 namespace {
 
 // One locked file: a descriptor of its own (a duplicate of the first one
@@ -137,3 +139,5 @@ void ResumeHostLocks() {
     TryLock(file.Descriptor, file.Mode);
   }
 }
+
+}  // namespace stashfix::core

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 enum class HostLockMode {
   Shared,
   Exclusive,
@@ -45,3 +49,5 @@ int LockHostFile(HostLock& lock, int descriptor, HostLockMode mode);
 // that program's, and this one goes on without it.
 void SuspendHostLocks();
 void ResumeHostLocks();
+
+}  // namespace stashfix::core

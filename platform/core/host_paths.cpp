@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace stashfix::core {
+
 std::string PathOfDescriptor(int descriptor) {
   const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
   std::string path(PATH_MAX, '\0');
@@ -48,3 +50,5 @@ bool PathIsInside(const std::string& path, const std::string& root) {
   return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
          path[root.size()] == '/';
 }
+
+}  // namespace stashfix::core

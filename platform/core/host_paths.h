@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // The real path of an open descriptor ("/home/ann/dos"), "" when /proc
 // cannot tell it.
 std::string PathOfDescriptor(int descriptor);
@@ -16,3 +20,5 @@ std::string ResolvedHostPath(const std::string& path);
 
 // True when path (resolved) is root (resolved) or lies anywhere below it.
 bool PathIsInside(const std::string& path, const std::string& root);
+
+}  // namespace stashfix::core

@@ -12,6 +12,8 @@
 
 #include "platform/core/dos_error.h"
 
+namespace stashfix::core {
+
 namespace {
 
 volatile std::sig_atomic_t InterruptArrived = 0;
@@ -94,3 +96,5 @@ int InterruptWakeDescriptor() {
 void ClearInterrupt() {
   InterruptArrived = 0;
 }
+
+}  // namespace stashfix::core

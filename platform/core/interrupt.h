@@ -4,6 +4,10 @@
 // The platform's long operations check it wherever they are.
 #pragma once
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // Installs the handlers, once (the wake pipe is made once for the whole
 // process). The session does so before the terminal library starts, which
 // then leaves these signals to us.
@@ -28,3 +32,5 @@ int ArrivedInterruptSignal();
 // The descriptor that becomes readable when an interrupt signal arrives, for
 // waits that rest in the kernel; -1 when there is none.
 int InterruptWakeDescriptor();
+
+}  // namespace stashfix::core

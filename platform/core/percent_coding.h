@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "platform/core/ascii_text.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
 
 // The text with every byte for which keepsPlain(byte) is false as %XX.
 template <typename KeepsPlain>
@@ -48,3 +51,5 @@ std::optional<std::string> PercentDecoded(std::string_view text, KeepsPlain keep
   }
   return decoded;
 }
+
+}  // namespace stashfix::core

@@ -23,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::core {
+
 // Job is what a piece of work needs; Result what it gives; Do(job, result)
 // does it, true when it went right.
 template <typename Job, typename Result, bool (*Do)(const Job&, Result&)>
@@ -149,3 +153,5 @@ class ReadAhead {
   bool noThreads_ = false;  // the host gave none
   std::vector<std::thread> threads_;
 };
+
+}  // namespace stashfix::core

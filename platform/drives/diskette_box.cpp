@@ -15,6 +15,8 @@
 #include "platform/core/host_errors.h"
 #include "platform/core/host_paths.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 constexpr const char* NoteAttribute = "user.stashfix.note";
@@ -293,3 +295,5 @@ void RemoveLastDiskette(DisketteBox& box) {
                                              std::strerror(errno) + ")");
   --box.Count;
 }
+
+}  // namespace stashfix::drives

@@ -7,6 +7,9 @@
 
 #include "platform/core/file_type.h"
 #include "platform/core/host_locks.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::drives {
 
 struct DisketteBox {
   std::string Folder;      // as it was named
@@ -71,3 +74,5 @@ int AddBlankDiskette(DisketteBox& box);
 bool DisketteIsBlank(const DisketteBox& box, int number);
 // Removes the box's last image (DosError 70 when the host refuses).
 void RemoveLastDiskette(DisketteBox& box);
+
+}  // namespace stashfix::drives

@@ -12,6 +12,8 @@
 #include "platform/fat/diskette_format.h"
 #include "platform/fat/fat_files.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 bool IsDisketteLetter(char letter) {
@@ -291,3 +293,5 @@ void FormatDrive(char letter, int sizeKb, std::string_view labelText) {
     LoadImage(letter, drive, path);
   });
 }
+
+}  // namespace stashfix::drives

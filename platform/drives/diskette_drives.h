@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::drives {
+
 // Maps letter (A or B) to the box in folder, made when it is missing; a box
 // whose folder cannot be written is write-protected: its images are only
 // read. Throws DosError whose Message says why the folder cannot be used: it
@@ -77,3 +81,5 @@ bool DriveIsFormatted(char letter);
 // 55 while files are open on the drive, 70 for a drive that is not a
 // diskette image.
 void FormatDrive(char letter, int sizeKb, std::string_view label);
+
+}  // namespace stashfix::drives

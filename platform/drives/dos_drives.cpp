@@ -27,6 +27,8 @@
 #include "platform/fat/partition_table.h"
 #include "platform/host/host_folder.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 // The one open search of find first / find next. It goes on from a slot of
@@ -708,3 +710,5 @@ void ResetDrives() {
   CurrentDriveLetter = 0;
   WritingEnabled = false;
 }
+
+}  // namespace stashfix::drives

@@ -16,7 +16,10 @@
 // The attribute bits its operations take and give.
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_names.h"
+#include "platform/core/namespaces.h"
 #include "platform/drives/folder_view.h"
+
+namespace stashfix::drives {
 
 // Makes the drives mapped from now on writable (the images opened
 // read-write). Stashfix never calls it: it only reads the drives it maps.
@@ -166,3 +169,5 @@ DriveImageBytes MappedImageBytes(char letter);
 // Test hook: true when the drive's volume is open for writing (its
 // descriptor's access mode, for a file or device).
 bool DriveOpenedForWriting(char letter);
+
+}  // namespace stashfix::drives

@@ -13,9 +13,12 @@
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/drive_volume.h"
+#include "platform/core/namespaces.h"
 #include "platform/drives/diskette_box.h"
 #include "platform/drives/folder_view.h"
 #include "platform/fat/volume_file.h"
+
+namespace stashfix::drives {
 
 // For each directory entered, by its key, the entry that leads to it: its
 // directory's key and its slot. Open addressing, twelve bytes a place, so
@@ -165,3 +168,5 @@ auto Named(const std::string& place, Service service) {
     throw;
   }
 }
+
+}  // namespace stashfix::drives

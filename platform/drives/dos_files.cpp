@@ -11,6 +11,8 @@
 #include "platform/host/dos_aliases.h"
 #include "platform/host/host_folder.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 constexpr int FirstHandle = 5;  // 0-4 are DOS's standard devices
@@ -629,3 +631,5 @@ DriveSpace GetDriveSpace(char letter) {
     return DriveSpace{space.ClusterBytes, space.TotalClusters, space.FreeClusters};
   });
 }
+
+}  // namespace stashfix::drives

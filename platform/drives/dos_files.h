@@ -27,6 +27,9 @@
 #include <string_view>
 
 #include "platform/core/dos_date_time.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::drives {
 
 enum class FileAccess {
   Read,
@@ -208,3 +211,5 @@ struct DriveSpace {
   std::uint64_t FreeBytes() const { return std::uint64_t{ClusterBytes} * FreeClusters; }
 };
 DriveSpace GetDriveSpace(char letter);
+
+}  // namespace stashfix::drives

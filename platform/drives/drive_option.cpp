@@ -7,6 +7,8 @@
 #include "platform/core/dos_names.h"
 #include "platform/core/file_type.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 // True for a number as a partition suffix may be written: digits, with a sign or not.
@@ -43,3 +45,5 @@ std::string ParseDisketteOption(const std::string& value, DriveOption& option) {
   option = DriveOption{UpperAscii(value[0]), value.substr(2), 0};
   return "";
 }
+
+}  // namespace stashfix::drives

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::drives {
+
 struct DriveOption {
   char Letter = 0;    // upper case
   std::string Path;   // the image, device, folder or diskette box
@@ -17,3 +21,5 @@ struct DriveOption {
 std::string ParseDriveOption(const std::string& value, DriveOption& option);
 // "A=FOLDER" or "B=FOLDER". Returns "" or the problem.
 std::string ParseDisketteOption(const std::string& value, DriveOption& option);
+
+}  // namespace stashfix::drives

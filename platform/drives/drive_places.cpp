@@ -11,6 +11,8 @@
 #include "platform/fat/fat_files.h"
 #include "platform/host/host_folder.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 // How place meets another: is it, holds it or lies in it.
@@ -194,3 +196,5 @@ void CheckPlaceApart(char letter, const HostPlace& place) {
 std::string OutputPlaceRefusal(const HostPlace& output) {
   return FirstRefusedMeeting(0, output).Text;
 }
+
+}  // namespace stashfix::drives

@@ -30,8 +30,11 @@
 
 #include "platform/core/drive_volume.h"
 #include "platform/core/file_type.h"
+#include "platform/core/namespaces.h"
 #include "platform/drives/diskette_box.h"
 #include "platform/fat/volume_file.h"
+
+namespace stashfix::drives {
 
 // What a refusal that concerns a diskette box ends with.
 constexpr const char* BoxApartText = "a diskette box shares its folder with no other drive";
@@ -76,3 +79,5 @@ void CheckPlaceApart(char letter, const HostPlace& place);
 // mapped folder /home/ann, which is never written"; "" when it meets no
 // mapped drive.
 std::string OutputPlaceRefusal(const HostPlace& output);
+
+}  // namespace stashfix::drives

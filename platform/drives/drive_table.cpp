@@ -12,6 +12,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 constexpr std::string_view VolumeKindText = "volume";
@@ -248,7 +250,7 @@ void EnterTableDirectories(const DriveTable& table, std::string_view replacedLet
   for (const TableDrive& drive : table.Drives) {
     if (IsReplaced(drive.Letter, replacedLetters) || drive.Directory == "\\")
       continue;
-    const std::string path = DriveName(drive.Letter) + drive.Directory;
+    const std::string path = core::DriveName(drive.Letter) + drive.Directory;
     try {
       ChangeDirectory(path);
     } catch (const DosError& error) {
@@ -258,3 +260,5 @@ void EnterTableDirectories(const DriveTable& table, std::string_view replacedLet
     }
   }
 }
+
+}  // namespace stashfix::drives

@@ -21,7 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/namespaces.h"
 #include "platform/drives/folder_view.h"
+
+namespace stashfix::drives {
 
 constexpr const char* DriveTableVariable = "STASHFIX_DRIVES";
 
@@ -74,3 +77,5 @@ void MapTableDrives(const DriveTable& table, std::string_view replacedLetters,
 // the current directory of each table drive not in replacedLetters. Throws
 // DosError whose Message names the directory when one cannot be entered.
 void EnterTableDirectories(const DriveTable& table, std::string_view replacedLetters);
+
+}  // namespace stashfix::drives

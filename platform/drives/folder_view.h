@@ -5,7 +5,13 @@
 // written).
 #pragma once
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::drives {
+
 enum class FolderView {
   BackupRecords,
   Emulators,
 };
+
+}  // namespace stashfix::drives

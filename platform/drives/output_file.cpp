@@ -10,6 +10,8 @@
 
 #include "platform/drives/drive_places.h"
 
+namespace stashfix::drives {
+
 namespace {
 
 std::string OpenFailureText(int error) {
@@ -229,3 +231,5 @@ void DiscardReplacementFile(ReplacementFile& file) {
     unlink(file.TemporaryPath.c_str());
   file.TemporaryPath.clear();
 }
+
+}  // namespace stashfix::drives

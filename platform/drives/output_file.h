@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "platform/core/file_type.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::drives {
 
 enum class OutputUse {
   File,     // written from its start (screen log, WAV): a regular file, or a new one
@@ -72,3 +75,5 @@ std::string OpenReplacementFile(ReplacementFile& file, const std::string& path);
 std::string CommitReplacementFile(ReplacementFile& file, std::string_view bytes);
 // Removes the new file when it was never renamed.
 void DiscardReplacementFile(ReplacementFile& file);
+
+}  // namespace stashfix::drives

@@ -5,6 +5,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_layout.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 constexpr std::uint32_t SectorBytes = 512;
@@ -158,3 +160,5 @@ void FormatDisketteImage(VolumeFile& file, const DisketteGeometry& geometry,
   WriteVolumeBytes(file, 0, boot.size(), boot.data());
   FlushVolume(file);
 }
+
+}  // namespace stashfix::fat

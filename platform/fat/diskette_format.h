@@ -11,7 +11,10 @@
 
 #include "platform/core/dos_date_time.h"
 #include "platform/core/dos_names.h"
+#include "platform/core/namespaces.h"
 #include "platform/fat/volume_file.h"
+
+namespace stashfix::fat {
 
 struct DisketteGeometry {
   int SizeKb = 0;
@@ -50,3 +53,5 @@ std::uint32_t DisketteSerialNumber(int year, int month, int day, int hours, int 
 void FormatDisketteImage(VolumeFile& file, const DisketteGeometry& geometry,
                          const std::optional<PaddedName>& label, std::uint32_t serial,
                          DosStamp stamp);
+
+}  // namespace stashfix::fat

@@ -6,6 +6,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_layout.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 constexpr std::uint32_t SlotBytes = DirectoryEntry::Bytes;
@@ -343,3 +345,5 @@ std::uint8_t ShortNameChecksum(const std::uint8_t* storedName) {
     sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + storedName[i]);
   return sum;
 }
+
+}  // namespace stashfix::fat

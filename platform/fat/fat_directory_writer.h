@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
+#include "platform/core/namespaces.h"
 #include "platform/fat/fat_writer.h"
+
+namespace stashfix::fat {
 
 using RawEntry = std::array<std::uint8_t, 32>;
 
@@ -78,3 +81,5 @@ void SetEntryCluster(const FatVolume& volume, RawEntry& raw, std::uint32_t clust
 
 // The checksum of an 8.3 name as stored, which its long-name pieces carry.
 std::uint8_t ShortNameChecksum(const std::uint8_t* storedName);
+
+}  // namespace stashfix::fat

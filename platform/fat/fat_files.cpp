@@ -12,11 +12,13 @@
 #include "platform/fat/fat_long_name_reader.h"
 #include "platform/fat/fat_long_names.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 // The listing of directory, read if need be, to be changed in place.
 DriveDirectory& ListingOf(FatDrive& drive, std::uint32_t directory) {
-  ::ReadDirectory(drive.Volume, directory);
+  fat::ReadDirectory(drive.Volume, directory);
   return drive.Volume.Directories.at(directory);
 }
 
@@ -471,7 +473,7 @@ std::uint32_t FatDrive::RootKey() {
 }
 
 const DriveDirectory& FatDrive::ReadDirectory(std::uint32_t key) {
-  return ::ReadDirectory(Volume, key);
+  return fat::ReadDirectory(Volume, key);
 }
 
 std::uint64_t FatDrive::ListingGeneration() const {
@@ -597,7 +599,7 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   const bool isDirectory =
       (entry.Attributes & (DirectoryAttribute | VolumeLabelAttribute)) == DirectoryAttribute;
   if (isDirectory) {
-    if (!::ReadDirectory(Volume, entry.Key).Entries.empty())
+    if (!fat::ReadDirectory(Volume, entry.Key).Entries.empty())
       throw DosError{PathFileAccessError, "", "the directory is not empty"};
     chain = ReadChain(Writer, entry.Key, MaxDirectoryBytes / Volume.ClusterBytes);
   } else if ((entry.Attributes & VolumeLabelAttribute) == 0) {
@@ -616,7 +618,7 @@ void FatDrive::DeleteEntry(std::uint32_t directory, std::uint32_t slot) {
   FreeChainLetGo(Writer, chain);
   // In a group, on the disk before anything after it: a name deleted and
   // made again in another slot is never there twice.
-  ::CommitWriteGroup(Writer);
+  fat::CommitWriteGroup(Writer);
 }
 
 std::unique_ptr<DriveFile> FatDrive::OpenFile(std::uint32_t directory, std::uint32_t slot,
@@ -676,7 +678,7 @@ void FatDrive::SetVolumeLabel(const std::optional<PaddedName>& label) {
       ReadListedSlot(*this, place, *existing);
       MarkEntryDeleted(Writer, place, slot);
       EraseDirectoryEntry(listing, slot);
-      ::CommitWriteGroup(Writer);
+      fat::CommitWriteGroup(Writer);
     }
     PaddedName none{};
     std::memcpy(none.data(), BootSector::NoLabel, none.size());
@@ -714,15 +716,17 @@ void FatDrive::Flush() {
 
 void FatDrive::BeginWriteGroup() {
   if (Writable())
-    ::BeginWriteGroup(Writer);
+    fat::BeginWriteGroup(Writer);
 }
 
 void FatDrive::CommitWriteGroup() {
   if (Writable())
-    ::CommitWriteGroup(Writer);
+    fat::CommitWriteGroup(Writer);
 }
 
 void FatDrive::EndWriteGroup() {
   if (Writable())
-    ::EndWriteGroup(Writer);
+    fat::EndWriteGroup(Writer);
 }
+
+}  // namespace stashfix::fat

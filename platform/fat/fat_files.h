@@ -27,9 +27,12 @@
 #include <vector>
 
 #include "platform/core/drive_volume.h"
+#include "platform/core/namespaces.h"
 #include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/fat_writer.h"
+
+namespace stashfix::fat {
 
 struct FatDrive final : public DriveVolume {
   FatVolume Volume;  // its File opened by the caller
@@ -86,3 +89,5 @@ struct FatDrive final : public DriveVolume {
 // the boot sector checked (DosError 57 when it is not a FAT volume) and
 // what writing needs read.
 void OpenFatDrive(FatDrive& drive);
+
+}  // namespace stashfix::fat

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::fat {
+
 // The boot sector and its BIOS parameter block, at the start of the volume.
 namespace BootSector {
 constexpr std::size_t Jump = 0x00;               // 3 bytes: EB xx 90 or E9 xx xx
@@ -156,3 +160,5 @@ inline void Store32(std::uint8_t* bytes, std::uint32_t value) {
   Store16(bytes, value & 0xFFFF);
   Store16(bytes + 2, value >> 16);
 }
+
+}  // namespace stashfix::fat

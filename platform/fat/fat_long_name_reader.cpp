@@ -9,6 +9,8 @@
 #include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 constexpr std::uint32_t SlotBytes = DirectoryEntry::Bytes;
@@ -166,3 +168,5 @@ std::optional<std::string> ReadFatLongName(FatVolume& volume, std::uint32_t key,
   }
   return CaseFlaggedName(entry);
 }
+
+}  // namespace stashfix::fat

@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/namespaces.h"
 #include "platform/fat/fat_volume.h"
+
+namespace stashfix::fat {
 
 // The long name, in UTF-8, of the entry at slot of the directory at key
 // (0 the fixed root of FAT12/16), or nothing when it has none: no run of
@@ -20,3 +23,5 @@
 // when the device fails.
 std::optional<std::string> ReadFatLongName(FatVolume& volume, std::uint32_t key,
                                            std::uint32_t slot);
+
+}  // namespace stashfix::fat

@@ -6,6 +6,8 @@
 #include "platform/core/codepage.h"
 #include "platform/fat/fat_layout.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 // Where the 13 units of a piece lie in its 32 bytes.
@@ -141,3 +143,5 @@ std::vector<RawEntry> LongNamePieces(std::u16string_view name, std::uint8_t chec
   }
   return pieces;
 }
+
+}  // namespace stashfix::fat

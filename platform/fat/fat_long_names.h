@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "platform/core/dos_names.h"
+#include "platform/core/namespaces.h"
 #include "platform/fat/fat_directory_writer.h"
+
+namespace stashfix::fat {
 
 // The most UTF-16 units a long name holds, and so the most pieces.
 constexpr std::size_t MaxLongNameUnits = 255;
@@ -45,3 +48,5 @@ std::optional<std::uint8_t> CaseFlagsShowing(const PaddedName& stored, std::stri
 // farthest from the entry, first), with the checksum of the 8.3 name the
 // entry stores.
 std::vector<RawEntry> LongNamePieces(std::u16string_view name, std::uint8_t checksum);
+
+}  // namespace stashfix::fat

@@ -7,6 +7,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_layout.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 constexpr std::uint32_t EntryBytes = DirectoryEntry::Bytes;
@@ -637,3 +639,5 @@ const KeptDirectory& ReadKeptDirectory(FatVolume& volume, std::uint32_t key) {
   ReadKeptListing(volume, key);
   return *FindKeptDirectory(volume.Kept, key);
 }
+
+}  // namespace stashfix::fat

@@ -16,8 +16,11 @@
 
 #include "platform/core/dos_names.h"
 #include "platform/core/drive_directory.h"
+#include "platform/core/namespaces.h"
 #include "platform/fat/kept_listings.h"
 #include "platform/fat/volume_file.h"
+
+namespace stashfix::fat {
 
 struct FatVolume {
   VolumeFile File;
@@ -139,3 +142,5 @@ bool DecodeDirectoryEntry(const FatVolume& volume, const std::uint8_t* raw, std:
 // True when sector (512 bytes) is the boot sector of a FAT volume: its
 // signature and its parameter block check out.
 bool IsFatBootSector(const std::uint8_t* sector);
+
+}  // namespace stashfix::fat

@@ -7,6 +7,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/fat/fat_layout.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 // The bytes of the FAT that hold cluster's entry: [first, first + count).
@@ -569,3 +571,5 @@ void EndWriteGroup(FatWriter& writer) {
   if (writer.StoppedError == 0)
     FlushFatWriter(writer);
 }
+
+}  // namespace stashfix::fat

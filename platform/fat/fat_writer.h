@@ -69,7 +69,10 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/namespaces.h"
 #include "platform/fat/fat_volume.h"
+
+namespace stashfix::fat {
 
 struct FatWriter {
   FatVolume* Volume = nullptr;
@@ -200,3 +203,5 @@ void EndWriteGroup(FatWriter& writer);
 // True when cluster's FAT12 entry lies across an AtomicWriteBytes boundary
 // in some copy of the FAT.
 bool FatEntryCrossesBlock(const FatWriter& writer, std::uint32_t cluster);
+
+}  // namespace stashfix::fat

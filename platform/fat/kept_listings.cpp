@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+namespace stashfix::fat {
+
 namespace {
 
 // The open-addressing table is never fuller than half, so that a key not
@@ -213,3 +215,5 @@ const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
     return nullptr;
   return &kept.Subdirectories[low];
 }
+
+}  // namespace stashfix::fat

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "platform/core/drive_directory.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::fat {
 
 // A key that no directory has: the mark of an unused place.
 constexpr std::uint32_t NoDirectoryKey = 0xFFFFFFFF;
@@ -118,3 +121,5 @@ const DriveDirectory& KeepListing(KeptListings& kept, std::uint32_t key, DriveDi
 const KeptSubdirectory* FindKeptSubdirectory(const KeptListings& kept,
                                              const KeptDirectory& directory,
                                              const PaddedName& name);
+
+}  // namespace stashfix::fat

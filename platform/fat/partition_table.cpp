@@ -10,6 +10,8 @@
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/fat_volume.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 [[noreturn]] void RaisePartitionError(std::string message) {
@@ -90,3 +92,5 @@ void ChooseFatPartition(VolumeFile& file, int partition) {
   file.BaseOffset = start;
   file.Size = std::min(length, file.ImageSize - start);
 }
+
+}  // namespace stashfix::fat

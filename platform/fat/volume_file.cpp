@@ -19,6 +19,8 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/host_errors.h"
 
+namespace stashfix::fat {
+
 namespace {
 
 [[noreturn]] void RaiseOpenError(int number, std::string message) {
@@ -424,3 +426,5 @@ std::vector<VolumeWriteRecord> TakeVolumeWriteLog() {
 void SetVolumeWriteLimit(std::uint64_t writes) {
   WritesLeft = writes;
 }
+
+}  // namespace stashfix::fat

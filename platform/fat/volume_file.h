@@ -11,6 +11,9 @@
 
 #include "platform/core/file_type.h"
 #include "platform/core/host_locks.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::fat {
 
 // Writes held in memory instead of being made at once, while the volume's
 // writer keeps a group commit open (fat_writer.h): by the step of the
@@ -142,3 +145,5 @@ std::vector<VolumeWriteRecord> TakeVolumeWriteLog();  // and stops the log
 // host disk (DosError 61), having written nothing: a stop at that point.
 // UINT64_MAX (the start state) writes without a limit.
 void SetVolumeWriteLimit(std::uint64_t writes);
+
+}  // namespace stashfix::fat

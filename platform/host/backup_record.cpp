@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
+namespace stashfix::host {
+
 namespace {
 
 constexpr std::string_view Version = "v1";
@@ -36,7 +38,7 @@ bool Skip(std::string_view& text, char c) {
 
 }  // namespace
 
-RecordedFile RecordedFileOf(const struct stat& status) {
+RecordedFile RecordedFileOf(const struct ::stat& status) {
   RecordedFile file;
   file.Size = static_cast<std::uint64_t>(status.st_size);
   file.Seconds = status.st_mtim.tv_sec;
@@ -91,3 +93,5 @@ bool BackupRecordMatches(std::string_view text, const RecordedFile& file) {
   return recorded && recorded->Size == file.Size && recorded->Seconds == file.Seconds &&
          recorded->Nanoseconds == file.Nanoseconds && recorded->Inode == file.Inode;
 }
+
+}  // namespace stashfix::host

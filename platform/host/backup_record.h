@@ -13,10 +13,16 @@
 // read it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/namespaces.h"
+
+namespace stashfix::host {
 
 constexpr const char* BackupRecordAttribute = "user.stashfix.backup";
 
@@ -29,7 +35,7 @@ struct RecordedFile {
 };
 
 // What a record holds of the file a host status describes.
-RecordedFile RecordedFileOf(const struct stat& status);
+RecordedFile RecordedFileOf(const struct ::stat& status);
 
 // The record's text, and the file a text describes (nothing when it is not
 // a record of this form: another program's value, or a damaged one).
@@ -39,3 +45,5 @@ std::optional<RecordedFile> ParseBackupRecord(std::string_view text);
 // True when the record text describes file exactly. A text that is no
 // record describes no file.
 bool BackupRecordMatches(std::string_view text, const RecordedFile& file);
+
+}  // namespace stashfix::host

@@ -9,6 +9,8 @@
 #include "platform/core/codepage.h"
 #include "platform/core/drive_directory.h"
 
+namespace stashfix::host {
+
 namespace {
 
 // The most "~N" an alias may carry: "X~999999" fills eight characters.
@@ -193,3 +195,5 @@ std::vector<std::optional<PaddedName>> AssignDosNames(const std::vector<std::str
   }
   return names;
 }
+
+}  // namespace stashfix::host

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/core/dos_names.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::host {
 
 // The host name in code page 437 when it is valid UTF-8 (no overlong forms,
 // surrogates or stray bytes) and every character of it has a cp437 byte;
@@ -47,3 +50,5 @@ struct DosNameSet {
 // for which no alias is free (a million of one basis) gets none.
 std::vector<std::optional<PaddedName>> AssignDosNames(const std::vector<std::string>& hostNames,
                                                       DosNameSet& taken);
+
+}  // namespace stashfix::host

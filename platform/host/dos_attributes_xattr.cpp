@@ -25,6 +25,8 @@
 #include "platform/core/host_errors.h"
 #include "platform/host/backup_record.h"
 
+namespace stashfix::host {
+
 namespace {
 
 constexpr const char* AttributeName = "user.DOSATTRIB";
@@ -393,3 +395,5 @@ void CopyOtherExtendedAttributes(int from, int to) {
       RaiseHostError(errno, "the extended attribute " + name + " cannot be kept");
   }
 }
+
+}  // namespace stashfix::host

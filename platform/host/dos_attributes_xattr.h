@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::host {
+
 // The attribute byte a user.DOSATTRIB value holds: "0x" (or "0X") and one
 // or two hex digits, ended by the end of the value or anything that is not a
 // hex digit (a NUL before Samba's record); nothing when it does not start so.
@@ -103,3 +107,5 @@ std::string StoredAttributeText(int descriptor);
 // as on a kernel without getxattrat (before Linux 6.13); true uses
 // getxattrat again where the kernel has it.
 void UseGetXattrAt(bool use);
+
+}  // namespace stashfix::host

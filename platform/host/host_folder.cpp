@@ -30,6 +30,8 @@
 #include "platform/host/dos_aliases.h"
 #include "platform/host/dos_attributes_xattr.h"
 
+namespace stashfix::host {
+
 namespace {
 
 constexpr std::uint32_t RootFolderKey = 1;
@@ -1218,3 +1220,5 @@ void ForgetFolderListing(DriveVolume& volume, std::uint32_t key) {
   if (HostFolderDrive* folder = FolderDriveOf(&volume))
     folder->ForgetListing(key);
 }
+
+}  // namespace stashfix::host

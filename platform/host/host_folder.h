@@ -23,6 +23,9 @@
 #include <string>
 
 #include "platform/core/drive_volume.h"
+#include "platform/core/namespaces.h"
+
+namespace stashfix::host {
 
 // Opens the folder at path as a drive (writable when asked for and the
 // folder is not on a read-only mount). With backupRecords, a file's archive
@@ -48,3 +51,5 @@ std::optional<std::string> FolderAliasedHostName(DriveVolume& volume, std::uint3
 // it is asked for, as when listings are not kept. Host names already seen
 // keep their slots and DOS names; new ones come after them.
 void ForgetFolderListing(DriveVolume& volume, std::uint32_t key);
+
+}  // namespace stashfix::host

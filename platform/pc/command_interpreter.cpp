@@ -29,6 +29,8 @@
 #include "platform/pc/screen.h"
 #include "platform/pc/session.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 // The DOS error for an errno of a failed start.
@@ -304,3 +306,5 @@ CommandEnd RunCommandLine(std::string_view commandLine) {
   CheckInterrupt();
   return end;
 }
+
+}  // namespace stashfix::pc

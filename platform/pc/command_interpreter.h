@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // How the interpreter ended: its exit code (0-255), or the signal that
 // ended it; neither is known when the system reaped it for us.
 struct CommandEnd {
@@ -36,3 +40,5 @@ std::string CommandInterpreterProblem();
 // shows no screen hands none, so that its output is in the terminal's own
 // colours.
 void HandScreenColour(bool hand);
+
+}  // namespace stashfix::pc

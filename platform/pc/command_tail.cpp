@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace stashfix::pc {
+
 namespace {
 std::string Tail;
 }
@@ -15,3 +17,5 @@ void SetCommandTail(std::string tail) {
 std::string ReadCommandTail() {
   return Tail;
 }
+
+}  // namespace stashfix::pc

@@ -24,6 +24,8 @@
 #include "platform/drives/dos_files.h"
 #include "platform/pc/terminal_looks.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 volatile std::sig_atomic_t BreakArrived = 0;
@@ -510,3 +512,5 @@ void ResetConsole() {
   StopArrived = 0;
   BreakFromTerminal = 0;
 }
+
+}  // namespace stashfix::pc

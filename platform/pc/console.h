@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // The environment variable that hands the console's colours to a child: the
 // PC attribute byte as two hex digits ("1F": bright white on blue).
 constexpr const char* ConsoleColourVariable = "STASHFIX_CONSOLE_COLOUR";
@@ -79,3 +83,5 @@ void RaiseConsoleStop();
 void BreakConsoleAfterFileBytes(std::uint64_t bytes);
 // Back to the state before StartConsole or CaptureConsole.
 void ResetConsole();
+
+}  // namespace stashfix::pc

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // The codes of the keys the program answers. An ordinary key is its
 // character; an extended key is a zero character and its scan code.
 constexpr std::string_view EscKey = "\x1b";
@@ -36,3 +40,5 @@ constexpr unsigned char ScanCodeOf(std::string_view name) {
 inline std::string ExtendedKeyCode(unsigned char scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
 }
+
+}  // namespace stashfix::pc

@@ -8,6 +8,8 @@
 #include "platform/core/codepage.h"
 #include "platform/pc/key_codes.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 // The terminal library's codes of the PC's extended keys (the keypad's corner
@@ -66,3 +68,5 @@ std::string DecodeTerminalKey(bool isFunctionKey, int code) {
     return "";
   return std::string(1, cp437);
 }
+
+}  // namespace stashfix::pc

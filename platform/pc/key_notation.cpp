@@ -3,6 +3,8 @@
 
 #include "platform/pc/keyboard.h"
 
+namespace stashfix::pc {
+
 ParsedKeys ParseKeyNotation(std::string_view notation) {
   ParsedKeys parsed;
   std::string& keys = parsed.DosKeys;
@@ -37,3 +39,5 @@ ParsedKeys ParseKeyNotation(std::string_view notation) {
   }
   return parsed;
 }
+
+}  // namespace stashfix::pc

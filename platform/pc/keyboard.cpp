@@ -12,6 +12,8 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/terminal_display.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 // Keys in DOS key codes: one character, or zero and a scan code. Keys typed
@@ -118,3 +120,5 @@ void ResetKeyboard() {
   TypedAheadKeys.clear();
   BufferedKeys.clear();
 }
+
+}  // namespace stashfix::pc

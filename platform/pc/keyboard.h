@@ -8,7 +8,10 @@
 #include <string_view>
 
 // The key codes: EscKey, EnterKey, the extended keys and their scan codes.
+#include "platform/core/namespaces.h"
 #include "platform/pc/key_codes.h"
+
+namespace stashfix::pc {
 
 // Returns at once when a key waits: one character or "\0" + scan code.
 // Flushes the screen first. While the keyboard is idle it rests in the
@@ -32,3 +35,5 @@ std::string PendingKeys();
 // In headless mode (and in tests) a key wait with nothing typed ahead ends the
 // run with ProgramEnd{1, "no more typed-ahead keys"} instead of waiting.
 void ResetKeyboard();
+
+}  // namespace stashfix::pc

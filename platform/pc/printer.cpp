@@ -27,7 +27,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/drives/output_file.h"
 
-extern char** environ;
+namespace stashfix::pc {
 
 namespace {
 
@@ -334,3 +334,5 @@ void ResetPrinter() {
   CloseSink(0);
   Printer = PrinterState{};
 }
+
+}  // namespace stashfix::pc

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // Status bits with the PC's meaning.
 constexpr std::uint8_t PrinterTimeoutBit = 0x01;
 constexpr std::uint8_t PrinterIoErrorBit = 0x08;
@@ -45,3 +49,5 @@ std::string PrintedBytes();
 // Clears the script and the record; the sink becomes an in-memory one that
 // keeps only PrintedBytes.
 void ResetPrinter();
+
+}  // namespace stashfix::pc

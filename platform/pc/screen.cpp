@@ -10,6 +10,8 @@
 #include "platform/pc/screen_cells.h"
 #include "platform/pc/terminal_display.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 // The cells and the cursor are kept in screen_cells.h, where the terminal
@@ -169,3 +171,5 @@ void ResetScreen() {
   CursorShown = false;
   ++Generation;
 }
+
+}  // namespace stashfix::pc

@@ -8,7 +8,10 @@
 #include <vector>
 
 // The screen's size and its cells.
+#include "platform/core/namespaces.h"
 #include "platform/pc/screen_cell.h"
+
+namespace stashfix::pc {
 
 // The sixteen colours of the PC's text screen, by their numbers. Any of them
 // can be a foreground; a background is one of the first eight.
@@ -79,3 +82,5 @@ std::vector<std::string> ScreenLines();
 bool CursorIsVisible();
 // A blank screen in light grey on black, that colour current, cursor 1,1 hidden.
 void ResetScreen();
+
+}  // namespace stashfix::pc

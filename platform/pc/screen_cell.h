@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
 
@@ -16,3 +20,5 @@ struct ScreenCell {
   int Background() const { return (Attribute >> 4) & 0x07; }
   bool Blinking() const { return (Attribute & 0x80) != 0; }
 };
+
+}  // namespace stashfix::pc

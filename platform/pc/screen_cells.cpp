@@ -1,5 +1,7 @@
 #include "platform/pc/screen_cells.h"
 
+namespace stashfix::pc {
+
 ScreenCells TheScreenCells;
 
 const ScreenCell* ScreenCellData() {
@@ -8,3 +10,5 @@ const ScreenCell* ScreenCellData() {
 std::uint64_t ScreenGeneration() {
   return TheScreenCells.Generation;
 }
+
+}  // namespace stashfix::pc

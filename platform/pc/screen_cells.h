@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/core/namespaces.h"
 #include "platform/pc/screen_cell.h"
+
+namespace stashfix::pc {
 
 struct ScreenCells {
   std::array<ScreenCell, ScreenRows * ScreenColumns> Cells{};  // row-major
@@ -24,3 +27,5 @@ extern ScreenCells TheScreenCells;
 const ScreenCell* ScreenCellData();
 // Goes up by one on every change of a cell, the cursor or its visibility.
 std::uint64_t ScreenGeneration();
+
+}  // namespace stashfix::pc

@@ -10,6 +10,8 @@
 #include "platform/pc/session_internal.h"
 #include "platform/pc/terminal_display.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 bool Started = false;
@@ -122,3 +124,5 @@ void WriteScreenLogIfChanged() {
   if (std::string problem = WriteScreenLog(); !problem.empty())
     throw ProgramEnd{1, problem};
 }
+
+}  // namespace stashfix::pc

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 struct SessionOptions {
   bool Headless = false;  // screen in memory only, keys only from TypeAhead
 };
@@ -37,3 +41,5 @@ bool SessionIsHeadless();
 void SuspendSession();
 // Takes the terminal back and redraws the whole screen from the cells.
 void ResumeSession();
+
+}  // namespace stashfix::pc

@@ -20,6 +20,8 @@
 #include "platform/pc/speaker_device.h"
 #include "platform/pc/wav_writer.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -213,3 +215,5 @@ void ResetSpeaker() {
   Mode = SoundMode::Off;
   CloseWavStream(Wav);
 }
+
+}  // namespace stashfix::pc

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // Queues a tone of frequencyHz for durationTicks BIOS clock ticks (18.2 a
 // second). When the queue is full (a few tones wait behind the one
 // sounding) it first waits for a place, and an interrupt then ends the run
@@ -38,3 +42,5 @@ struct ToneRecord {
 std::vector<ToneRecord> ToneLog();
 // Empties the queue and the log; mode Off.
 void ResetSpeaker();
+
+}  // namespace stashfix::pc

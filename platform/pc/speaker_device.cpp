@@ -14,6 +14,8 @@
 #include "platform/core/clock.h"
 #include "platform/pc/terminal_display.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 enum class Device { Unknown, PcSpeaker, Console, Bell };
@@ -113,3 +115,5 @@ void StopDeviceTone() {
   if (Chosen == Device::Console)
     ioctl(DeviceFd, KIOCSOUND, 0UL);
 }
+
+}  // namespace stashfix::pc

@@ -36,6 +36,8 @@
 #include "platform/pc/screen_cells.h"
 #include "platform/pc/terminal_looks.h"
 
+namespace stashfix::pc {
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -469,3 +471,5 @@ void RingTerminalBell() {
     return;
   WriteAll("\a");
 }
+
+}  // namespace stashfix::pc

@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // Takes the terminal: cbreak, no echo, keypad, cursor hidden, no alternate
 // screen. Returns "" on success, or a message (terminal too small, no terminal).
 std::string OpenTerminalDisplay();
@@ -36,3 +40,5 @@ void WaitForTerminalInput(int wakeDescriptor);
 
 // The terminal bell; safe to call from the speaker's player thread.
 void RingTerminalBell();
+
+}  // namespace stashfix::pc

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace stashfix::pc {
+
 namespace {
 
 struct LineDrawing {
@@ -131,3 +133,5 @@ bool NoColourWanted() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && value[0] != '\0';
 }
+
+}  // namespace stashfix::pc

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#include "platform/core/namespaces.h"
+
+namespace stashfix::pc {
+
 // The VT100 line-drawing character that stands for a cp437 character (the
 // letter of ncurses' ACS_ names: 'q' a horizontal line, 'l' an upper left
 // corner, 'a' a shade, ...), or 0 when none does. Double lines become single.
@@ -30,3 +34,5 @@ MonochromeLook MonochromeLookOf(std::uint8_t attribute);
 // True when the environment's NO_COLOR is set and not empty: the user wants
 // no colours, and the screen is shown as on a terminal without them.
 bool NoColourWanted();
+
+}  // namespace stashfix::pc

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace stashfix::pc {
+
 namespace {
 
 constexpr std::uint64_t HeaderBytes = 44;
@@ -117,3 +119,5 @@ void CloseWavStream(WavStream& wav) {
   CloseOutputFile(wav.File);
   wav.SampleCount = 0;
 }
+
+}  // namespace stashfix::pc

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/namespaces.h"
 #include "platform/drives/output_file.h"
+
+namespace stashfix::pc {
 
 struct WavTone {
   int FrequencyHz = 0;  // 0 or less: a rest
@@ -32,3 +35,5 @@ std::string OpenWavStream(WavStream& wav, const std::string& path);
 // already is left out. Returns "" or why the file could not be written.
 std::string AppendWavTone(WavStream& wav, const WavTone& tone);
 void CloseWavStream(WavStream& wav);
+
+}  // namespace stashfix::pc

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/pc/screen.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 std::vector<std::string> RunArguments(const std::vector<std::string>& drives,

@@ -14,6 +14,7 @@
 #include "scan/blind_spots.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/report_readers.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

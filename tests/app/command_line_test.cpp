@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/drives/dos_drives.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

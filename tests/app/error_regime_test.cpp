@@ -11,6 +11,7 @@
 #include "platform/pc/speaker.h"
 #include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

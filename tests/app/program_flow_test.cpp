@@ -22,6 +22,7 @@
 #include "scan/directory_table.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/pc/speaker.h"
 #include "run/run_values.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/pc/screen.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

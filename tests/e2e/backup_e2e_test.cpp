@@ -8,6 +8,7 @@
 #include "tests/support/e2e_support.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 

@@ -15,6 +15,7 @@
 #include "platform/core/clock.h"
 #include "platform/pc/printer.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

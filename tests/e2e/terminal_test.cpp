@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 

@@ -13,6 +13,7 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 #include "platform/fat/volume_file.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/pc/screen.h"
 #include "scan/directory_table.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 // The PC in its start state with C: mapped to a small floppy, the page

@@ -10,6 +10,7 @@
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
 #include "tests/jobs/backup_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "report/backup_listing.h"
 #include "scan/directory_table.h"
 #include "tests/report/report_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "run/run_values.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/report_readers.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

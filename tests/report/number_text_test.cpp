@@ -7,6 +7,7 @@
 #include "platform/core/dos_error.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

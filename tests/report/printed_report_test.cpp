@@ -15,6 +15,7 @@
 #include "run/run_values.h"
 #include "scan/directory_table.h"
 #include "tests/report/report_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "tests/report/report_test_support.h"
 
 #include "scan/directory_table.h"
+#include "tests/support/stashfix_names.h"
 
 void SetBackupDirectories(const std::vector<std::string>& paths, int mappedCount) {
   MappedCount = mappedCount;

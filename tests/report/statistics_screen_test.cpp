@@ -6,6 +6,7 @@
 #include "report/statistics_screen.h"
 #include "run/run_values.h"
 #include "tests/report/report_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

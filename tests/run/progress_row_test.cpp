@@ -9,6 +9,7 @@
 
 #include "platform/pc/screen.h"
 #include "run/progress_row.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/screen.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
 #include "tests/scan/scan_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

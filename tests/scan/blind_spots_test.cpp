@@ -14,6 +14,7 @@
 #include "scan/directory_table.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/folder_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

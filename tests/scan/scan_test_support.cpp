@@ -8,6 +8,7 @@
 #include "run/title_screen.h"
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "scan/directory_table.h"
 #include "scan/tree_walk.h"
 #include "tests/scan/scan_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "dos/sets/backup_diskettes.h"
 #include "dos/shell/interpreter.h"
 #include "platform/pc/console.h"
+#include "tests/support/stashfix_names.h"
 
 DosRun RunDosLine(std::string_view line, std::string_view input) {
   CaptureConsole(input);

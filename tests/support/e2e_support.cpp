@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 bool WaitUntil(const std::function<bool()>& condition, double timeoutSeconds) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/stashfix_names.h"
 #include "tests/support/tmux_session.h"
 
 // Waits (polling every 50 ms) until condition holds; false when it still

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 const std::vector<FatTestImage>& FatTestImages() {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/drives/dos_files.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 const std::vector<WriteTestVolume>& WriteTestVolumes() {

@@ -10,6 +10,7 @@
 #include "platform/core/dos_date_time.h"
 #include "tests/support/fat_test_images.h"
 #include "tests/support/fat_write_pattern.h"
+#include "tests/support/stashfix_names.h"
 
 struct WriteTestVolume {
   std::string Name;  // "FAT12", for messages

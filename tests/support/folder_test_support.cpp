@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

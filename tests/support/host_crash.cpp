@@ -1,4 +1,5 @@
 #include "tests/support/host_crash.h"
+#include "tests/support/stashfix_names.h"
 
 #include <algorithm>
 #include <fstream>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fat/volume_file.h"
+#include "tests/support/stashfix_names.h"
 
 // How each block written since an image's last flush is chosen.
 enum class CrashKind {

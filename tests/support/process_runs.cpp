@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 ProcessRun RunProcess(const std::string& command, const std::string& input) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 ComspecSetting::ComspecSetting(const std::optional<std::string>& value) {

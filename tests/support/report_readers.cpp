@@ -1,4 +1,5 @@
 #include "tests/support/report_readers.h"
+#include "tests/support/stashfix_names.h"
 
 #include <gtest/gtest.h>
 

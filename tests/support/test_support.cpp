@@ -26,6 +26,7 @@
 #include "platform/pc/printer.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
+#include "tests/support/stashfix_names.h"
 
 void ResetEverything() {
   ResetScreen();

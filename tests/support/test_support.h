@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "tests/support/stashfix_names.h"
 
 // Puts the platform (screen, keys, speaker, clock, drives, printer) and every
 // program-wide value back to the state of a fresh process.

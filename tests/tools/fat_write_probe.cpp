@@ -20,6 +20,7 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 #include "tests/support/fat_write_pattern.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

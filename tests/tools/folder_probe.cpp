@@ -21,6 +21,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

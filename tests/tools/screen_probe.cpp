@@ -20,6 +20,8 @@
 #include "run/screen_pieces.h"
 #include "run/title_screen.h"
 
+using namespace stashfix::run;
+
 namespace {
 
 void DrawProbeScreen() {

@@ -26,6 +26,7 @@
 #include "tests/support/fat_test_images.h"
 #include "tests/support/fat_write_pattern.h"
 #include "tests/support/fat_write_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "tests/support/fat_write_pattern.h"
 #include "tests/support/fat_write_support.h"
 #include "tests/support/folder_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // say, every byte of a name coming back (blanks, tabs, '%', bytes that are
 // no UTF-8), and anything else refused with what is wrong.
 #include "dos/sets/backup_long_names.h"
+#include "tests/support/stashfix_names.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/dos_error.h"
 #include "tests/dos/sets/backup_checks.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

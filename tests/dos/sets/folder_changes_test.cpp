@@ -15,6 +15,7 @@
 #include "platform/drives/dos_drives.h"
 #include "tests/support/dos_runs.h"
 #include "tests/support/folder_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/dos_date_time.h"
+#include "tests/support/stashfix_names.h"
 
 // A file as it was backed up.
 struct HandFile {

@@ -11,6 +11,7 @@
 
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "tests/support/dos_runs.h"
 #include "tests/support/fat_write_support.h"
 #include "tests/support/folder_test_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "tests/support/fat_write_support.h"
 #include "tests/support/folder_test_support.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

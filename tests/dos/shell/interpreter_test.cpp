@@ -9,6 +9,7 @@
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "tests/support/dos_runs.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

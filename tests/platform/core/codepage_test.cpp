@@ -1,4 +1,5 @@
 #include "platform/core/codepage.h"
+#include "tests/support/stashfix_names.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/printer.h"
 #include "tests/support/fat_test_images.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 #include "tests/support/fat_write_support.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

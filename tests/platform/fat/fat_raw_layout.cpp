@@ -1,4 +1,5 @@
 #include "tests/platform/fat/fat_raw_layout.h"
+#include "tests/support/stashfix_names.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,7 @@
 #include "tests/platform/fat/fat_raw_layout.h"
 #include "tests/support/fat_write_support.h"
 #include "tests/support/host_crash.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

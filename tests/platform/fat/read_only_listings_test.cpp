@@ -16,6 +16,7 @@
 #include "platform/fat/kept_listings.h"
 #include "tests/platform/fat/fat_raw_layout.h"
 #include "tests/support/fat_test_images.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/drives/dos_drives.h"
 #include "tests/support/fat_test_images.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

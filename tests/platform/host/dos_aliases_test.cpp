@@ -10,6 +10,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/host/dos_aliases.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/pc/session.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/shell_quoted.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/pc/console.h"
+#include "tests/support/stashfix_names.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "platform/pc/keyboard.h"
 #include "platform/pc/speaker.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

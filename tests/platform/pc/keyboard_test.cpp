@@ -7,6 +7,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/pc/key_decoder.h"
 #include "platform/pc/key_notation.h"
+#include "tests/support/stashfix_names.h"
 
 namespace {
 

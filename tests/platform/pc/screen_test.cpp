@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "run/title_screen.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/pc/session.h"
 #include "platform/pc/wav_writer.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

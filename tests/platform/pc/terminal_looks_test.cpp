@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/codepage.h"
+#include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

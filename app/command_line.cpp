@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/app_values.h"
 #include "app/error_handlers.h"
 #include "app/program_flow.h"
 #include "jobs/backup_jobs.h"
@@ -26,6 +27,7 @@
 #include "platform/pc/speaker.h"
 #include "report/machine_report.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::app {
 
@@ -546,7 +548,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
   // A check or a backup from the command line runs with no terminal at all:
   // the screen is kept in memory, as with --headless.
   SessionOptions session = line.Session;
-  ChosenRunMode = line.Mode;
+  TheApp.ChosenRunMode = line.Mode;
   if (line.Mode.Kind != RunKind::Screens)
     session.Headless = true;
   HandScreenColour(line.Mode.Kind == RunKind::Screens);
@@ -602,7 +604,7 @@ int RunStashfix(const std::vector<std::string>& arguments) {
       exitStatus = 1;
   }
   // Only a normal end tells "something requires backup" from "all current".
-  if (exitStatus == 0 && line.FailIfChanged && BackupCount > 0)
+  if (exitStatus == 0 && line.FailIfChanged && TheScan.BackupCount > 0)
     exitStatus = ChangedExitStatus;
   return exitStatus;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/app_values.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
@@ -15,14 +16,12 @@ namespace stashfix::app {
 
 using enum Colour;
 
-bool DiskErrorHandlerInstalled = false;
-
 void InstallDiskErrorHandler() {
-  DiskErrorHandlerInstalled = true;
+  TheApp.DiskErrorHandlerInstalled = true;
 }
 
 void RemoveErrorHandler() {
-  DiskErrorHandlerInstalled = false;
+  TheApp.DiskErrorHandlerInstalled = false;
 }
 
 void DiskErrorHandler(const DosError& error) {

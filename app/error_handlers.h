@@ -8,10 +8,6 @@
 
 namespace stashfix::app {
 
-// True from InstallDiskErrorHandler to RemoveErrorHandler: a DosError that
-// reaches the start-up stretch's catch goes to DiskErrorHandler.
-extern bool DiskErrorHandlerInstalled;
-
 void InstallDiskErrorHandler();
 void RemoveErrorHandler();
 // Alarm, title screen, the error box and the hint; ends the run with status 1

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_values.h"
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
 #include "jobs/backup_jobs.h"
@@ -28,24 +29,20 @@
 #include "scan/backup_search.h"
 #include "scan/blind_spots.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "scan/tree_walk.h"
 
 namespace stashfix::app {
 
 using enum Colour;
 
-RunMode ChosenRunMode;
-
 namespace {
-
-// True once the search has ended: the counts are the run's answer.
-bool SearchEnded = false;
 
 // A check ends once the search has: the starting drive current again, 3 when
 // a directory requires backup, else 0.
 [[noreturn]] void EndCheck() {
-  SelectDrive(StartDrive);
-  throw ProgramEnd{BackupCount > 0 ? ChangedExitStatus : 0, {}};
+  SelectDrive(TheRun.StartDrive);
+  throw ProgramEnd{TheScan.BackupCount > 0 ? ChangedExitStatus : 0, {}};
 }
 
 std::string DirectoriesText(int count) {
@@ -57,9 +54,9 @@ std::string DirectoriesText(int count) {
 void DrawMappingHeader() {
   MoveCursor(ProgressRow, 1);
   WriteInColour(Yellow, Blue, "Mapping ");
-  WriteInColour(LightCyan, Blue, RootPath);
+  WriteInColour(LightCyan, Blue, TheRun.RootPath);
   WriteInColour(Yellow, Blue, " Drive: ");
-  ProgressColumn = CursorColumn();
+  TheRun.ProgressColumn = CursorColumn();
   SetColour(LightCyan, Blue);
 }
 
@@ -69,17 +66,17 @@ void DrawMappingHeader() {
 void StartAndMapFirstLevel() {
   try {
     InstallDiskErrorHandler();
-    StartDrive = CurrentDirectory(CurrentDrive()).front();
+    TheRun.StartDrive = CurrentDirectory(CurrentDrive()).front();
     ChooseStartDrive();
     MakeDateText();
-    SavedDirectory = CurrentDirectory(CurrentDrive());
-    RootPath = SavedDirectory.substr(0, 3);
+    TheRun.SavedDirectory = CurrentDirectory(CurrentDrive());
+    TheRun.RootPath = TheRun.SavedDirectory.substr(0, 3);
     DrawTitleScreen();
     DrawMappingHeader();
     MapFirstLevel();
     RemoveErrorHandler();
   } catch (const DosError& error) {
-    if (!DiskErrorHandlerInstalled)
+    if (!TheApp.DiskErrorHandlerInstalled)
       throw;
     DiskErrorHandler(error);
   }
@@ -128,26 +125,26 @@ void RunProgram() {
   const float mapStart = ReadClockSeconds();
   MapSecondLevel();
   MapDeeperLevels();
-  MapSeconds = ReadClockSeconds() - mapStart;
+  TheRun.MapSeconds = ReadClockSeconds() - mapStart;
 
   const float searchStart = ReadClockSeconds();
   SearchBackupNeeded();
-  SearchSeconds = ReadClockSeconds() - searchStart;
-  SearchEnded = true;
+  TheRun.SearchSeconds = ReadClockSeconds() - searchStart;
+  TheApp.SearchEnded = true;
   // What the search does not look at, for the report and the check's line
   // alone: looked for after the timed phases, and only when one of them
   // will say it.
-  if (ChosenRunMode.Kind == RunKind::Check || MachineReportWanted())
+  if (TheApp.ChosenRunMode.Kind == RunKind::Check || MachineReportWanted())
     FindBlindSpots();
   WriteMachineReport();
 
-  switch (ChosenRunMode.Kind) {
+  switch (TheApp.ChosenRunMode.Kind) {
     case RunKind::Check:
       EndCheck();
     case RunKind::Backup:
       // As key A: nothing to back up, nothing is run.
-      if (BackupCount != 0)
-        RunBackupWithoutPrompts(ChosenRunMode.Option, ChosenRunMode.Target);
+      if (TheScan.BackupCount != 0)
+        RunBackupWithoutPrompts(TheApp.ChosenRunMode.Option, TheApp.ChosenRunMode.Target);
       EndRun();
     case RunKind::Screens:
       break;
@@ -160,28 +157,28 @@ namespace {
 
 // The search's answer in words.
 std::string SearchSummaryText() {
-  const std::string drive = RootPath.substr(0, 2);
-  const int directories = MappedCount - 1;
-  if (BackupCount == 0) {
+  const std::string drive = TheRun.RootPath.substr(0, 2);
+  const int directories = TheScan.MappedCount - 1;
+  if (TheScan.BackupCount == 0) {
     if (directories == 1)
       return drive + " its 1 directory is current";
     return drive + " all " + DirectoriesText(directories) + " are current";
   }
-  return drive + " " + std::to_string(BackupCount) + " of " + DirectoriesText(directories) +
-         (BackupCount == 1 ? " requires" : " require") + " backup (" +
-         MakePercentText(BackupCount, MappedCount) + "%)";
+  return drive + " " + std::to_string(TheScan.BackupCount) + " of " + DirectoriesText(directories) +
+         (TheScan.BackupCount == 1 ? " requires" : " require") + " backup (" +
+         MakePercentText(TheScan.BackupCount, TheScan.MappedCount) + "%)";
 }
 
 }  // namespace
 
 std::string CheckSummaryText() {
-  if (!SearchEnded)
+  if (!TheApp.SearchEnded)
     return "";
   std::string text = SearchSummaryText();
   // Changed files the answer cannot count, where the report says where.
-  if (BlindSpotsFound && BlindSpotChangedFiles > 0) {
-    text += " (and " + std::to_string(BlindSpotChangedFiles) +
-            (BlindSpotChangedFiles == 1 ? " changed file" : " changed files") +
+  if (TheScan.BlindSpotsFound && TheScan.BlindSpotChangedFiles > 0) {
+    text += " (and " + std::to_string(TheScan.BlindSpotChangedFiles) +
+            (TheScan.BlindSpotChangedFiles == 1 ? " changed file" : " changed files") +
             " where the search does not look: see --report)";
   }
   return text;
@@ -192,12 +189,12 @@ void ShowMainMenu() {
   for (;;) {
     const std::string key = PollWholeKey();
     if (key == "A") {
-      if (BackupCount != 0)
+      if (TheScan.BackupCount != 0)
         RunAutomatedBackup();
       EndRun();
     }
     if (key == "P") {
-      if (BackupCount == 0)
+      if (TheScan.BackupCount == 0)
         EndRun();
       PrintBackupReport();
     }
@@ -209,20 +206,12 @@ void ShowMainMenu() {
 }
 
 void ResetProgramState() {
-  ChosenRunMode = RunMode{};
-  SearchEnded = false;
-  ResetRunValues();
-  ResetProgressRow();
-  DiskErrorHandlerInstalled = false;
-  ResetDirectoryTable();
-  PercentText.clear();
-  DateText.clear();
-  StartDosDateText.clear();
-  StartTime = {};
-  StartUtcOffsetMinutes = 0;
-  ResetMachineReport();
-  ResetBlindSpots();
-  ResetBackupJobs();
+  TheApp = AppValues{};
+  TheRun = RunValues{};
+  TheScan = ScanValues{};
+  CloseMachineReport();
+  TheReport = ReportValues{};
+  TheJobs = JobValues{};
 }
 
 }  // namespace stashfix::app

@@ -3,24 +3,10 @@
 
 #include <string>
 
-#include "jobs/job_list.h"
+#include "app/app_values.h"
 #include "platform/core/namespaces.h"
 
 namespace stashfix::app {
-
-// What the run does once the search has ended: the screens (statistics,
-// listing, main menu), or, with no screen and no key, a check that ends the
-// run, or the automated backup of an option.
-enum class RunKind { Screens, Check, Backup };
-
-struct RunMode {
-  RunKind Kind = RunKind::Screens;
-  BackupOption Option = BackupOption::None;  // with Backup: 2 to 5
-  std::string Target = "A:";                 // with Backup: "A:" or "B:"
-};
-
-// Set from the command line before the run.
-extern RunMode ChosenRunMode;
 
 // The status of a check that found a directory requiring backup (and of a
 // --fail-if-changed run that did).
@@ -42,8 +28,9 @@ float ReadClockSeconds();
 // Menu line on row 24, a valid key, the chosen action; never returns.
 [[noreturn]] void ShowMainMenu();
 
-// Puts every program-wide value of the run back to its start state (tests
-// run several programs in one process).
+// Puts every layer's value (TheApp, TheRun, TheScan, TheReport, TheJobs) back
+// to its start, the report file a run left open discarded: tests and
+// benchmarks run several programs in one process.
 void ResetProgramState();
 
 }  // namespace stashfix::app

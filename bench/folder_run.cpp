@@ -58,6 +58,7 @@
 #include "platform/pc/keyboard.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/stashfix_names.h"
 
@@ -319,8 +320,8 @@ int main(int argc, char** argv) {
       std::cerr << "bench_folder_run: the run ended with status " << status << "\n";
       return 1;
     }
-    lastMapSeconds = MapSeconds;
-    lastSearchSeconds = SearchSeconds;
+    lastMapSeconds = TheRun.MapSeconds;
+    lastSearchSeconds = TheRun.SearchSeconds;
     findTimes.push_back(TimedCommand("find " + quoted + " -printf ''"));
     getfattrTimes.push_back(TimedCommand("getfattr -R " + quoted + " > /dev/null"));
   }
@@ -331,10 +332,10 @@ int main(int argc, char** argv) {
               descriptors ? "a descriptor per entry" : "getxattrat where the kernel has it");
   std::printf("backup records             %s\n",
               emulatorView ? "not read (--emulator-view)" : "read for files marked backed up");
-  std::printf("directories mapped         %d (root included)\n", MappedCount);
-  std::printf(
-      "directories to back up     %d (%s)\n", BackupCount,
-      argc > 1 || BackupCount == ExpectedBackupDirectories ? "as made" : "NOT as made: 2000");
+  std::printf("directories mapped         %d (root included)\n", TheScan.MappedCount);
+  std::printf("directories to back up     %d (%s)\n", TheScan.BackupCount,
+              argc > 1 || TheScan.BackupCount == ExpectedBackupDirectories ? "as made"
+                                                                           : "NOT as made: 2000");
   std::printf("MapSeconds                 %.3f s (last round)\n",
               static_cast<double>(lastMapSeconds));
   std::printf("SearchSeconds              %.3f s (last round)\n",
@@ -354,5 +355,5 @@ int main(int argc, char** argv) {
               static_cast<double>(PeakResidentKib()) / 1024.0);
   std::printf("find FOLDER -printf ''     %.3f s (median)\n", Median(findTimes));
   std::printf("getfattr -R FOLDER         %.3f s (median)\n", Median(getfattrTimes));
-  return madeHere && BackupCount != ExpectedBackupDirectories ? 1 : 0;
+  return madeHere && TheScan.BackupCount != ExpectedBackupDirectories ? 1 : 0;
 }

@@ -23,6 +23,7 @@
 #include "platform/pc/keyboard.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/support/shell_quoted.h"
 #include "tests/support/stashfix_names.h"
 
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
     }
     if (seconds < runSeconds) {
       runSeconds = seconds;
-      bestMapSeconds = MapSeconds;
-      bestSearchSeconds = SearchSeconds;
+      bestMapSeconds = TheRun.MapSeconds;
+      bestSearchSeconds = TheRun.SearchSeconds;
     }
   }
   const long peakKib = PeakResidentKib();
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
   const auto imageBytes = std::filesystem::file_size(image);
   std::printf("image                      %s (%.1f MiB)\n", image.c_str(),
               static_cast<double>(imageBytes) / (1024.0 * 1024.0));
-  std::printf("directories mapped         %d (root included)\n", MappedCount);
-  std::printf("directories to back up     %d\n", BackupCount);
+  std::printf("directories mapped         %d (root included)\n", TheScan.MappedCount);
+  std::printf("directories to back up     %d\n", TheScan.BackupCount);
   std::printf("MapSeconds                 %.3f s\n", static_cast<double>(bestMapSeconds));
   std::printf("SearchSeconds              %.3f s\n", static_cast<double>(bestSearchSeconds));
   std::printf("whole run, start to quit   %.3f s (best of %d)\n", runSeconds, Rounds);

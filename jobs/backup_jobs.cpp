@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jobs/directory_column.h"
+#include "jobs/job_list.h"
 #include "jobs/options_window.h"
 #include "jobs/type_selection.h"
 #include "platform/core/ascii_text.h"
@@ -17,6 +18,7 @@
 #include "run/key_choice.h"
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::jobs {
 
@@ -30,7 +32,7 @@ constexpr BoxArea OuterBox{.Top = 1, .Left = 1, .InnerWidth = 77, .InnerRows = 2
 constexpr BoxArea InnerBox{.Top = 7, .Left = 16, .InnerWidth = 48, .InnerRows = 10};
 
 void SetJob(int number, const std::string& path, BackupType type) {
-  BackupJobList[static_cast<size_t>(number)] = BackupJob{path, type, {}};
+  TheJobs.BackupJobList[static_cast<size_t>(number)] = BackupJob{path, type, {}};
 }
 
 // Row 11: the job's path centred, the full path however long it is.
@@ -60,7 +62,7 @@ void WriteJobPrompt(const BackupJob& job) {
     WriteInColour(LightCyan, Black, " Last Backup Diskette");
   }
   WriteInColour(LightGrey, Black, " in Drive ");
-  WriteInColour(White, Black, TargetDrive);
+  WriteInColour(White, Black, TheJobs.TargetDrive);
   MoveCursor(15, 25);
   WriteInColour(LightGrey, Black, " and Press ");
   WriteKeyInBrackets("Enter", LightGrey, White, Black);
@@ -108,61 +110,62 @@ namespace {
 
 // An empty job list with room for a job per directory requiring backup.
 void StartJobList() {
-  BackupJobList.assign(static_cast<size_t>(BackupCount > 0 ? BackupCount : 0) + 1, BackupJob{});
-  JobCount = 0;
+  TheJobs.BackupJobList.assign(
+      static_cast<size_t>(TheScan.BackupCount > 0 ? TheScan.BackupCount : 0) + 1, BackupJob{});
+  TheJobs.JobCount = 0;
 }
 
 // The jobs of ChosenBackupOption (option 1's were appended by
 // SelectBackupTypes), each with its command line.
 void MakeBackupJobs() {
   bool wholeDrive = false;
-  switch (ChosenBackupOption) {
+  switch (TheJobs.ChosenBackupOption) {
     case BackupOption::None:
     case BackupOption::SelectedDirectories:
       break;
     case BackupOption::AllAddOn:
     case BackupOption::AllNewMaster:
-      JobCount = BackupCount;
-      for (int i = 1; i <= BackupCount; ++i) {
-        SetJob(
-            i, BackupList.PathAt(static_cast<size_t>(i)),
-            ChosenBackupOption == BackupOption::AllAddOn ? BackupType::AddOn : BackupType::Master);
+      TheJobs.JobCount = TheScan.BackupCount;
+      for (int i = 1; i <= TheScan.BackupCount; ++i) {
+        SetJob(i, TheScan.BackupList.PathAt(static_cast<size_t>(i)),
+               TheJobs.ChosenBackupOption == BackupOption::AllAddOn ? BackupType::AddOn
+                                                                    : BackupType::Master);
       }
       break;
     case BackupOption::WholeDriveAddOn:
     case BackupOption::WholeDriveNewMaster:
       // The whole drive: the root of the current drive, e.g. "C:\" from "C:\WORK".
       wholeDrive = true;
-      JobCount = 1;
+      TheJobs.JobCount = 1;
       SetJob(1, CurrentDirectory(CurrentDrive()).substr(0, 3),
-             ChosenBackupOption == BackupOption::WholeDriveAddOn ? BackupType::AddOn
-                                                                 : BackupType::Master);
+             TheJobs.ChosenBackupOption == BackupOption::WholeDriveAddOn ? BackupType::AddOn
+                                                                         : BackupType::Master);
       break;
   }
-  for (int j = 1; j <= JobCount; ++j) {
-    BackupJob& job = BackupJobList[static_cast<size_t>(j)];
-    job.Command = BackupCommandOf(job.Path, job.Type, wholeDrive, TargetDrive);
+  for (int j = 1; j <= TheJobs.JobCount; ++j) {
+    BackupJob& job = TheJobs.BackupJobList[static_cast<size_t>(j)];
+    job.Command = BackupCommandOf(job.Path, job.Type, wholeDrive, TheJobs.TargetDrive);
   }
 }
 
 // The run loops start with no job run yet; from then on the end of the run
 // tells what became of the jobs.
 void StartJobResults() {
-  JobResults.assign(BackupJobList.size(), JobResult{});
+  TheJobs.JobResults.assign(TheJobs.BackupJobList.size(), JobResult{});
 }
 
 // True once a run loop has started over the job list (it has a result for
 // each job, and one for the unused entry 0).
 bool JobsRan() {
-  return !JobResults.empty();
+  return !TheJobs.JobResults.empty();
 }
 
 // Runs job number's command and keeps how it ended. A command that cannot
 // be started, or a stop of the run while it ran, is kept as such and goes
 // on to end the run.
 void RunJobCommand(int number) {
-  const BackupJob& job = BackupJobList[static_cast<size_t>(number)];
-  JobResult& result = JobResults[static_cast<size_t>(number)];
+  const BackupJob& job = TheJobs.BackupJobList[static_cast<size_t>(number)];
+  JobResult& result = TheJobs.JobResults[static_cast<size_t>(number)];
   try {
     result.Ended = RunCommandLine(job.Command);
   } catch (const DosError& error) {
@@ -234,8 +237,8 @@ std::string CommandsText(int count) {
 
 int FailedJobCount() {
   int failed = 0;
-  for (int j = 1; j <= JobCount && JobsRan(); ++j) {
-    if (JobFailed(JobResults[static_cast<size_t>(j)]))
+  for (int j = 1; j <= TheJobs.JobCount && JobsRan(); ++j) {
+    if (JobFailed(TheJobs.JobResults[static_cast<size_t>(j)]))
       ++failed;
   }
   return failed;
@@ -246,7 +249,7 @@ int FailedJobCount() {
 void RunAutomatedBackup() {
   StartJobList();
   ShowBackupOptionsWindow();
-  if (ChosenBackupOption == BackupOption::SelectedDirectories) {
+  if (TheJobs.ChosenBackupOption == BackupOption::SelectedDirectories) {
     DrawBackupTypeWindow();
     SelectBackupTypes();
   }
@@ -257,11 +260,11 @@ void RunAutomatedBackup() {
 
 void RunBackupWithoutPrompts(BackupOption option, const std::string& targetDrive) {
   StartJobList();
-  ChosenBackupOption = option;
-  TargetDrive = targetDrive;
+  TheJobs.ChosenBackupOption = option;
+  TheJobs.TargetDrive = targetDrive;
   MakeBackupJobs();
   StartJobResults();
-  for (int j = 1; j <= JobCount; ++j)
+  for (int j = 1; j <= TheJobs.JobCount; ++j)
     RunJobCommand(j);
 }
 
@@ -273,8 +276,8 @@ std::string BackupSummaryText() {
   int skipped = 0;
   int notRun = 0;
   std::string others;
-  for (int j = 1; j <= JobCount; ++j) {
-    const JobResult& result = JobResults[static_cast<size_t>(j)];
+  for (int j = 1; j <= TheJobs.JobCount; ++j) {
+    const JobResult& result = TheJobs.JobResults[static_cast<size_t>(j)];
     if (result.Outcome == JobOutcome::Skipped) {
       ++skipped;
     } else if (result.Outcome == JobOutcome::NotRun) {
@@ -284,7 +287,7 @@ std::string BackupSummaryText() {
       ++endedWithZero;
     } else {
       ran += result.Outcome == JobOutcome::NotStarted ? 0 : 1;
-      others += "; " + JobEndText(BackupJobList[static_cast<size_t>(j)], result);
+      others += "; " + JobEndText(TheJobs.BackupJobList[static_cast<size_t>(j)], result);
     }
   }
   std::string summary =
@@ -301,16 +304,16 @@ bool BackupRunFailed() {
 }
 
 std::string BackupFailureText() {
-  return std::to_string(FailedJobCount()) + " of " + std::to_string(JobCount) + " BACKUP " +
-         (JobCount == 1 ? "command" : "commands") + " failed";
+  return std::to_string(FailedJobCount()) + " of " + std::to_string(TheJobs.JobCount) + " BACKUP " +
+         (TheJobs.JobCount == 1 ? "command" : "commands") + " failed";
 }
 
 void RunBackupJobs() {
   StartJobResults();
   Beep();
   bool previousJobSkipped = false;
-  for (int j = 1; j <= JobCount; ++j) {
-    const BackupJob& job = BackupJobList[static_cast<size_t>(j)];
+  for (int j = 1; j <= TheJobs.JobCount; ++j) {
+    const BackupJob& job = TheJobs.BackupJobList[static_cast<size_t>(j)];
     if (!previousJobSkipped)
       DrawBackupRunFrame();
     previousJobSkipped = false;
@@ -320,7 +323,7 @@ void RunBackupJobs() {
       ClearScreenForJob(job);
       RunJobCommand(j);
     } else {
-      JobResults[static_cast<size_t>(j)].Outcome = JobOutcome::Skipped;
+      TheJobs.JobResults[static_cast<size_t>(j)].Outcome = JobOutcome::Skipped;
       previousJobSkipped = true;
       for (const int row : {11, 14}) {
         MoveCursor(row, InnerBox.Left + 1);

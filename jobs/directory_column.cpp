@@ -10,6 +10,7 @@
 #include "run/end_run.h"
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::jobs {
 
@@ -24,8 +25,9 @@ constexpr int QuitPromptRow = 18;
 }  // namespace
 
 void ListBackupDirectories(int first) {
-  for (int i = 0; i < RowsPerPage && first + i <= BackupCount; ++i) {
-    WriteDirectoryLine(FirstColumnRow + i, BackupList.PathAt(static_cast<size_t>(first + i)));
+  for (int i = 0; i < RowsPerPage && first + i <= TheScan.BackupCount; ++i) {
+    WriteDirectoryLine(FirstColumnRow + i,
+                       TheScan.BackupList.PathAt(static_cast<size_t>(first + i)));
   }
 }
 

@@ -39,14 +39,17 @@ struct JobResult {
   std::string StartProblem;  // with NotStarted: the error, as the error report gives it
 };
 
-extern std::vector<BackupJob> BackupJobList;  // jobs 1..JobCount (entry 0 unused)
-extern int JobCount;
-extern std::vector<JobResult> JobResults;  // what became of jobs 1..JobCount (entry 0 unused)
-extern std::string TargetDrive;            // "A:" or "B:"
-extern BackupOption ChosenBackupOption;
+// The job list, as one value, TheJobs; at its start (the program's reset,
+// ResetProgramState) no jobs, no option, no target, no results: the state
+// before automated backup starts.
+struct JobValues {
+  std::vector<BackupJob> BackupJobList;  // jobs 1..JobCount (entry 0 unused)
+  int JobCount = 0;
+  std::vector<JobResult> JobResults;  // what became of jobs 1..JobCount (entry 0 unused)
+  std::string TargetDrive;            // "A:" or "B:"
+  BackupOption ChosenBackupOption = BackupOption::None;
+};
 
-// No jobs, no option, no target, no results: the state before automated
-// backup starts.
-void ResetBackupJobs();
+extern JobValues TheJobs;
 
 }  // namespace stashfix::jobs

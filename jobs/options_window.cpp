@@ -102,16 +102,16 @@ bool ChooseTargetDrive() {
   for (;;) {
     const std::string key = ToUpper(WaitKey());
     if (key == EnterKey || key == "A") {
-      TargetDrive = "A:";
+      TheJobs.TargetDrive = "A:";
       return true;
     }
     if (key == "B") {
-      TargetDrive = "B:";
+      TheJobs.TargetDrive = "B:";
       return true;
     }
     Beep();
     if (key == EscKey) {
-      WriteOptionNumber(ChosenBackupOption, Yellow);
+      WriteOptionNumber(TheJobs.ChosenBackupOption, Yellow);
       DrawOptionPrompt();
       PlaceCursorInOptionField();
       return false;
@@ -136,8 +136,8 @@ void ShowBackupOptionsWindow() {
   for (;;) {
     const std::string key = PollWholeKey();
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
-      ChosenBackupOption = static_cast<BackupOption>(key[0] - '0');
-      WriteOptionNumber(ChosenBackupOption, LightCyan);
+      TheJobs.ChosenBackupOption = static_cast<BackupOption>(key[0] - '0');
+      WriteOptionNumber(TheJobs.ChosenBackupOption, LightCyan);
       if (ChooseTargetDrive()) {
         HideCursor();
         return;

@@ -13,6 +13,7 @@
 #include "run/key_choice.h"
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::jobs {
 
@@ -106,11 +107,11 @@ void MarkDirectory(int row, const std::string& path, char mark, Colour markForeg
 }
 
 void AppendBackupJob(const std::string& path, BackupType type) {
-  ++JobCount;
-  if (BackupJobList.size() <= static_cast<size_t>(JobCount)) {
-    BackupJobList.resize(static_cast<size_t>(JobCount) + 1);
+  ++TheJobs.JobCount;
+  if (TheJobs.BackupJobList.size() <= static_cast<size_t>(TheJobs.JobCount)) {
+    TheJobs.BackupJobList.resize(static_cast<size_t>(TheJobs.JobCount) + 1);
   }
-  BackupJobList[static_cast<size_t>(JobCount)] = BackupJob{path, type, {}};
+  TheJobs.BackupJobList[static_cast<size_t>(TheJobs.JobCount)] = BackupJob{path, type, {}};
 }
 
 // The type window's quit confirmation. Returns after "N" with the type
@@ -133,9 +134,9 @@ void DrawBackupTypeWindow() {
 
 void SelectBackupTypes() {
   int row = FirstColumnRow - 1;
-  JobCount = 0;
-  for (int d = 1; d <= BackupCount; ++d) {
-    const std::string& path = BackupList.PathAt(static_cast<size_t>(d));
+  TheJobs.JobCount = 0;
+  for (int d = 1; d <= TheScan.BackupCount; ++d) {
+    const std::string& path = TheScan.BackupList.PathAt(static_cast<size_t>(d));
     ++row;
     if (row == PastLastColumnRow) {
       row = FirstColumnRow;

@@ -10,6 +10,7 @@
 #include "run/key_choice.h"
 #include "run/screen_pieces.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::report {
 
@@ -70,17 +71,18 @@ void DrawStopLine() {
 }  // namespace
 
 void ShowBackupListing() {
-  const int pageCount = (BackupCount + ListPageSize - 1) / ListPageSize;
+  const int pageCount = (TheScan.BackupCount + ListPageSize - 1) / ListPageSize;
   const std::string pageCountText = NumberText(pageCount);
   int pageLine = 0;
   int pageNumber = 0;
   bool stopped = false;
-  for (int entry = 1; entry <= BackupCount; ++entry) {
+  for (int entry = 1; entry <= TheScan.BackupCount; ++entry) {
     ++pageLine;
     // A path longer than the row is cut at column 80: it never runs into the
     // next entry or the prompt row, nor scrolls the screen from row 22.
-    WriteDirectoryLine(ListFirstRow - 1 + pageLine, BackupList.PathAt(static_cast<size_t>(entry)));
-    if (pageLine < ListPageSize || entry == BackupCount)
+    WriteDirectoryLine(ListFirstRow - 1 + pageLine,
+                       TheScan.BackupList.PathAt(static_cast<size_t>(entry)));
+    if (pageLine < ListPageSize || entry == TheScan.BackupCount)
       continue;
     ++pageNumber;
     DrawPagePrompt(pageNumber, pageCountText);

@@ -7,13 +7,9 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dos_error.h"
+#include "report/report_values.h"
 
 namespace stashfix::report {
-
-std::string DateText;
-std::string StartDosDateText;
-TimeOfDay StartTime;
-int StartUtcOffsetMinutes = 0;
 
 namespace {
 
@@ -36,27 +32,28 @@ std::string DateTextOf(const std::string& dosDateText) {
 }
 
 void MakeDateText() {
-  StartDosDateText = ReadDosDateText();
-  StartTime = ReadTimeOfDay();
-  StartUtcOffsetMinutes = ReadUtcOffsetMinutes();
-  DateText = DateTextOf(StartDosDateText);
+  TheReport.StartDosDateText = ReadDosDateText();
+  TheReport.StartTime = ReadTimeOfDay();
+  TheReport.StartUtcOffsetMinutes = ReadUtcOffsetMinutes();
+  TheReport.DateText = DateTextOf(TheReport.StartDosDateText);
 }
 
 std::string StartStampText() {
   // DateTextOf has checked the date's form when the run started.
-  if (StartDosDateText.size() != 10)
+  if (TheReport.StartDosDateText.size() != 10)
     return "";
   char time[16];
-  std::snprintf(time, sizeof time, "T%02d:%02d:%02d", StartTime.Hours % 100,
-                StartTime.Minutes % 100, StartTime.Seconds % 100);
-  return StartDosDateText.substr(6, 4) + "-" + StartDosDateText.substr(0, 2) + "-" +
-         StartDosDateText.substr(3, 2) + time;
+  std::snprintf(time, sizeof time, "T%02d:%02d:%02d", TheReport.StartTime.Hours % 100,
+                TheReport.StartTime.Minutes % 100, TheReport.StartTime.Seconds % 100);
+  return TheReport.StartDosDateText.substr(6, 4) + "-" + TheReport.StartDosDateText.substr(0, 2) +
+         "-" + TheReport.StartDosDateText.substr(3, 2) + time;
 }
 
 std::string StartUtcOffsetText() {
-  const int minutes = StartUtcOffsetMinutes < 0 ? -StartUtcOffsetMinutes : StartUtcOffsetMinutes;
+  const int minutes = TheReport.StartUtcOffsetMinutes < 0 ? -TheReport.StartUtcOffsetMinutes
+                                                          : TheReport.StartUtcOffsetMinutes;
   char text[16];
-  std::snprintf(text, sizeof text, "%c%02d:%02d", StartUtcOffsetMinutes < 0 ? '-' : '+',
+  std::snprintf(text, sizeof text, "%c%02d:%02d", TheReport.StartUtcOffsetMinutes < 0 ? '-' : '+',
                 (minutes / 60) % 100, minutes % 60);
   return text;
 }

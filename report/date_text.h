@@ -6,15 +6,11 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/namespaces.h"
+#include "report/report_values.h"
 
 namespace stashfix::report {
 
-extern std::string DateText;
-extern std::string StartDosDateText;  // MM-DD-YYYY, read with StartTime
-extern TimeOfDay StartTime;
-extern int StartUtcOffsetMinutes;  // the local time's offset from UTC at the start
-
-// DateText from the DOS date text MM-DD-YYYY; notes the start's date, time
+// TheReport.DateText from the DOS date text MM-DD-YYYY; notes the start's date, time
 // and offset from UTC.
 void MakeDateText();
 // "1993-03-05T14:07:09" from StartDosDateText and StartTime (local time, as

@@ -15,8 +15,10 @@
 #include "platform/drives/output_file.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
+#include "report/report_values.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::report {
 
@@ -25,11 +27,8 @@ namespace {
 // "-": standard output; "": no report.
 const std::string StandardOutputTarget = "-";
 
-std::string ReportTarget;
-bool ReportFilesListed = false;
+// The file the report goes to, until it takes the place of the old one.
 ReplacementFile ReportFile;
-std::string HeldReportText;
-std::string ReportFailure;
 
 std::string HexOf(std::string_view bytes) {
   constexpr char hexDigits[] = "0123456789abcdef";
@@ -246,31 +245,31 @@ ReportFormat ReportFormatOf(std::string_view target) {
 
 MachineReport GatherMachineReport() {
   MachineReport report;
-  const char letter = RootPath.empty() ? CurrentDrive() : RootPath.front();
+  const char letter = TheRun.RootPath.empty() ? CurrentDrive() : TheRun.RootPath.front();
   report.Drive = DriveName(letter);
   report.VolumeLabel = VolumeLabelOf(letter);
   report.VolumeSerial = VolumeSerialOf(letter);
   report.StartStamp = StartStampText();
   report.StartUtcOffset = StartUtcOffsetText();
-  report.MapSeconds = MapSeconds;
-  report.SearchSeconds = SearchSeconds;
-  report.DirectoriesMapped = MappedCount - 1;
-  report.DirectoriesRequiringBackup = BackupCount;
-  report.PercentText = MakePercentText(BackupCount, MappedCount);
-  for (int entry = 1; entry <= BackupCount; ++entry)
-    report.Directories.push_back(BackupList.PathAt(ListIndex(entry)));
-  report.ListsFiles = ReportFilesListed;
+  report.MapSeconds = TheRun.MapSeconds;
+  report.SearchSeconds = TheRun.SearchSeconds;
+  report.DirectoriesMapped = TheScan.MappedCount - 1;
+  report.DirectoriesRequiringBackup = TheScan.BackupCount;
+  report.PercentText = MakePercentText(TheScan.BackupCount, TheScan.MappedCount);
+  for (int entry = 1; entry <= TheScan.BackupCount; ++entry)
+    report.Directories.push_back(TheScan.BackupList.PathAt(ListIndex(entry)));
+  report.ListsFiles = TheReport.ReportFilesListed;
   if (report.ListsFiles) {
     for (const std::string& directory : report.Directories)
       report.DirectoryFiles.push_back(ListChangedFiles(directory));
   }
-  for (const BlindSpot& spot : BlindSpotList) {
+  for (const BlindSpot& spot : TheScan.BlindSpotList) {
     ReportedBlindSpot reported{spot, {}};
     if (report.ListsFiles && spot.Unread.empty())
       reported.Files = ListChangedFiles(spot.Path);
     report.BlindSpots.push_back(std::move(reported));
   }
-  report.BlindSpotChangedFiles = BlindSpotChangedFiles;
+  report.BlindSpotChangedFiles = TheScan.BlindSpotChangedFiles;
   return report;
 }
 
@@ -311,48 +310,41 @@ std::string ShownSecondsNumber(float seconds) {
 }
 
 std::string OpenMachineReport(const std::string& target) {
-  ReportTarget = target;
+  TheReport.ReportTarget = target;
   if (target == StandardOutputTarget)
     return "";
   return OpenReplacementFile(ReportFile, target);
 }
 
 void WriteMachineReport() {
-  if (ReportTarget.empty())
+  if (TheReport.ReportTarget.empty())
     return;
-  const std::string text = MachineReportText(GatherMachineReport(), ReportFormatOf(ReportTarget));
-  if (ReportTarget == StandardOutputTarget) {
-    HeldReportText = text;
+  const std::string text =
+      MachineReportText(GatherMachineReport(), ReportFormatOf(TheReport.ReportTarget));
+  if (TheReport.ReportTarget == StandardOutputTarget) {
+    TheReport.HeldReportText = text;
     return;
   }
   if (const std::string problem = CommitReplacementFile(ReportFile, text); !problem.empty())
-    ReportFailure =
-        "--report " + ReportTarget + ": the report could not be written (" + problem + ")";
+    TheReport.ReportFailure = "--report " + TheReport.ReportTarget +
+                              ": the report could not be written (" + problem + ")";
 }
 
 bool MachineReportWanted() {
-  return !ReportTarget.empty();
+  return !TheReport.ReportTarget.empty();
 }
 
 void ListFilesInMachineReport() {
-  ReportFilesListed = true;
+  TheReport.ReportFilesListed = true;
 }
 
 std::string MachineReportForStandardOutput() {
-  return HeldReportText;
+  return TheReport.HeldReportText;
 }
 
 std::string CloseMachineReport() {
   DiscardReplacementFile(ReportFile);
-  return ReportFailure;
-}
-
-void ResetMachineReport() {
-  DiscardReplacementFile(ReportFile);
-  ReportTarget.clear();
-  ReportFilesListed = false;
-  HeldReportText.clear();
-  ReportFailure.clear();
+  return TheReport.ReportFailure;
 }
 
 }  // namespace stashfix::report

@@ -15,6 +15,7 @@
 #include "platform/core/namespaces.h"
 #include "report/changed_files.h"
 #include "scan/blind_spots.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::report {
 
@@ -94,7 +95,5 @@ bool MachineReportWanted();
 // --report-files: the report lists the changed files of each directory and
 // place it gives.
 void ListFilesInMachineReport();
-// No --report (tests run several programs in one process).
-void ResetMachineReport();
 
 }  // namespace stashfix::report

@@ -8,8 +8,6 @@
 
 namespace stashfix::report {
 
-std::string PercentText;
-
 std::string NumberText(long long number) {
   // The magnitude as unsigned, so that the most negative value has one too.
   const unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)

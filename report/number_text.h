@@ -7,9 +7,6 @@
 
 namespace stashfix::report {
 
-// The percentage of directories requiring backup, set by ShowStatistics.
-extern std::string PercentText;
-
 // A sign position (blank or "-") and the digits: 345 gives " 345".
 std::string NumberText(long long number);
 // One digit after the point, truncated, from seven significant digits:

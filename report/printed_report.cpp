@@ -16,8 +16,10 @@
 #include "report/date_text.h"
 #include "report/number_text.h"
 #include "report/printer_errors.h"
+#include "report/report_values.h"
 #include "run/end_run.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::report {
 
@@ -57,16 +59,16 @@ std::string PrintStepBytes(PrintStep step, int entry) {
       return "Directories on " + CurrentDirectory(CurrentDrive()).substr(0, 2) +
              " with File(s) Requiring Backup as of ";
     case PrintStep::TimeAndDate:
-      return TimeText() + " on " + DateText + LineEnd;
+      return TimeText() + " on " + TheReport.DateText + LineEnd;
     case PrintStep::Blank:
       return " " + LineEnd;
     case PrintStep::Directory:
-      return BackupList.PathAt(static_cast<size_t>(entry)) + LineEnd;
+      return TheScan.BackupList.PathAt(static_cast<size_t>(entry)) + LineEnd;
     case PrintStep::Summary:
-      return "Summary:" + NumberText(BackupCount) + " of" + NumberText(MappedCount - 1) +
-             " Directories (";
+      return "Summary:" + NumberText(TheScan.BackupCount) + " of" +
+             NumberText(TheScan.MappedCount - 1) + " Directories (";
     case PrintStep::Percentage:
-      return PercentText + "%) Require Backup..." + LineEnd;
+      return TheReport.PercentText + "%) Require Backup..." + LineEnd;
     case PrintStep::FormFeed:
       return std::string(1, FormFeedByte);
   }
@@ -104,7 +106,7 @@ void PrintBackupReport() {
   Print(PrintStep::TimeAndDate);
   Print(PrintStep::Blank);
   Print(PrintStep::Blank);
-  for (int entry = 1; entry <= BackupCount; ++entry)
+  for (int entry = 1; entry <= TheScan.BackupCount; ++entry)
     Print(PrintStep::Directory, entry);
   Print(PrintStep::Blank);
   Print(PrintStep::Summary);

@@ -28,7 +28,7 @@ void BlankStatusRow() {
 // Any failure but paper out and off line: the starting drive current again,
 // one line on a cleared screen, and the end of the program with status 1.
 [[noreturn]] void EndWithHardwareProblem(int errorCode) {
-  SelectDrive(StartDrive);
+  SelectDrive(TheRun.StartDrive);
   SetColour(White, Blue);
   ClearScreen();
   WriteInColour(LightCyan, Blue, "Serious Hardware Problem Detected.... Marlowtek ");

@@ -7,8 +7,10 @@
 #include "platform/pc/screen.h"
 #include "report/backup_listing.h"
 #include "report/number_text.h"
+#include "report/report_values.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::report {
 
@@ -30,27 +32,27 @@ void DrawCompletedHeader() {
 
 void DrawTimes() {
   WriteInColour(White, Blue, "Map Time = ");
-  WriteInColour(LightCyan, Blue, SecondsText(MapSeconds) + " ");
+  WriteInColour(LightCyan, Blue, SecondsText(TheRun.MapSeconds) + " ");
   WriteInColour(White, Blue, "Seconds");
   EndLine();
   WriteInColour(White, Blue, "Search Time = ");
-  WriteInColour(LightCyan, Blue, SecondsText(SearchSeconds) + " ");
+  WriteInColour(LightCyan, Blue, SecondsText(TheRun.SearchSeconds) + " ");
   WriteInColour(White, Blue, "Seconds");
   EndLine();
 }
 
 void DrawCounts() {
   WriteInColour(LightCyan, Blue, "Total Directories on Drive ");
-  WriteInColour(White, Blue, RootPath);
+  WriteInColour(White, Blue, TheRun.RootPath);
   WriteInColour(LightCyan, Blue, " =");
-  WriteInColour(Yellow, Blue, NumberText(MappedCount - 1) + " ");
+  WriteInColour(Yellow, Blue, NumberText(TheScan.MappedCount - 1) + " ");
   EndLine();
   WriteInColour(LightCyan, Blue, "Number of Directories Requiring Backup = ");
-  WriteInColour(Yellow, Black, NumberText(BackupCount) + " ");
+  WriteInColour(Yellow, Black, NumberText(TheScan.BackupCount) + " ");
   WriteInColour(White, Blue, "  ");
   // The percentage in a light grey field.
   WriteInColour(Black, LightGrey, " ");
-  WriteInColour(Magenta, LightGrey, PercentText);
+  WriteInColour(Magenta, LightGrey, TheReport.PercentText);
   WriteInColour(Black, LightGrey, "% ");
   EndLine();
 }
@@ -70,12 +72,12 @@ void DrawCongratulation() {
 }  // namespace
 
 void ShowStatistics() {
-  PercentText = MakePercentText(BackupCount, MappedCount);
+  TheReport.PercentText = MakePercentText(TheScan.BackupCount, TheScan.MappedCount);
   DrawCompletedHeader();
   DrawTimes();
   DrawCounts();
   SetColour(White, Blue);
-  if (BackupCount == 0) {
+  if (TheScan.BackupCount == 0) {
     DrawCongratulation();
     return;
   }

@@ -10,7 +10,7 @@
 namespace stashfix::run {
 
 void EndRun() {
-  SelectDrive(StartDrive);
+  SelectDrive(TheRun.StartDrive);
   DrawTitleScreen();
   WriteText(" ");
   EndLine();

@@ -20,10 +20,9 @@
 #include <vector>
 
 #include "platform/pc/screen.h"
+#include "run/run_values.h"
 
 namespace stashfix::run {
-
-int ProgressColumn = 20;
 
 namespace {
 
@@ -36,34 +35,6 @@ constexpr std::size_t RowCells = ScreenColumns;
 // when one is due.
 constexpr int PathsBetweenFrameLooks = 32;
 
-// A path noted, as the progress directory and a name, or as its own text
-// once the directory has changed.
-struct NotedPath {
-  bool InDirectory = false;
-  std::string Name;
-  std::string Text;
-  ProgressCursor Cursor = ProgressCursor::AfterPath;
-};
-
-struct NotedTail {
-  std::size_t Length = 0;  // of the whole path
-  std::string Tail;        // its text after ClearedWidth
-};
-
-struct ProgressNotes {
-  std::string Directory;
-  bool Any = false;
-  int Column = 0;  // ProgressColumn when the first of them was noted
-  bool HasBase = false;
-  NotedPath Base;  // its text is the part that stays on the screen
-  std::vector<NotedTail> Tails;
-  bool HasLast = false;
-  NotedPath Last;
-  int PathsSinceFrameLook = 0;
-};
-
-ProgressNotes Notes;
-
 // The cell index (row * 80 + column, from 0) where the paths start.
 std::size_t StartCell(int column) {
   return static_cast<std::size_t>(ProgressRow - 1) * RowCells +
@@ -75,11 +46,11 @@ void MoveCursorToCell(std::size_t cell) {
 }
 
 std::string_view Separator() {
-  return !Notes.Directory.empty() && Notes.Directory.back() == '\\' ? "" : "\\";
+  return !TheRun.Progress.Directory.empty() && TheRun.Progress.Directory.back() == '\\' ? "" : "\\";
 }
 
 std::size_t PathLength(std::string_view name) {
-  return Notes.Directory.size() + Separator().size() + name.size();
+  return TheRun.Progress.Directory.size() + Separator().size() + name.size();
 }
 
 // The path's characters from `from` on.
@@ -87,7 +58,8 @@ std::string PathTextFrom(std::string_view name, std::size_t from) {
   std::string text;
   text.reserve(PathLength(name) - std::min(from, PathLength(name)));
   const std::string_view separator = Separator();
-  for (const std::string_view part : {std::string_view(Notes.Directory), separator, name}) {
+  for (const std::string_view part :
+       {std::string_view(TheRun.Progress.Directory), separator, name}) {
     if (from >= part.size()) {
       from -= part.size();
       continue;
@@ -129,26 +101,26 @@ void KeepOwnText(NotedPath& path, std::size_t from) {
 }
 
 std::size_t BaseTextStart() {
-  const std::size_t start = StartCell(Notes.Column);
-  const std::size_t length = PathLength(Notes.Base.Name);
-  return ScrollsOf(start, length, Notes.Base.Cursor).ByText * RowCells - start;
+  const std::size_t start = StartCell(TheRun.Progress.Column);
+  const std::size_t length = PathLength(TheRun.Progress.Base.Name);
+  return ScrollsOf(start, length, TheRun.Progress.Base.Cursor).ByText * RowCells - start;
 }
 
 void ForgetNotes() {
-  Notes.Any = false;
-  Notes.HasBase = false;
-  Notes.Base = NotedPath{};
-  Notes.Tails.clear();
-  Notes.HasLast = false;
-  Notes.Last = NotedPath{};
+  TheRun.Progress.Any = false;
+  TheRun.Progress.HasBase = false;
+  TheRun.Progress.Base = NotedPath{};
+  TheRun.Progress.Tails.clear();
+  TheRun.Progress.HasLast = false;
+  TheRun.Progress.Last = NotedPath{};
 }
 
 // Writes a path at once, as the row always did.
 void WritePath(std::string_view text, ProgressCursor cursor) {
   static const std::string clearedWidth(ClearedWidth, ' ');
-  MoveCursor(ProgressRow, ProgressColumn);
+  MoveCursor(ProgressRow, TheRun.ProgressColumn);
   WriteText(clearedWidth);
-  MoveCursor(ProgressRow, ProgressColumn);
+  MoveCursor(ProgressRow, TheRun.ProgressColumn);
   WriteText(text);
   FinishPath(cursor);
 }
@@ -156,74 +128,76 @@ void WritePath(std::string_view text, ProgressCursor cursor) {
 }  // namespace
 
 void SetProgressDirectory(std::string_view directory) {
-  if (Notes.HasBase && Notes.Base.InDirectory)
-    KeepOwnText(Notes.Base, BaseTextStart());
-  if (Notes.HasLast)
-    KeepOwnText(Notes.Last, 0);
-  Notes.Directory.assign(directory);
+  if (TheRun.Progress.HasBase && TheRun.Progress.Base.InDirectory)
+    KeepOwnText(TheRun.Progress.Base, BaseTextStart());
+  if (TheRun.Progress.HasLast)
+    KeepOwnText(TheRun.Progress.Last, 0);
+  TheRun.Progress.Directory.assign(directory);
 }
 
 void ShowProgressEntry(std::string_view name, ProgressCursor cursor) {
-  if (Notes.Any && Notes.Column != ProgressColumn)
+  if (TheRun.Progress.Any && TheRun.Progress.Column != TheRun.ProgressColumn)
     DrawProgress();
-  const std::size_t start = StartCell(ProgressColumn);
+  const std::size_t start = StartCell(TheRun.ProgressColumn);
   const std::size_t length = PathLength(name);
   const PathScrolls scrolls = ScrollsOf(start, length, cursor);
   if (scrolls.ByText == 0 && !scrolls.ByLineEnd) {
     // Every longer tail noted before stays; the shorter ones it covers go.
-    while (!Notes.Tails.empty() && Notes.Tails.back().Length <= length)
-      Notes.Tails.pop_back();
+    while (!TheRun.Progress.Tails.empty() && TheRun.Progress.Tails.back().Length <= length)
+      TheRun.Progress.Tails.pop_back();
     if (length > ClearedWidth)
-      Notes.Tails.push_back(NotedTail{length, PathTextFrom(name, ClearedWidth)});
-    Notes.Last.InDirectory = true;
-    Notes.Last.Name.assign(name);
-    Notes.Last.Cursor = cursor;
-    Notes.HasLast = true;
+      TheRun.Progress.Tails.push_back(NotedTail{length, PathTextFrom(name, ClearedWidth)});
+    TheRun.Progress.Last.InDirectory = true;
+    TheRun.Progress.Last.Name.assign(name);
+    TheRun.Progress.Last.Cursor = cursor;
+    TheRun.Progress.HasLast = true;
   } else if (scrolls.ByText * RowCells >= start) {
     // Scrolled past every row the screen held before it: it alone counts.
     ForgetNotes();
-    Notes.Base.InDirectory = true;
-    Notes.Base.Name.assign(name);
-    Notes.Base.Cursor = cursor;
-    Notes.HasBase = true;
+    TheRun.Progress.Base.InDirectory = true;
+    TheRun.Progress.Base.Name.assign(name);
+    TheRun.Progress.Base.Cursor = cursor;
+    TheRun.Progress.HasBase = true;
   } else {
     DrawProgress();
     WritePath(PathTextFrom(name, 0), cursor);
     return;
   }
-  if (!Notes.Any) {
-    Notes.Any = true;
-    Notes.Column = ProgressColumn;
+  if (!TheRun.Progress.Any) {
+    TheRun.Progress.Any = true;
+    TheRun.Progress.Column = TheRun.ProgressColumn;
   }
-  if (++Notes.PathsSinceFrameLook >= PathsBetweenFrameLooks) {
-    Notes.PathsSinceFrameLook = 0;
+  if (++TheRun.Progress.PathsSinceFrameLook >= PathsBetweenFrameLooks) {
+    TheRun.Progress.PathsSinceFrameLook = 0;
     if (ScreenFrameDue())
       DrawProgress();
   }
 }
 
 void DrawProgress() {
-  if (!Notes.Any)
+  if (!TheRun.Progress.Any)
     return;
-  const int savedColumn = ProgressColumn;
-  ProgressColumn = Notes.Column;
-  const std::size_t start = StartCell(Notes.Column);
-  if (Notes.HasBase) {
+  const int savedColumn = TheRun.ProgressColumn;
+  TheRun.ProgressColumn = TheRun.Progress.Column;
+  const std::size_t start = StartCell(TheRun.Progress.Column);
+  if (TheRun.Progress.HasBase) {
     // Every cell of the screen is the text's or a blank of a row scrolled in.
     ClearScreen();
-    WriteText(Notes.Base.InDirectory ? PathTextFrom(Notes.Base.Name, BaseTextStart())
-                                     : Notes.Base.Text);
-    FinishPath(Notes.Base.Cursor);
+    WriteText(TheRun.Progress.Base.InDirectory
+                  ? PathTextFrom(TheRun.Progress.Base.Name, BaseTextStart())
+                  : TheRun.Progress.Base.Text);
+    FinishPath(TheRun.Progress.Base.Cursor);
   }
-  for (const NotedTail& tail : Notes.Tails) {
+  for (const NotedTail& tail : TheRun.Progress.Tails) {
     MoveCursorToCell(start + ClearedWidth);
     WriteText(tail.Tail);
   }
-  if (Notes.HasLast) {
-    WritePath(Notes.Last.InDirectory ? PathTextFrom(Notes.Last.Name, 0) : Notes.Last.Text,
-              Notes.Last.Cursor);
+  if (TheRun.Progress.HasLast) {
+    WritePath(TheRun.Progress.Last.InDirectory ? PathTextFrom(TheRun.Progress.Last.Name, 0)
+                                               : TheRun.Progress.Last.Text,
+              TheRun.Progress.Last.Cursor);
   }
-  ProgressColumn = savedColumn;
+  TheRun.ProgressColumn = savedColumn;
   ForgetNotes();
 }
 
@@ -234,13 +208,6 @@ bool PathsFitTheClearedWidth(std::size_t directoryLength) {
 
 bool ProgressFrameDue() {
   return ScreenFrameDue();
-}
-
-void ResetProgressRow() {
-  ForgetNotes();
-  Notes.Directory.clear();
-  Notes.PathsSinceFrameLook = 0;
-  ProgressColumn = 20;
 }
 
 }  // namespace stashfix::run

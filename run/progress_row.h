@@ -1,9 +1,9 @@
 // Row 3 while the drive is mapped and searched: the heading of the phase,
-// then the path being looked at, from ProgressColumn on. The walk and the
+// then the path being looked at, from TheRun.ProgressColumn on. The walk and the
 // search hand each path here and never position or write the row themselves.
 //
 // Each path shown is as if written when it is handed over: 50 blanks from
-// ProgressColumn, then the path there (a long one running on into the rows
+// TheRun.ProgressColumn, then the path there (a long one running on into the rows
 // below, and past row 25 scrolling the screen, as any text does). What the
 // screen shows of them is put on it when a frame is due, when DrawProgress is
 // called (at the end of each pass, and before an error is reported) and
@@ -15,17 +15,11 @@
 #include <string_view>
 
 #include "platform/core/namespaces.h"
+#include "run/run_values.h"
 
 namespace stashfix::run {
 
 constexpr int ProgressRow = 3;
-
-// The column the paths start in, set by the heading of each phase.
-extern int ProgressColumn;
-
-// Where the cursor is left after a path: just after it, or at the start of
-// the next row (the first-level pass ends each name with a line end).
-enum class ProgressCursor { AfterPath, NextRow };
 
 // The directory whose entries are shown next: a full path with drive.
 void SetProgressDirectory(std::string_view directory);
@@ -43,8 +37,5 @@ bool PathsFitTheClearedWidth(std::size_t directoryLength);
 // True when the screen would show a change at once (ScreenFrameDue): a pass
 // that keeps back what it would show (the search) shows it then.
 bool ProgressFrameDue();
-
-// ProgressColumn as it is before any heading, nothing kept back.
-void ResetProgressRow();
 
 }  // namespace stashfix::run

@@ -3,18 +3,6 @@
 
 namespace stashfix::run {
 
-char StartDrive = 'C';
-std::string SavedDirectory;
-std::string RootPath;
-float MapSeconds = 0;
-float SearchSeconds = 0;
-
-void ResetRunValues() {
-  StartDrive = 'C';
-  SavedDirectory.clear();
-  RootPath.clear();
-  MapSeconds = 0;
-  SearchSeconds = 0;
-}
+RunValues TheRun;
 
 }  // namespace stashfix::run

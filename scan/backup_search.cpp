@@ -24,6 +24,7 @@
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::scan {
 
@@ -53,7 +54,7 @@ bool SameSearchPlace(const SearchPlace& a, const SearchPlace& b) {
 SearchPlace PlaceBefore(SearchPlace place) {
   if (--place.Slot < 1) {
     --place.Branch;
-    place.Slot = place.Branch >= 2 ? BranchSize[ListIndex(place.Branch)] + 1 : 0;
+    place.Slot = place.Branch >= 2 ? TheScan.BranchSize[ListIndex(place.Branch)] + 1 : 0;
   }
   return place;
 }
@@ -68,7 +69,7 @@ struct SearchState {
 SearchState State;
 
 DirectoryNumber NumberAt(const SearchPlace& place) {
-  return BranchTable[ListIndex(place.Branch)].NumberAt(ListIndex(place.Slot));
+  return TheScan.BranchTable[ListIndex(place.Branch)].NumberAt(ListIndex(place.Slot));
 }
 
 const std::string& DirectoryAt(const SearchPlace& place) {
@@ -169,10 +170,10 @@ void DrawSearchHeading() {
   SetColour(Yellow, Blue);
   WriteText("Searching ");
   SetColour(LightCyan, Blue);
-  WriteText(RootPath);
+  WriteText(TheRun.RootPath);
   SetColour(Yellow, Blue);
   WriteText(" Drive....   ");
-  ProgressColumn = CursorColumn() - 2;
+  TheRun.ProgressColumn = CursorColumn() - 2;
   SetColour(LightCyan, Blue);
   WriteText("\\Map Search in Progess...");
   WriteText(Blanks(22));
@@ -206,18 +207,18 @@ void SearchBackupNeeded() {
   // Room for every mapped directory; those found fill it from entry 1 in the
   // order of the search. (Every entry found is a path, never empty, so the
   // list needs no second pass to close gaps.)
-  BackupList.Clear(ListIndex(MappedCount) + 1);
-  BackupCount = 0;
+  TheScan.BackupList.Clear(ListIndex(TheScan.MappedCount) + 1);
+  TheScan.BackupCount = 0;
   State = SearchState{};
   State.Files = SearchPatternOf(EveryNamePattern);
   try {
     // Branch 1, the root, is never searched.
-    for (int k = 2; k <= FirstLevelCount; ++k) {
-      for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+    for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
+      for (int j = 1; j <= TheScan.BranchSize[ListIndex(k)] + 1; ++j) {
         if (DirectoryRequiresBackup(SearchPlace{k, j})) {
-          ++BackupCount;
-          BackupList.SetNumber(ListIndex(BackupCount),
-                               BranchTable[ListIndex(k)].NumberAt(ListIndex(j)));
+          ++TheScan.BackupCount;
+          TheScan.BackupList.SetNumber(ListIndex(TheScan.BackupCount),
+                                       TheScan.BranchTable[ListIndex(k)].NumberAt(ListIndex(j)));
         }
       }
     }

@@ -11,12 +11,9 @@
 #include "platform/drives/dos_drives.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::scan {
-
-std::vector<BlindSpot> BlindSpotList;
-std::int64_t BlindSpotChangedFiles = 0;
-bool BlindSpotsFound = false;
 
 namespace {
 
@@ -56,8 +53,8 @@ DirectoryContents ListDirectory(const std::string& path) {
 }
 
 void AddBlindSpot(BlindSpot spot) {
-  BlindSpotChangedFiles += spot.ChangedFiles;
-  BlindSpotList.push_back(std::move(spot));
+  TheScan.BlindSpotChangedFiles += spot.ChangedFiles;
+  TheScan.BlindSpotList.push_back(std::move(spot));
 }
 
 // The directory passed over at path, by rule, and everything beneath it,
@@ -129,13 +126,16 @@ std::optional<PassOverRule> PassOverRuleOf(std::string_view name, std::uint8_t a
 }
 
 void FindBlindSpots() {
-  ResetBlindSpots();
-  LookAround(RootPath, true);
-  for (int k = 2; k <= FirstLevelCount; ++k) {
-    for (int j = 1; j <= BranchSize[ListIndex(k)] + 1; ++j)
-      LookAround(DirectoryPathText(BranchTable[ListIndex(k)].NumberAt(ListIndex(j))), false);
+  TheScan.BlindSpotList.clear();
+  TheScan.BlindSpotChangedFiles = 0;
+  TheScan.BlindSpotsFound = false;
+  LookAround(TheRun.RootPath, true);
+  for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
+    for (int j = 1; j <= TheScan.BranchSize[ListIndex(k)] + 1; ++j)
+      LookAround(DirectoryPathText(TheScan.BranchTable[ListIndex(k)].NumberAt(ListIndex(j))),
+                 false);
   }
-  BlindSpotsFound = true;
+  TheScan.BlindSpotsFound = true;
 }
 
 std::string_view PassOverRuleName(PassOverRule rule) {
@@ -158,12 +158,6 @@ std::string_view PassOverRuleName(PassOverRule rule) {
       return "below";
   }
   return "";
-}
-
-void ResetBlindSpots() {
-  BlindSpotList.clear();
-  BlindSpotChangedFiles = 0;
-  BlindSpotsFound = false;
 }
 
 }  // namespace stashfix::scan

@@ -15,39 +15,9 @@
 #include <vector>
 
 #include "platform/core/namespaces.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::scan {
-
-// Why the search does not look at a place: the root, which it never
-// searches; a directory the mapping passes over, by the first of the rules
-// that pass it over, in the order they are met (its name has an extension;
-// it is hidden or system, which the listing leaves out; it is read-only, or
-// carries the archive bit or bit 0x40 or 0x80, where only a directory whose
-// attribute byte is exactly 0x10 is mapped); or a directory beneath such a one.
-enum class PassOverRule { Root, Extension, Hidden, System, ReadOnly, Archive, ReservedBits, Below };
-
-// One place the search does not look at that holds changed files (or that
-// could not be read).
-struct BlindSpot {
-  std::string Path;  // full cp437 path, as the directory table's ("C:\" for the root)
-  PassOverRule Rule = PassOverRule::Root;
-  std::uint8_t Attributes = 0;  // the directory's attribute byte; 0 for the root
-  std::string Below;            // Below: the directory passed over that it lies beneath
-  std::int64_t ChangedFiles = 0;
-  // "" or why the directory could not be read ("Error 57: Device I/O
-  // error"); what lies beneath it is then not looked at either.
-  std::string Unread;
-};
-
-// The places in the order they are found: the root, then each mapped
-// directory's passed-over subdirectories in the order of the mapping (the
-// first level, then branch by branch, slot by slot), each followed by the
-// directories beneath it, breadth first.
-extern std::vector<BlindSpot> BlindSpotList;
-// The files whose attribute byte is exactly 0x20 in all of them.
-extern std::int64_t BlindSpotChangedFiles;
-// True once FindBlindSpots has run in this run.
-extern bool BlindSpotsFound;
 
 // The rule by which the mapping passes over a directory called name (as
 // find first returns it) with this attribute byte, found in the root
@@ -67,8 +37,5 @@ void FindBlindSpots();
 // "root", "extension", "hidden", "system", "read-only", "archive",
 // "reserved-bits", "below": the rule as the report names it.
 std::string_view PassOverRuleName(PassOverRule rule);
-
-// Nothing found, the pass not run (tests run several programs in one process).
-void ResetBlindSpots();
 
 }  // namespace stashfix::scan

@@ -17,6 +17,7 @@
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 
 namespace stashfix::scan {
 
@@ -52,7 +53,7 @@ struct WalkPatterns {
 // 0x20), so that the search need not open it again, and notes whether the
 // paths of its files fit the progress row's cleared width.
 void MapSubdirectories(int k, int slot, const WalkPatterns& patterns) {
-  const DirectoryNumber number = BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
+  const DirectoryNumber number = TheScan.BranchTable[ListIndex(k)].NumberAt(ListIndex(slot));
   // The directory opened and its search started, as one find first by its
   // path does (and an error named as that one's).
   DirectoryHandle directory;
@@ -105,7 +106,7 @@ struct Announcements {
 
 Announcements AnnouncementsOfThePass() {
   Announcements announcements;
-  announcements.Through.assign(ListIndex(FirstLevelCount) + 1, 1);
+  announcements.Through.assign(ListIndex(TheScan.FirstLevelCount) + 1, 1);
   return announcements;
 }
 
@@ -118,22 +119,22 @@ void AnnounceAhead(Announcements& announcements, int k, int j) {
     throughHere = j;
   while (announcements.Ahead < AheadWindow) {
     int branch = k;
-    if (announcements.Through[ListIndex(k)] >= BranchSize[ListIndex(k)] + 1) {
+    if (announcements.Through[ListIndex(k)] >= TheScan.BranchSize[ListIndex(k)] + 1) {
       int& next = announcements.NextBranch;
       next = std::max(next, k + 1);
-      while (next <= FirstLevelCount &&
-             announcements.Through[ListIndex(next)] >= BranchSize[ListIndex(next)] + 1) {
+      while (next <= TheScan.FirstLevelCount &&
+             announcements.Through[ListIndex(next)] >= TheScan.BranchSize[ListIndex(next)] + 1) {
         ++next;
       }
-      if (next > FirstLevelCount)
+      if (next > TheScan.FirstLevelCount)
         return;
       branch = next;
     }
     const int slot = ++announcements.Through[ListIndex(branch)];
     ++announcements.Ahead;
-    const DirectoryNumber number = BranchTable[ListIndex(branch)].NumberAt(ListIndex(slot));
+    const DirectoryNumber number = TheScan.BranchTable[ListIndex(branch)].NumberAt(ListIndex(slot));
     if (const std::optional<DirectoryKey> key = KeyOfDirectory(number))
-      ReadDirectoryAhead(RootPath[0], *key);
+      ReadDirectoryAhead(TheRun.RootPath[0], *key);
   }
 }
 
@@ -142,9 +143,9 @@ void AnnounceAhead(Announcements& announcements, int k, int j) {
 // of its own before the pass's); none for any other drive.
 std::vector<DirectoryKey> RootDirectoriesToAnnounce() {
   std::vector<DirectoryKey> directories;
-  if (!DriveReadsAhead(RootPath[0]))
+  if (!DriveReadsAhead(TheRun.RootPath[0]))
     return directories;
-  const DirectoryHandle root = OpenRootDirectory(RootPath[0]);
+  const DirectoryHandle root = OpenRootDirectory(TheRun.RootPath[0]);
   for (EntryFound entry = FindFirstIn(root, SearchPatternOf(NoExtensionPattern), FirstLevelMask);
        entry.Found; entry = FindNextIn()) {
     if ((entry.Attributes & DirectoryAttribute) != 0)
@@ -166,15 +167,15 @@ void DrawProgressOnTheWayOut() {
 }  // namespace
 
 void MapFirstLevel() {
-  FirstLevelBuffer[1] = RootPath;
+  TheScan.FirstLevelBuffer[1] = TheRun.RootPath;
   int count = 1;
-  SetProgressDirectory(RootPath);
+  SetProgressDirectory(TheRun.RootPath);
   try {
     // A drive that reads ahead is told of the directories the pass will
     // change into, up to AheadWindow beyond the one it is at.
     const std::vector<DirectoryKey> ahead = RootDirectoriesToAnnounce();
     std::size_t announced = 0;
-    const DirectoryHandle root = OpenRootDirectory(RootPath[0]);
+    const DirectoryHandle root = OpenRootDirectory(TheRun.RootPath[0]);
     for (EntryFound entry = FindFirstIn(root, SearchPatternOf(NoExtensionPattern), FirstLevelMask);
          entry.Found; entry = FindNextIn()) {
       // A file without an extension (README, LICENSE) is a file: passed
@@ -182,22 +183,22 @@ void MapFirstLevel() {
       if ((entry.Attributes & DirectoryAttribute) == 0)
         continue;
       for (; announced < ahead.size() && announced < ListIndex(count) + AheadWindow; ++announced)
-        ReadDirectoryAhead(RootPath[0], ahead[announced]);
+        ReadDirectoryAhead(TheRun.RootPath[0], ahead[announced]);
       const std::string name = DisplayNameOf(entry.Name);
-      const std::string path = RootPath + name;
+      const std::string path = TheRun.RootPath + name;
       // Changing into the directory proves it can be entered: one that
       // cannot ends the run through the disk-error box.
       ChangeDirectory(path);
       ++count;
       // The buffer grows past its first 500 entries, as the branches do.
-      if (ListIndex(count) >= FirstLevelBuffer.size())
-        FirstLevelBuffer.resize(ListIndex(count) + 1);
-      FirstLevelBuffer[ListIndex(count)] = path;
+      if (ListIndex(count) >= TheScan.FirstLevelBuffer.size())
+        TheScan.FirstLevelBuffer.resize(ListIndex(count) + 1);
+      TheScan.FirstLevelBuffer[ListIndex(count)] = path;
       ShowProgressEntry(name, ProgressCursor::NextRow);
     }
     // The mapped drive's directory as it was, once the pass has entered one.
     if (count > 1)
-      ChangeDirectory(SavedDirectory);
+      ChangeDirectory(TheRun.SavedDirectory);
   } catch (...) {
     DrawProgressOnTheWayOut();
     throw;
@@ -205,16 +206,16 @@ void MapFirstLevel() {
   DrawProgress();
   // Byte order of the cp437 texts (std::string compares as unsigned bytes);
   // the root, a prefix of every other entry, stays first.
-  std::sort(FirstLevelBuffer.begin() + 1, FirstLevelBuffer.begin() + count + 1);
-  FirstLevelCount = count;
+  std::sort(TheScan.FirstLevelBuffer.begin() + 1, TheScan.FirstLevelBuffer.begin() + count + 1);
+  TheScan.FirstLevelCount = count;
 }
 
 void MapSecondLevel() {
   const WalkPatterns patterns;
   try {
-    for (int k = 2; k <= FirstLevelCount; ++k) {
-      BranchTable[ListIndex(k)].SetPath(1, FirstLevelList[ListIndex(k)]);
-      BranchSize[ListIndex(k)] = 0;
+    for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
+      TheScan.BranchTable[ListIndex(k)].SetPath(1, TheScan.FirstLevelList[ListIndex(k)]);
+      TheScan.BranchSize[ListIndex(k)] = 0;
       MapSubdirectories(k, 1, patterns);
     }
   } catch (...) {
@@ -226,13 +227,13 @@ void MapSecondLevel() {
 
 void MapDeeperLevels() {
   const WalkPatterns patterns;
-  const bool readsAhead = DriveReadsAhead(RootPath[0]);
+  const bool readsAhead = DriveReadsAhead(TheRun.RootPath[0]);
   Announcements announcements = AnnouncementsOfThePass();
   try {
-    for (int k = 2; k <= FirstLevelCount; ++k) {
+    for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
       // Directories found while the branch is expanded go to its end and are
       // expanded in their turn: the slots serve as a queue, breadth first.
-      for (int j = 2; j <= BranchSize[ListIndex(k)] + 1; ++j) {
+      for (int j = 2; j <= TheScan.BranchSize[ListIndex(k)] + 1; ++j) {
         if (readsAhead)
           AnnounceAhead(announcements, k, j);
         MapSubdirectories(k, j, patterns);

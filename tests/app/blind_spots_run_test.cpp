@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/pc/printer.h"
 #include "scan/blind_spots.h"
+#include "scan/scan_values.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/report_readers.h"
 #include "tests/support/stashfix_names.h"
@@ -72,13 +73,13 @@ TEST(BlindSpotsRun, TheScreensAndThePrintedReportStayAsTheyAre) {
   for (const auto& c : cases) {
     const std::string keys = c.Keys.empty() ? "none" : c.Keys[1];
     const WholeRun plain = RunWithFixedClock(c.Keys);
-    EXPECT_FALSE(BlindSpotsFound) << "no report, no check: not looked for";
+    EXPECT_FALSE(TheScan.BlindSpotsFound) << "no report, no check: not looked for";
     const std::string report = ScratchFolder() + "/report.json";
     std::vector<std::string> more = c.Keys;
     more.insert(more.end(), {"--report", report, "--report-files"});
     const WholeRun reported = RunWithFixedClock(more);
-    EXPECT_TRUE(BlindSpotsFound);
-    EXPECT_EQ(BlindSpotChangedFiles, 10);
+    EXPECT_TRUE(TheScan.BlindSpotsFound);
+    EXPECT_EQ(TheScan.BlindSpotChangedFiles, 10);
     EXPECT_EQ(plain.Status, c.Status) << keys << plain.Errors;
     EXPECT_EQ(reported.Status, plain.Status) << keys;
     EXPECT_EQ(reported.Errors, plain.Errors) << keys;

@@ -10,6 +10,7 @@
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
@@ -38,12 +39,13 @@ TEST(DiskErrorHandler, FilesWithoutExtensionInTheRootArePassedOver) {
   EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=spine_dummy"}, "\\e\\eq", "/D")), 0);
   EXPECT_FALSE(ShowsTheDiskErrorBox());
   EXPECT_TRUE(ToneLog().empty());
-  EXPECT_EQ(FirstLevelCount, 3);
-  EXPECT_EQ(std::vector<std::string>(FirstLevelList.begin() + 1, FirstLevelList.end()),
-            (std::vector<std::string>{"D:\\", "D:\\AAA", "D:\\ZZZ"}));
-  EXPECT_EQ(MappedCount, 3);
-  ASSERT_EQ(BackupCount, 1);
-  EXPECT_EQ(BackupList.PathAt(1), "D:\\AAA");
+  EXPECT_EQ(TheScan.FirstLevelCount, 3);
+  EXPECT_EQ(
+      std::vector<std::string>(TheScan.FirstLevelList.begin() + 1, TheScan.FirstLevelList.end()),
+      (std::vector<std::string>{"D:\\", "D:\\AAA", "D:\\ZZZ"}));
+  EXPECT_EQ(TheScan.MappedCount, 3);
+  ASSERT_EQ(TheScan.BackupCount, 1);
+  EXPECT_EQ(TheScan.BackupList.PathAt(1), "D:\\AAA");
   // The mapped drive's directory as it was, the starting drive current again.
   EXPECT_EQ(CurrentDirectory('D'), "D:\\");
   EXPECT_EQ(CurrentDrive(), 'C');
@@ -64,8 +66,8 @@ TEST(DiskErrorHandler, NoLimitOnTheFirstLevel) {
     EXPECT_EQ(RunInProcess(RunArguments({drive}, "\\e\\eq")), 0) << drive;
     EXPECT_FALSE(ShowsTheDiskErrorBox()) << drive;
   }
-  EXPECT_EQ(MappedCount - 1, 600 + 1 + 1500 + 1);
-  EXPECT_EQ(BackupCount, 4);
+  EXPECT_EQ(TheScan.MappedCount - 1, 600 + 1 + 1500 + 1);
+  EXPECT_EQ(TheScan.BackupCount, 4);
 }
 
 TEST(UnhandledError, FailureInTheSecondPassGivesTheOneLineReport) {

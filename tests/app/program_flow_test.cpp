@@ -20,6 +20,7 @@
 #include "run/progress_row.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/stashfix_names.h"
@@ -140,10 +141,10 @@ TEST(EndRun, StartingDriveCurrentAgainAndTheMappedDriveWhereItWas) {
   EXPECT_EQ(RunInProcess(arguments), 0);
   EXPECT_EQ(CurrentDrive(), 'C');
   EXPECT_EQ(CurrentDirectory('D'), "D:\\ZED");
-  EXPECT_EQ(RootPath, "D:\\");
-  EXPECT_EQ(SavedDirectory, "D:\\ZED");
-  ASSERT_EQ(BackupCount, 5);
-  EXPECT_EQ(BackupList.PathAt(5), "D:\\ZED");
+  EXPECT_EQ(TheRun.RootPath, "D:\\");
+  EXPECT_EQ(TheRun.SavedDirectory, "D:\\ZED");
+  ASSERT_EQ(TheScan.BackupCount, 5);
+  EXPECT_EQ(TheScan.BackupList.PathAt(5), "D:\\ZED");
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }
 
@@ -156,8 +157,8 @@ TEST(RunProgram, TimesArePlainDifferencesOfClockReadings) {
   const int status =
       RunStashfix({"--headless", "--sound", "off", "--drive", "C=" + FixtureImage("scan_settle")});
   EXPECT_EQ(status, 1) << "the keys ran out at the listing, the statistics still shown";
-  EXPECT_NEAR(MapSeconds, 0.98866, 1e-4);
-  EXPECT_NEAR(SearchSeconds, 4.99822, 1e-4);
+  EXPECT_NEAR(TheRun.MapSeconds, 0.98866, 1e-4);
+  EXPECT_NEAR(TheRun.SearchSeconds, 4.99822, 1e-4);
   EXPECT_TRUE(TextAt(5, 12, " .9 ", 11, 1));
   EXPECT_TRUE(TextAt(6, 15, " 4.9 ", 11, 1));
   SetTickScript({});

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/app_values.h"
 #include "app/error_handlers.h"
 #include "app/start_drive.h"
 #include "platform/drives/dos_drives.h"
@@ -67,7 +68,7 @@ TEST(ChooseStartDrive, CommandTails) {
     ChooseStartDrive();
     EXPECT_EQ(CurrentDrive(), c.Drive) << "tail [" << c.Tail << "]";
     // The disk-error handler is back in force, whatever the drive check met.
-    EXPECT_TRUE(DiskErrorHandlerInstalled) << "tail [" << c.Tail << "]";
+    EXPECT_TRUE(TheApp.DiskErrorHandlerInstalled) << "tail [" << c.Tail << "]";
     // The check looks at the root but changes no directory.
     EXPECT_EQ(CurrentDirectory('D'), "D:\\ZED") << "tail [" << c.Tail << "]";
     EXPECT_TRUE(ToneLog().empty()) << "tail [" << c.Tail << "]";
@@ -76,12 +77,12 @@ TEST(ChooseStartDrive, CommandTails) {
 
 TEST(ChooseStartDrive, ChosenDriveIsMappedAndTheStartingOneCurrentAtTheEnd) {
   EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order", "D=scan_search"}, "xq", "/D")), 0);
-  EXPECT_EQ(RootPath, "D:\\");
+  EXPECT_EQ(TheRun.RootPath, "D:\\");
   EXPECT_EQ(CurrentDrive(), 'C');
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
   // A drive that is not there is ignored without a word: C is mapped.
   EXPECT_EQ(RunInProcess(RunArguments({"C=spine_order"}, "q", "/K")), 0);
-  EXPECT_EQ(RootPath, "C:\\");
+  EXPECT_EQ(TheRun.RootPath, "C:\\");
   EXPECT_TRUE(ToneLog().empty());
   EXPECT_TRUE(ShowsOnlyTheTitleScreen());
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "jobs/job_list.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
@@ -22,10 +23,10 @@ using Starts = std::vector<std::vector<std::string>>;
 
 // The job list of the run loop, set directly.
 void SetJobs(const std::vector<BackupJob>& jobs, const std::string& target) {
-  BackupJobList.assign(1, BackupJob{});
-  BackupJobList.insert(BackupJobList.end(), jobs.begin(), jobs.end());
-  JobCount = static_cast<int>(jobs.size());
-  TargetDrive = target;
+  TheJobs.BackupJobList.assign(1, BackupJob{});
+  TheJobs.BackupJobList.insert(TheJobs.BackupJobList.end(), jobs.begin(), jobs.end());
+  TheJobs.JobCount = static_cast<int>(jobs.size());
+  TheJobs.TargetDrive = target;
 }
 
 BackupJob JobOf(const std::string& path, BackupType type, bool wholeDrive = false) {
@@ -97,10 +98,10 @@ TEST(AutomatedBackup, EachOptionBuildsItsJobsAndRunsTheirCommandLines) {
     TypeAhead(DosKeysOf(c.Keys));
     EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), std::nullopt) << c.Keys;
     EXPECT_EQ(PendingKeys(), "") << c.Keys;
-    ASSERT_EQ(JobCount, static_cast<int>(c.Jobs.size())) << c.Keys;
+    ASSERT_EQ(TheJobs.JobCount, static_cast<int>(c.Jobs.size())) << c.Keys;
     Starts expected;
     for (size_t j = 0; j < c.Jobs.size(); ++j) {
-      const BackupJob& job = BackupJobList[j + 1];
+      const BackupJob& job = TheJobs.BackupJobList[j + 1];
       EXPECT_EQ(job.Path, c.Jobs[j].Path) << c.Keys << ", job " << j + 1;
       EXPECT_EQ(job.Type, c.Jobs[j].Type) << c.Keys << ", job " << j + 1;
       EXPECT_EQ(job.Command, c.Jobs[j].Command) << c.Keys << ", job " << j + 1;
@@ -115,8 +116,8 @@ TEST(AutomatedBackup, WholeDriveJobsAreOneWhateverTheListHolds) {
   StartBackupTest(NumberedPaths(14, 2));
   TypeAhead(DosKeysOf("5a\\e"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), std::nullopt);
-  ASSERT_EQ(JobCount, 1);
-  EXPECT_EQ(BackupJobList[1].Path, "C:\\");
+  ASSERT_EQ(TheJobs.JobCount, 1);
+  EXPECT_EQ(TheJobs.BackupJobList[1].Path, "C:\\");
 }
 
 TEST(BackupRunLoop, DrawsTheFrameAndTheMasterPrompt) {
@@ -364,7 +365,7 @@ TEST(BackupOutcome, SummaryNamesEachCommandThatDidNotEndWithZero) {
   EXPECT_EQ(BackupSummaryText(), "BACKUP: 1 command ran, 1 ended with 0, 1 not run");
   EXPECT_FALSE(BackupRunFailed());
   // No job list made (the options window left, say): nothing to say.
-  ResetBackupJobs();
+  TheJobs = JobValues{};
   EXPECT_EQ(BackupSummaryText(), "");
   EXPECT_FALSE(BackupRunFailed());
 }

@@ -10,6 +10,7 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/screen.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
@@ -20,11 +21,10 @@ inline void StartBackupTest(const std::vector<std::string>& paths) {
   ResetEverything();
   MapDrive('C', FixtureImage("backup_shell_chars"));
   SelectDrive('C');
-  BackupList.Clear(1);
+  TheScan.BackupList.Clear(1);
   for (const std::string& path : paths)
-    BackupList.AppendPath(path);
-  BackupCount = static_cast<int>(paths.size());
-  ResetBackupJobs();
+    TheScan.BackupList.AppendPath(path);
+  TheScan.BackupCount = static_cast<int>(paths.size());
   SetColour(Colour::White, Colour::Blue);
   ClearScreen();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jobs/backup_jobs.h"
+#include "jobs/job_list.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
@@ -178,8 +179,8 @@ TEST(OptionsWindow, DigitMarksTheOptionAndTheTargetKeyChoosesTheDrive) {
   for (const auto& c : cases) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Keys), std::nullopt) << c.Keys;
-    EXPECT_EQ(ChosenBackupOption, c.Chosen) << c.Keys;
-    EXPECT_EQ(TargetDrive, c.Target) << c.Keys;
+    EXPECT_EQ(TheJobs.ChosenBackupOption, c.Chosen) << c.Keys;
+    EXPECT_EQ(TheJobs.TargetDrive, c.Target) << c.Keys;
     ExpectOptionNumbers(c.Option);
     EXPECT_TRUE(TextAt(18, 49, "Enter Target Drive: ", 14, 0)) << c.Keys;
     EXPECT_TRUE(TextAt(18, 69, " A: ", 0, 7)) << c.Keys;
@@ -207,8 +208,8 @@ TEST(OptionsWindow, EscAtTheTargetPromptUnmarksTheOption) {
   // The next digit chooses afresh.
   StartOverEarlierScreen(2);
   EXPECT_EQ(ShowWindowWithKeys("3\\e5b"), std::nullopt);
-  EXPECT_EQ(ChosenBackupOption, BackupOption::WholeDriveNewMaster);
-  EXPECT_EQ(TargetDrive, "B:");
+  EXPECT_EQ(TheJobs.ChosenBackupOption, BackupOption::WholeDriveNewMaster);
+  EXPECT_EQ(TheJobs.TargetDrive, "B:");
   ExpectOptionNumbers('5');
 }
 
@@ -216,7 +217,7 @@ TEST(OptionsWindow, OtherKeysAtTheTargetPromptBeepOnceEach) {
   StartOverEarlierScreen(2);
   // A function key gives WaitKey only its zero: one refusal.
   EXPECT_EQ(ShowWindowWithKeys("2{F1}x2\\r"), std::nullopt);
-  EXPECT_EQ(TargetDrive, "A:");
+  EXPECT_EQ(TheJobs.TargetDrive, "A:");
   EXPECT_EQ(CountTones(125, 2), 3);
   EXPECT_EQ(ToneLog().size(), 3u);
   EXPECT_EQ(PendingKeys(), "");
@@ -233,7 +234,7 @@ TEST(OptionsWindow, RefusedKeysAtTheOptionPromptSoundTheHigherLongerTone) {
   for (const auto& c : cases) {
     StartOverEarlierScreen(2);
     EXPECT_EQ(ShowWindowWithKeys(c.Key + "1a"), std::nullopt) << c.Key;
-    EXPECT_EQ(ChosenBackupOption, BackupOption::SelectedDirectories) << c.Key;
+    EXPECT_EQ(TheJobs.ChosenBackupOption, BackupOption::SelectedDirectories) << c.Key;
     EXPECT_EQ(CountTones(175, 4), c.Tones) << c.Key;
     EXPECT_EQ(static_cast<int>(ToneLog().size()), c.Tones) << c.Key;
   }
@@ -275,8 +276,8 @@ TEST(OptionsWindow, NAtTheQuitPromptRedrawsThePromptAndTheStatusLine) {
   }
   StartOverEarlierScreen(2);
   EXPECT_EQ(ShowWindowWithKeys("\\en2b"), std::nullopt);
-  EXPECT_EQ(ChosenBackupOption, BackupOption::AllAddOn);
-  EXPECT_EQ(TargetDrive, "B:");
+  EXPECT_EQ(TheJobs.ChosenBackupOption, BackupOption::AllAddOn);
+  EXPECT_EQ(TheJobs.TargetDrive, "B:");
 }
 
 TEST(OptionsWindow, AConfirmedQuitBuildsAndRunsNoJob) {
@@ -284,7 +285,7 @@ TEST(OptionsWindow, AConfirmedQuitBuildsAndRunsNoJob) {
   RecordingInterpreter interpreter;
   TypeAhead(DosKeysOf("\\ey"));
   EXPECT_EQ(EndStatusOf([] { RunAutomatedBackup(); }), 0);
-  EXPECT_EQ(JobCount, 0);
+  EXPECT_EQ(TheJobs.JobCount, 0);
   EXPECT_TRUE(interpreter.Starts().empty());
 }
 

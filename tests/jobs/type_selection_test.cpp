@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jobs/backup_jobs.h"
+#include "jobs/job_list.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
@@ -117,11 +118,11 @@ TEST(BackupTypeWindow, ShowsTheDirectoryBeingDecided) {
 TEST(BackupTypeWindow, ChoicesBuildJobsInListOrderAndMarkTheColumn) {
   StartOverEarlierScreen(NumberedPaths(3, 2));
   EXPECT_EQ(SelectWithKeys("132"), std::nullopt);
-  ASSERT_EQ(JobCount, 2);
-  EXPECT_EQ(BackupJobList[1].Path, "C:\\DIR01");
-  EXPECT_EQ(BackupJobList[1].Type, BackupType::Master);
-  EXPECT_EQ(BackupJobList[2].Path, "C:\\DIR03");
-  EXPECT_EQ(BackupJobList[2].Type, BackupType::AddOn);
+  ASSERT_EQ(TheJobs.JobCount, 2);
+  EXPECT_EQ(TheJobs.BackupJobList[1].Path, "C:\\DIR01");
+  EXPECT_EQ(TheJobs.BackupJobList[1].Type, BackupType::Master);
+  EXPECT_EQ(TheJobs.BackupJobList[2].Path, "C:\\DIR03");
+  EXPECT_EQ(TheJobs.BackupJobList[2].Type, BackupType::AddOn);
 
   EXPECT_TRUE(TextAt(10, 3, "\\DIR01 ", 11, 1));
   EXPECT_TRUE(TextAt(10, 10, "<", 15, 1));
@@ -140,16 +141,16 @@ TEST(BackupTypeWindow, ChoicesBuildJobsInListOrderAndMarkTheColumn) {
 TEST(BackupTypeWindow, SkippingEveryDirectoryLeavesNoJob) {
   StartOverEarlierScreen(NumberedPaths(3, 2));
   EXPECT_EQ(SelectWithKeys("333"), std::nullopt);
-  EXPECT_EQ(JobCount, 0);
+  EXPECT_EQ(TheJobs.JobCount, 0);
 }
 
 TEST(BackupTypeWindow, OtherKeysBeepAndKeepTheSameDirectory) {
   StartOverEarlierScreen(NumberedPaths(2, 2));
   EXPECT_EQ(SelectWithKeys("{F1}4{Up}\\r2x1"), std::nullopt);
   EXPECT_EQ(CountBeeps(), 5);
-  ASSERT_EQ(JobCount, 2);
-  EXPECT_EQ(BackupJobList[1].Type, BackupType::AddOn);
-  EXPECT_EQ(BackupJobList[2].Type, BackupType::Master);
+  ASSERT_EQ(TheJobs.JobCount, 2);
+  EXPECT_EQ(TheJobs.BackupJobList[1].Type, BackupType::AddOn);
+  EXPECT_EQ(TheJobs.BackupJobList[2].Type, BackupType::Master);
 }
 
 TEST(BackupTypeWindow, LongPathsAreShortenedOnlyOnTheScreen) {
@@ -176,8 +177,8 @@ TEST(BackupTypeWindow, LongPathsAreShortenedOnlyOnTheScreen) {
     // The job keeps the full path.
     StartOverEarlierScreen({"C:\\FIRST", c.Path});
     EXPECT_EQ(SelectWithKeys("32"), std::nullopt) << c.Path;
-    ASSERT_EQ(JobCount, 1) << c.Path;
-    EXPECT_EQ(BackupJobList[1].Path, c.Path);
+    ASSERT_EQ(TheJobs.JobCount, 1) << c.Path;
+    EXPECT_EQ(TheJobs.BackupJobList[1].Path, c.Path);
   }
 }
 
@@ -222,7 +223,7 @@ TEST(BackupTypeWindow, MarkedLinesLongerThanARowEndAtColumn80) {
     EXPECT_TRUE(TextAt(11, 1, "C:", 15, 1)) << c.Key;
     EXPECT_TRUE(TextAt(11, 3, "\\DIR02", 14, 1)) << c.Key;
     EXPECT_TRUE(ColoursAt(11, 9, 39, EarlierForeground, EarlierBackground)) << c.Key;
-    ASSERT_EQ(JobCount, c.Key == "3" ? 0 : 1) << c.Key;
+    ASSERT_EQ(TheJobs.JobCount, c.Key == "3" ? 0 : 1) << c.Key;
   }
 }
 
@@ -267,13 +268,13 @@ TEST(BackupTypeWindow, NAtTheQuitPromptReturnsToTheSameDirectory) {
   ExpectTypePrompt();
   EXPECT_TRUE(TextAt(11, 3, "\\DIR02", 14, 1));
   ExpectNameLine("\\DIR02", 56);
-  EXPECT_EQ(JobCount, 1);
+  EXPECT_EQ(TheJobs.JobCount, 1);
 
   StartOverEarlierScreen(NumberedPaths(2, 2));
   EXPECT_EQ(SelectWithKeys("1\\eN2"), std::nullopt);
-  ASSERT_EQ(JobCount, 2);
-  EXPECT_EQ(BackupJobList[2].Path, "C:\\DIR02");
-  EXPECT_EQ(BackupJobList[2].Type, BackupType::AddOn);
+  ASSERT_EQ(TheJobs.JobCount, 2);
+  EXPECT_EQ(TheJobs.BackupJobList[2].Path, "C:\\DIR02");
+  EXPECT_EQ(TheJobs.BackupJobList[2].Type, BackupType::AddOn);
 }
 
 TEST(BackupTypeWindow, EnterOrYAtTheQuitPromptEndsTheRun) {

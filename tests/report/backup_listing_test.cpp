@@ -7,6 +7,7 @@
 #include "platform/pc/screen.h"
 #include "report/backup_listing.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
@@ -44,7 +45,7 @@ int RunListing(const std::string& keys) {
 ::testing::AssertionResult EntriesShown(int first, int last) {
   for (int entry = first; entry <= last; ++entry) {
     const int row = ListFirstRow + entry - first;
-    const std::string path = BackupList.PathAt(static_cast<size_t>(entry));
+    const std::string path = TheScan.BackupList.PathAt(static_cast<size_t>(entry));
     if (auto drive = TextAt(row, 1, path.substr(0, 2), 15, 1); !drive)
       return drive;
     if (auto rest = TextAt(row, 3, path.substr(2), 11, 1); !rest)

@@ -14,6 +14,7 @@
 #include "report/date_text.h"
 #include "report/machine_report.h"
 #include "report/number_text.h"
+#include "report/report_values.h"
 #include "run/run_values.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/report_readers.h"
@@ -202,10 +203,10 @@ TEST(StartUtcOffsetText, SignHoursAndMinutes) {
                {840, "+14:00"},  {-60, "-01:00"}, {-210, "-03:30"}, {-570, "-09:30"},
                {-720, "-12:00"}, {-1, "-00:01"}};
   for (const auto& c : cases) {
-    StartUtcOffsetMinutes = c.Minutes;
+    TheReport.StartUtcOffsetMinutes = c.Minutes;
     EXPECT_EQ(StartUtcOffsetText(), c.Text) << c.Minutes;
   }
-  StartUtcOffsetMinutes = 0;
+  TheReport.StartUtcOffsetMinutes = 0;
 }
 
 // The CSV form is what scripts have read all along: its bytes, the start
@@ -425,11 +426,11 @@ TEST(GatherMachineReport, TakesTheRunsValuesAndTheDrivesIdentity) {
   ResetEverything();
   MapDrive('D', FixtureImage("report_codepage"));
   SelectDrive('D');
-  RootPath = "D:\\";
+  TheRun.RootPath = "D:\\";
   SetDateAndTime(3, 5, 1993, TimeOfDay{14, 7, 9, 99}, -210);
   MakeDateText();
-  MapSeconds = 1.5f;
-  SearchSeconds = 0.25f;
+  TheRun.MapSeconds = 1.5f;
+  TheRun.SearchSeconds = 0.25f;
   SetBackupDirectories({"D:\\WORK", "D:\\DOS\\TEMP", "D:\\A"}, 8);
   const MachineReport report = GatherMachineReport();
   EXPECT_EQ(report.Drive, "D:");

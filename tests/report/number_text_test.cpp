@@ -7,6 +7,8 @@
 #include "platform/core/dos_error.h"
 #include "report/date_text.h"
 #include "report/number_text.h"
+#include "report/report_values.h"
+#include "scan/scan_values.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
@@ -132,10 +134,10 @@ TEST(DateText, MadeFromTheSystemDate) {
   ResetEverything();
   SetDateAndTime(3, 5, 1993, TimeOfDay{14, 35, 0, 0});
   MakeDateText();
-  EXPECT_EQ(DateText, "05-Mar-93");
+  EXPECT_EQ(TheReport.DateText, "05-Mar-93");
   SetDateAndTime(1, 1, 2000, TimeOfDay{});
   MakeDateText();
-  EXPECT_EQ(DateText, "01-Jan-00");
+  EXPECT_EQ(TheReport.DateText, "01-Jan-00");
   ResetClock();
 }
 

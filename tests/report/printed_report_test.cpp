@@ -12,8 +12,10 @@
 #include "report/number_text.h"
 #include "report/printed_report.h"
 #include "report/printer_errors.h"
+#include "report/report_values.h"
 #include "run/run_values.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/report/report_test_support.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
@@ -42,10 +44,10 @@ void PrepareReport(const std::vector<std::string>& paths, int mappedCount,
   ResetEverything();
   MapDrive('C', FixtureImage("report_drive"));
   MapDrive('D', FixtureImage("report_drive"));
-  StartDrive = 'D';
+  TheRun.StartDrive = 'D';
   SelectDrive('C');
   SetBackupDirectories(paths, mappedCount);
-  PercentText = MakePercentText(BackupCount, MappedCount);
+  TheReport.PercentText = MakePercentText(TheScan.BackupCount, TheScan.MappedCount);
   SetDateAndTime(3, 5, 1993, time);
   MakeDateText();
   SetColour(Colour::White, Colour::Blue);

@@ -3,6 +3,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "report/number_text.h"
+#include "report/report_values.h"
 #include "report/statistics_screen.h"
 #include "run/run_values.h"
 #include "tests/report/report_test_support.h"
@@ -19,14 +20,14 @@ void PrepareSearchedScreen() {
   MoveCursor(3, 1);
   SetColour(Colour::LightCyan, Colour::Blue);
   WriteText(Repeat(80, '#'));
-  RootPath = "C:\\";
+  TheRun.RootPath = "C:\\";
 }
 
 TEST(ShowStatistics, TwelveOf345CellByCell) {
   PrepareSearchedScreen();
   SetBackupDirectories(NumberedPaths(12, 3), 346);
-  MapSeconds = 12.36f;
-  SearchSeconds = 3.1f;
+  TheRun.MapSeconds = 12.36f;
+  TheRun.SearchSeconds = 3.1f;
   TypeAhead("x");  // the listing's closing line
   ShowStatistics();
 
@@ -60,7 +61,7 @@ TEST(ShowStatistics, TwelveOf345CellByCell) {
   EXPECT_TRUE(TextAt(8, 52, "% ", 0, 7));
   EXPECT_TRUE(TextAt(8, 54, Blanks(27), 15, 1));
 
-  EXPECT_EQ(PercentText, "3.4");
+  EXPECT_EQ(TheReport.PercentText, "3.4");
   // The listing follows from row 10: all twelve on one page, then the end line.
   EXPECT_TRUE(TextAt(10, 1, "C:", 15, 1));
   EXPECT_TRUE(TextAt(10, 3, "\\DIR001", 11, 1));
@@ -72,8 +73,8 @@ TEST(ShowStatistics, TwelveOf345CellByCell) {
 TEST(ShowStatistics, RootWithoutDirectoriesIsCongratulated) {
   PrepareSearchedScreen();
   SetBackupDirectories({}, 1);
-  MapSeconds = 0;
-  SearchSeconds = 0.0549255f;
+  TheRun.MapSeconds = 0;
+  TheRun.SearchSeconds = 0.0549255f;
   TypeAhead("k");
   ShowStatistics();
 
@@ -85,7 +86,7 @@ TEST(ShowStatistics, RootWithoutDirectoriesIsCongratulated) {
   EXPECT_TRUE(TextAt(8, 47, " ", 0, 7));
   EXPECT_TRUE(TextAt(8, 48, "0.0", 5, 7));
   EXPECT_TRUE(TextAt(8, 51, "% ", 0, 7));
-  EXPECT_EQ(PercentText, "0.0");
+  EXPECT_EQ(TheReport.PercentText, "0.0");
 
   EXPECT_TRUE(TextAt(9, 1, " ", 14, 1));
   EXPECT_TRUE(TextAt(10, 1, " ", 14, 1));
@@ -106,7 +107,7 @@ TEST(ShowStatistics, EveryDirectoryRequiringBackup) {
   SetBackupDirectories(NumberedPaths(3, 3), 4);
   TypeAhead("x");
   ShowStatistics();
-  EXPECT_EQ(PercentText, "100.0");
+  EXPECT_EQ(TheReport.PercentText, "100.0");
   EXPECT_TRUE(TextAt(7, 33, " 3 ", 14, 1));
   EXPECT_TRUE(TextAt(8, 42, " 3 ", 14, 0));
   EXPECT_TRUE(TextAt(8, 48, "100.0", 5, 7));

@@ -9,6 +9,7 @@
 
 #include "platform/pc/screen.h"
 #include "run/progress_row.h"
+#include "run/run_values.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
 
@@ -51,7 +52,7 @@ void DrawBackground(int column) {
     WriteText(std::string(ScreenColumns - 1, static_cast<char>('a' + row % 26)));
   }
   SetColour(Colour::LightCyan, Colour::Blue);
-  ProgressColumn = column;
+  TheRun.ProgressColumn = column;
 }
 
 std::string PathOf(const ShownPath& shown) {
@@ -76,8 +77,8 @@ ScreenState WrittenAtOnce(const std::vector<ShownPath>& paths, int column) {
 
 ScreenState ShownByTheRow(const std::vector<ShownPath>& paths, int column) {
   DrawBackground(column);
-  ResetProgressRow();
-  ProgressColumn = column;
+  TheRun = RunValues{};
+  TheRun.ProgressColumn = column;
   std::string directory = "\x01";
   for (const ShownPath& shown : paths) {
     if (shown.Directory != directory) {
@@ -179,7 +180,7 @@ TEST(ProgressRow, NothingIsWrittenUntilItIsDrawn) {
   ResetEverything();
   DrawBackground(20);
   const ScreenState before = StateOfScreen();
-  ResetProgressRow();
+  TheRun = RunValues{};
   SetProgressDirectory("C:\\DOS");
   ShowProgressEntry("A.TXT");
   EXPECT_EQ(StateOfScreen().Cells, before.Cells);

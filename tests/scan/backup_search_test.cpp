@@ -8,8 +8,10 @@
 
 #include "platform/pc/screen.h"
 #include "run/progress_row.h"
+#include "run/run_values.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
@@ -19,7 +21,7 @@ namespace {
 using Paths = std::vector<std::string>;
 
 bool RequiresBackup(const std::string& path) {
-  const auto used = UsedEntries(BackupList.Paths(), BackupCount);
+  const auto used = UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount);
   return std::find(used.begin(), used.end(), path) != used.end();
 }
 
@@ -51,12 +53,13 @@ TEST(BackupSearch, OnlyFilesWithExactlyTheArchiveBitCount) {
   }
   // Branch order (the sorted first level), whatever order the files were
   // written in: ZED's file went onto the disk first.
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount),
             (Paths{"C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\EDGE2", "C:\\NOEXT", "C:\\ZED"}));
   // The list has room for every mapped directory; the rest stays empty.
-  ASSERT_EQ(BackupList.Size(), static_cast<size_t>(MappedCount) + 1);
-  for (size_t i = static_cast<size_t>(BackupCount) + 1; i < BackupList.Size(); ++i) {
-    EXPECT_EQ(BackupList.PathAt(i), "") << i;
+  ASSERT_EQ(TheScan.BackupList.Size(), static_cast<size_t>(TheScan.MappedCount) + 1);
+  for (size_t i = static_cast<size_t>(TheScan.BackupCount) + 1; i < TheScan.BackupList.Size();
+       ++i) {
+    EXPECT_EQ(TheScan.BackupList.PathAt(i), "") << i;
   }
 }
 
@@ -64,23 +67,23 @@ TEST(BackupSearch, EveryDirectoryButTheRootCanRequireBackup) {
   PrepareDrive("spine_branches");
   MapWholeDrive();
   SearchBackupNeeded();
-  EXPECT_EQ(BackupCount, MappedCount - 1);
+  EXPECT_EQ(TheScan.BackupCount, TheScan.MappedCount - 1);
   // Scan order: branch by branch, within a branch by slot.
   Paths expected;
-  for (int k = 2; k <= FirstLevelCount; ++k) {
+  for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
     for (const auto& path : BranchOf(k))
       expected.push_back(path);
   }
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount), expected);
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount), expected);
 }
 
 TEST(BackupSearch, NothingToBackUp) {
   PrepareDrive("spine_order");
   MapWholeDrive();
   SearchBackupNeeded();
-  EXPECT_EQ(BackupCount, 0);
-  ASSERT_EQ(BackupList.Size(), 7u);
-  for (const auto& entry : BackupList.Paths())
+  EXPECT_EQ(TheScan.BackupCount, 0);
+  ASSERT_EQ(TheScan.BackupList.Size(), 7u);
+  for (const auto& entry : TheScan.BackupList.Paths())
     EXPECT_EQ(entry, "");
 }
 
@@ -88,7 +91,7 @@ TEST(BackupSearch, LongPathIsSearchedLikeAnyOther) {
   PrepareDrive("scan_limits");
   MapWholeDrive();
   SearchBackupNeeded();
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount),
             (Paths{"C:\\DEEPDIR\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006\\LEVEL007"
                    "\\LEVEL008\\LEVEL009\\LEVEL010\\LEVEL011\\LEVEL012"}));
 }
@@ -101,7 +104,7 @@ TEST(BackupSearch, WideListingsAreSearchedWhole) {
   MapWholeDrive();
   SearchBackupNeeded();
   EXPECT_EQ(
-      UsedEntries(BackupList.Paths(), BackupCount),
+      UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount),
       (Paths{"C:\\D300\\WIDE\\S1499", "C:\\D300\\WIDE\\S1500", "C:\\D450\\MANY", "C:\\D600"}));
   EXPECT_TRUE(TextAt(3, 25, "C:\\D600\\LAST.TXT", 11, 1));
 }
@@ -124,7 +127,7 @@ TEST(BackupSearch, BlankNamesAreEntriesNotTheEnd) {
   PrepareDriveFromBytes(bytes);
   MapWholeDrive();
   SearchBackupNeeded();
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount),
             (Paths{"C:\\ ", "C:\\ALPHA\\DEEP", "C:\\EDGE1", "C:\\EDGE2", "C:\\NOEXT"}));
   EXPECT_TRUE(TableIsConsistent());
 }
@@ -139,14 +142,14 @@ TEST(BackupSearch, HeadingAndTheFileThatSettledTheDirectory) {
   // " Drive....   " ends at column 26; the progress column is 25, so the
   // names overwrite its last two blanks and "\Map Search in Progess...".
   EXPECT_TRUE(TextAt(3, 14, " Drive.... ", 14, 1));
-  EXPECT_EQ(ProgressColumn, 25);
+  EXPECT_EQ(TheRun.ProgressColumn, 25);
   // HIT.TXT settled SETTLE; LATER.TXT was never examined; ZEMPTY, ZSUBS and
   // ZSUBS\INNER, searched after it, hold no file and showed nothing.
-  ASSERT_EQ(MappedCount, 5);
+  ASSERT_EQ(TheScan.MappedCount, 5);
   EXPECT_TRUE(TextAt(3, 25, "C:\\SETTLE\\HIT.TXT", 11, 1));
   EXPECT_EQ(ScreenText(3, 42, 74), Blanks(33));
   EXPECT_TRUE(ColoursAt(3, 25, 74, 11, 1));
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount), (Paths{"C:\\SETTLE"}));
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount), (Paths{"C:\\SETTLE"}));
 }
 
 TEST(BackupSearch, HeadingBeforeAnyFileIsExamined) {

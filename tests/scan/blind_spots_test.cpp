@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/program_flow.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/pc/screen.h"
 #include "run/run_values.h"
 #include "scan/backup_search.h"
 #include "scan/blind_spots.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/folder_test_support.h"
 #include "tests/support/stashfix_names.h"
@@ -68,11 +70,11 @@ struct Expected {
 };
 
 void ExpectBlindSpots(const std::vector<Expected>& expected) {
-  ASSERT_TRUE(BlindSpotsFound);
-  ASSERT_EQ(BlindSpotList.size(), expected.size());
+  ASSERT_TRUE(TheScan.BlindSpotsFound);
+  ASSERT_EQ(TheScan.BlindSpotList.size(), expected.size());
   std::int64_t total = 0;
   for (size_t i = 0; i < expected.size(); ++i) {
-    const BlindSpot& spot = BlindSpotList[i];
+    const BlindSpot& spot = TheScan.BlindSpotList[i];
     const Expected& e = expected[i];
     EXPECT_EQ(spot.Path, e.Path) << i;
     EXPECT_EQ(PassOverRuleName(spot.Rule), PassOverRuleName(e.Rule)) << e.Path;
@@ -82,7 +84,7 @@ void ExpectBlindSpots(const std::vector<Expected>& expected) {
     EXPECT_EQ(spot.Unread, "") << e.Path;
     total += e.ChangedFiles;
   }
-  EXPECT_EQ(BlindSpotChangedFiles, total);
+  EXPECT_EQ(TheScan.BlindSpotChangedFiles, total);
 }
 
 // The places of the blind_spots fixture, in the order they are found.
@@ -108,8 +110,9 @@ TEST(FindBlindSpots, EachPlaceWithItsRuleAndCount) {
   PrepareDrive("blind_spots");
   MapWholeDrive();
   SearchBackupNeeded();
-  const std::vector<std::string> backupList = UsedEntries(BackupList.Paths(), BackupCount);
-  const int mapped = MappedCount;
+  const std::vector<std::string> backupList =
+      UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount);
+  const int mapped = TheScan.MappedCount;
   EXPECT_EQ(backupList, (std::vector<std::string>{"C:\\HIDROOT", "C:\\WORK"}));
   EXPECT_EQ(mapped, 6) << "the root, HIDROOT, NAMES, UTIL, UTIL\\NEW and WORK";
   const std::string screen = ScreenDump();
@@ -117,8 +120,8 @@ TEST(FindBlindSpots, EachPlaceWithItsRuleAndCount) {
 
   FindBlindSpots();
   ExpectBlindSpots(FixtureBlindSpots);
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount), backupList);
-  EXPECT_EQ(MappedCount, mapped);
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount), backupList);
+  EXPECT_EQ(TheScan.MappedCount, mapped);
   EXPECT_TRUE(TableIsConsistent());
   EXPECT_EQ(ScreenDump(), screen);
   EXPECT_EQ(CurrentDirectory('C'), directory);
@@ -126,10 +129,10 @@ TEST(FindBlindSpots, EachPlaceWithItsRuleAndCount) {
   // Found once more from the start, not added to what was found.
   FindBlindSpots();
   ExpectBlindSpots(FixtureBlindSpots);
-  ResetBlindSpots();
-  EXPECT_FALSE(BlindSpotsFound);
-  EXPECT_TRUE(BlindSpotList.empty());
-  EXPECT_EQ(BlindSpotChangedFiles, 0);
+  ResetProgramState();
+  EXPECT_FALSE(TheScan.BlindSpotsFound);
+  EXPECT_TRUE(TheScan.BlindSpotList.empty());
+  EXPECT_EQ(TheScan.BlindSpotChangedFiles, 0);
 }
 
 // A directory passed over that cannot be read (its first cluster out of
@@ -145,13 +148,13 @@ TEST(FindBlindSpots, APlaceThatCannotBeReadSaysWhyAndTheRestIsFound) {
   MapWholeDrive();
   SearchBackupNeeded();
   FindBlindSpots();
-  ASSERT_EQ(BlindSpotList.size(), FixtureBlindSpots.size() - 1);
-  EXPECT_EQ(BlindSpotList[1].Path, "C:\\WORK.OLD");
-  EXPECT_EQ(BlindSpotList[1].Rule, PassOverRule::Extension);
-  EXPECT_EQ(BlindSpotList[1].ChangedFiles, 0);
-  EXPECT_EQ(BlindSpotList[1].Unread, "Error 57: Device I/O error");
-  EXPECT_EQ(BlindSpotList[2].Path, "C:\\UTIL\\HIDDEN") << "nothing below WORK.OLD";
-  EXPECT_EQ(BlindSpotChangedFiles, 8);
+  ASSERT_EQ(TheScan.BlindSpotList.size(), FixtureBlindSpots.size() - 1);
+  EXPECT_EQ(TheScan.BlindSpotList[1].Path, "C:\\WORK.OLD");
+  EXPECT_EQ(TheScan.BlindSpotList[1].Rule, PassOverRule::Extension);
+  EXPECT_EQ(TheScan.BlindSpotList[1].ChangedFiles, 0);
+  EXPECT_EQ(TheScan.BlindSpotList[1].Unread, "Error 57: Device I/O error");
+  EXPECT_EQ(TheScan.BlindSpotList[2].Path, "C:\\UTIL\\HIDDEN") << "nothing below WORK.OLD";
+  EXPECT_EQ(TheScan.BlindSpotChangedFiles, 8);
 }
 
 // A folder drive: a directory hidden in user.DOSATTRIB, a host name in
@@ -170,8 +173,8 @@ TEST(FindBlindSpots, AFolderDrivesPlacesUnderTheirDosNames) {
   SetDosAttributeValue(folder + "/WORK/SECRET/DONE.TXT", "0x00");
   MapDrive('C', folder);
   SelectDrive('C');
-  SavedDirectory = CurrentDirectory('C');
-  RootPath = "C:\\";
+  TheRun.SavedDirectory = CurrentDirectory('C');
+  TheRun.RootPath = "C:\\";
   MapWholeDrive();
   SearchBackupNeeded();
   FindBlindSpots();

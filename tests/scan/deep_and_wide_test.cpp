@@ -10,6 +10,7 @@
 #include "run/progress_row.h"
 #include "scan/backup_search.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "scan/tree_walk.h"
 #include "tests/scan/scan_test_support.h"
 #include "tests/support/stashfix_names.h"
@@ -47,8 +48,8 @@ std::vector<std::string> ScreenOfOneLongPath(const std::string& path) {
 TEST(DeepAndWide, AChainOf240LevelsIsMappedAndSearchedWhole) {
   PrepareDrive("scan_chain");
   MapWholeDrive();
-  ASSERT_EQ(FirstLevelCount, 2);
-  EXPECT_EQ(MappedCount, 1 + 240);
+  ASSERT_EQ(TheScan.FirstLevelCount, 2);
+  EXPECT_EQ(TheScan.MappedCount, 1 + 240);
   const Paths branch = BranchOf(2);
   ASSERT_EQ(branch.size(), 240u);
   for (int level = 1; level <= 240; ++level)
@@ -56,7 +57,7 @@ TEST(DeepAndWide, AChainOf240LevelsIsMappedAndSearchedWhole) {
   EXPECT_TRUE(TableIsConsistent());
 
   SearchBackupNeeded();
-  EXPECT_EQ(UsedEntries(BackupList.Paths(), BackupCount),
+  EXPECT_EQ(UsedEntries(TheScan.BackupList.Paths(), TheScan.BackupCount),
             (Paths{ChainPath(100), ChainPath(200), ChainPath(240)}));
   // The last file examined, NEW.TXT of LEVEL240 (F.TXT before it is
   // cleared), is 2,171 characters long: what its writing left on the screen.
@@ -88,8 +89,8 @@ TEST(DeepAndWide, WholeRunsGiveTheWholeAnswer) {
                             "--report", report}),
               0)
         << c.Fixture;
-    EXPECT_EQ(MappedCount - 1, c.Mapped) << c.Fixture;
-    EXPECT_EQ(BackupCount, c.RequiringBackup) << c.Fixture;
+    EXPECT_EQ(TheScan.MappedCount - 1, c.Mapped) << c.Fixture;
+    EXPECT_EQ(TheScan.BackupCount, c.RequiringBackup) << c.Fixture;
     const std::string text = FileBytes(report);
     EXPECT_NE(text.find("directories_mapped," + std::to_string(c.Mapped)), std::string::npos)
         << c.Fixture << ":\n"
@@ -97,8 +98,8 @@ TEST(DeepAndWide, WholeRunsGiveTheWholeAnswer) {
     EXPECT_NE(text.find("directories_requiring_backup," + std::to_string(c.RequiringBackup)),
               std::string::npos)
         << c.Fixture;
-    ASSERT_GE(BackupCount, 1) << c.Fixture;
-    EXPECT_EQ(BackupList.PathAt(static_cast<std::size_t>(BackupCount))
+    ASSERT_GE(TheScan.BackupCount, 1) << c.Fixture;
+    EXPECT_EQ(TheScan.BackupList.PathAt(static_cast<std::size_t>(TheScan.BackupCount))
                   .substr(0, std::string(c.Last).size()),
               c.Last)
         << c.Fixture;

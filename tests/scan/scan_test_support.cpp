@@ -7,6 +7,7 @@
 #include "run/run_values.h"
 #include "run/title_screen.h"
 #include "scan/directory_table.h"
+#include "scan/scan_values.h"
 #include "scan/tree_walk.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"
@@ -17,10 +18,10 @@ namespace {
 void PrepareCurrentDrive(const std::string& startDirectory) {
   SelectDrive('C');
   ChangeDirectory(startDirectory);
-  SavedDirectory = CurrentDirectory('C');
-  RootPath = SavedDirectory.substr(0, 3);
+  TheRun.SavedDirectory = CurrentDirectory('C');
+  TheRun.RootPath = TheRun.SavedDirectory.substr(0, 3);
   DrawTitleScreen();
-  ProgressColumn = 20;
+  TheRun.ProgressColumn = 20;
 }
 
 }  // namespace
@@ -57,15 +58,15 @@ void MapWholeDrive() {
 }
 
 std::vector<std::string> BranchOf(int k) {
-  const auto& slots = BranchTable.at(static_cast<size_t>(k));
-  const int used = BranchSize.at(static_cast<size_t>(k)) + 1;
+  const auto& slots = TheScan.BranchTable.at(static_cast<size_t>(k));
+  const int used = TheScan.BranchSize.at(static_cast<size_t>(k)) + 1;
   const std::vector<std::string> paths = slots.Paths();
   return std::vector<std::string>(paths.begin() + 1, paths.begin() + 1 + used);
 }
 
 int BranchNumberOf(const std::string& path) {
-  for (int k = 2; k <= FirstLevelCount; ++k) {
-    if (FirstLevelList[static_cast<size_t>(k)] == path)
+  for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
+    if (TheScan.FirstLevelList[static_cast<size_t>(k)] == path)
       return k;
   }
   return 0;
@@ -76,17 +77,17 @@ std::vector<std::string> UsedEntries(const std::vector<std::string>& list, int c
 }
 
 ::testing::AssertionResult TableIsConsistent() {
-  if (FirstLevelList.at(1) != RootPath) {
-    return ::testing::AssertionFailure() << "entry 1 is " << FirstLevelList[1];
+  if (TheScan.FirstLevelList.at(1) != TheRun.RootPath) {
+    return ::testing::AssertionFailure() << "entry 1 is " << TheScan.FirstLevelList[1];
   }
-  std::set<std::string> seen{RootPath};
-  int mapped = FirstLevelCount;
-  for (int k = 2; k <= FirstLevelCount; ++k) {
+  std::set<std::string> seen{TheRun.RootPath};
+  int mapped = TheScan.FirstLevelCount;
+  for (int k = 2; k <= TheScan.FirstLevelCount; ++k) {
     const auto branch = BranchOf(k);
-    if (k > 2 && !(FirstLevelList[static_cast<size_t>(k - 1)] < branch[0])) {
+    if (k > 2 && !(TheScan.FirstLevelList[static_cast<size_t>(k - 1)] < branch[0])) {
       return ::testing::AssertionFailure() << "first level out of order at " << branch[0];
     }
-    mapped += BranchSize[static_cast<size_t>(k)];
+    mapped += TheScan.BranchSize[static_cast<size_t>(k)];
     if (!seen.insert(branch[0]).second) {
       return ::testing::AssertionFailure() << "twice: " << branch[0];
     }
@@ -106,9 +107,9 @@ std::vector<std::string> UsedEntries(const std::vector<std::string>& list, int c
         return ::testing::AssertionFailure() << "twice: " << path;
     }
   }
-  if (mapped != MappedCount) {
+  if (mapped != TheScan.MappedCount) {
     return ::testing::AssertionFailure()
-           << "MappedCount " << MappedCount << ", the branches hold " << mapped;
+           << "MappedCount " << TheScan.MappedCount << ", the branches hold " << mapped;
   }
   return ::testing::AssertionSuccess();
 }

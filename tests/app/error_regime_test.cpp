@@ -104,7 +104,6 @@ TEST(UnhandledError, DirectoryThatHoldsItsOwnParentEndsTheRunAndDoesNotHang) {
 }
 
 TEST(UnhandledError, ReportStartsOnANewLineInSevenOnZero) {
-  ResetEverything();
   SetColour(Colour::White, Colour::Blue);
   MoveCursor(12, 40);
   PlayTone(440, 1);

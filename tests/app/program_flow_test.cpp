@@ -152,7 +152,6 @@ TEST(RunProgram, TimesArePlainDifferencesOfClockReadings) {
   // The clock is read four times: before and after the mapping passes, before
   // and after the search. 18 ticks of mapping are 0.989 s and 91 ticks of
   // search 4.998 s; the statistics show them cut to a tenth, not rounded.
-  ResetEverything();
   SetTickScript({1000, 1018, 2000, 2091});
   const int status =
       RunStashfix({"--headless", "--sound", "off", "--drive", "C=" + FixtureImage("scan_settle")});

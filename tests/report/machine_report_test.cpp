@@ -423,7 +423,6 @@ TEST(MachineReportText, TheFormatPageDescribesEveryKeyOfBothForms) {
 // start, the times, the counts as the screen shows them (the root not
 // counted) and the list in order.
 TEST(GatherMachineReport, TakesTheRunsValuesAndTheDrivesIdentity) {
-  ResetEverything();
   MapDrive('D', FixtureImage("report_codepage"));
   SelectDrive('D');
   TheRun.RootPath = "D:\\";

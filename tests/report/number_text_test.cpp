@@ -131,7 +131,6 @@ TEST(DateText, AnythingButADosDateIsADosError) {
 }
 
 TEST(DateText, MadeFromTheSystemDate) {
-  ResetEverything();
   SetDateAndTime(3, 5, 1993, TimeOfDay{14, 35, 0, 0});
   MakeDateText();
   EXPECT_EQ(TheReport.DateText, "05-Mar-93");

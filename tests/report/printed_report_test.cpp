@@ -225,7 +225,6 @@ TEST(HandlePrinterError, StatusBitsInTheirOrder) {
 }
 
 TEST(ShowPrintingStatus, RowTwentyFourWhilePrinting) {
-  ResetEverything();
   SetColour(Colour::LightCyan, Colour::Blue);
   ClearScreen();
   MoveCursor(24, 1);

@@ -150,7 +150,6 @@ std::vector<Sequence> Sequences() {
 }
 
 TEST(ProgressRow, ShowsWhatWritingEachPathAtOnceShows) {
-  ResetEverything();
   for (const int column : {20, 25}) {
     for (const Sequence& sequence : Sequences()) {
       const ScreenState expected = WrittenAtOnce(sequence.Paths, column);
@@ -165,7 +164,6 @@ TEST(ProgressRow, ShowsWhatWritingEachPathAtOnceShows) {
 TEST(ProgressRow, EveryPrefixOfASequence) {
   // What the row leaves after each path, not only after the last one: a
   // frame can come at any of them.
-  ResetEverything();
   for (const Sequence& sequence : Sequences()) {
     for (std::size_t count = 1; count <= sequence.Paths.size(); ++count) {
       const std::vector<ShownPath> paths(
@@ -177,7 +175,6 @@ TEST(ProgressRow, EveryPrefixOfASequence) {
 }
 
 TEST(ProgressRow, NothingIsWrittenUntilItIsDrawn) {
-  ResetEverything();
   DrawBackground(20);
   const ScreenState before = StateOfScreen();
   TheRun = RunValues{};

@@ -10,7 +10,6 @@
 namespace {
 
 TEST(TitleScreen, CellByCell) {
-  ResetScreen();
   DrawTitleScreen();
   EXPECT_TRUE(TextAt(1, 1, " Marlowtek ", 0, 7));
   EXPECT_TRUE(TextAt(1, 12, "Stashfix ", 14, 7));

@@ -161,7 +161,6 @@ TEST(FindBlindSpots, APlaceThatCannotBeReadSaysWhyAndTheRestIsFound) {
 // lower case with an extension (LETTERS.OLD to DOS), files without the
 // attribute (never backed up, so changed).
 TEST(FindBlindSpots, AFolderDrivesPlacesUnderTheirDosNames) {
-  ResetEverything();
   const std::string folder = ScratchFolder() + "/c";
   PutHostFile(folder + "/AUTOEXEC.BAT", "x");
   PutHostFile(folder + "/WORK/NOTE.TXT", "x");

@@ -160,7 +160,6 @@ TEST(TreeWalk, ProgressShowsTheDirectoryJustStored) {
 }
 
 TEST(DirectoryTable, StartStateAndPreparedTable) {
-  ResetProgramState();
   EXPECT_EQ(TheScan.FirstLevelBuffer.size(), 501u);
   EXPECT_TRUE(TheScan.BranchTable.empty());
   TheScan.FirstLevelBuffer[1] = "C:\\";

@@ -82,6 +82,16 @@ std::string FixtureFile(std::string_view name) {
   return std::string(STASHFIX_FIXTURE_DIR) + "/" + std::string(name);
 }
 
+namespace {
+
+// The scratch folders made since the test started.
+std::vector<std::filesystem::path>& ScratchFolders() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
+}  // namespace
+
 std::string ScratchFolder() {
   static std::atomic<int> counter{0};
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -94,7 +104,17 @@ std::string ScratchFolder() {
                       (name + "." + std::to_string(counter++));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  ScratchFolders().push_back(folder);
   return folder.string();
+}
+
+void EndScratchFolders(bool remove) {
+  for (const std::filesystem::path& folder : ScratchFolders()) {
+    std::error_code error;
+    if (remove)
+      std::filesystem::remove_all(folder, error);
+  }
+  ScratchFolders().clear();
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

@@ -49,8 +49,11 @@ std::string ErrorMessageOf(const std::function<void()>& operation);
 std::string FixtureImage(std::string_view name);
 // A file in the fixture folder (for files a fixture script documents).
 std::string FixtureFile(std::string_view name);
-// A fresh, empty scratch folder for this test (removed by nobody; under the build tree).
+// A fresh, empty scratch folder for this test, under the build tree. It is
+// removed once the test has passed (kept when it failed, to be looked at).
 std::string ScratchFolder();
+// The end of a test: its scratch folders removed (remove) or kept, and forgotten.
+void EndScratchFolders(bool remove);
 
 // While it lives, files cannot grow past `bytes`: writes beyond fail with
 // EFBIG, as they would on a full disk (SIGXFSZ is ignored meanwhile).

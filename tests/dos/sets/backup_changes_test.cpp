@@ -69,12 +69,10 @@ void ExpectPartsAsTheFilesWere(const std::vector<SetDisketteImage>& set,
 class BackupChanges : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     Folder = ScratchFolder();
     Source = Folder + "/c";
     Box = Folder + "/box";
   }
-  void TearDown() override { ResetEverything(); }
 
   // A folder source of a small file, one of size bytes, and another small file.
   void MakeFolderSource(std::size_t size) {

@@ -82,7 +82,6 @@ std::vector<std::string> PathsOf(const std::vector<SetDisketteImage>& diskettes)
 class BackupCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     EnableDriveWriting();
     SetDateAndTime(8, 9, 1994, TimeOfDay{14, 30, 5, 0});
     Scratch = ScratchFolder();
@@ -90,7 +89,6 @@ class BackupCommand : public ::testing::Test {
     std::filesystem::copy_file(FixtureImage("backup_tree"), Source);
     Box = Scratch + "/box";
   }
-  void TearDown() override { ResetEverything(); }
 
   void MapSourceAndBox() {
     MapDrive('C', Source);

@@ -75,12 +75,10 @@ struct FixedDisk {
 class BackupFixedDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     Scratch = ScratchFolder();
     Source = Scratch + "/source.img";
     fs::copy_file(FixtureImage("backup_tree"), Source);
   }
-  void TearDown() override { ResetEverything(); }
 
   void Map(const FixedDisk& disk) {
     ResetDrives();

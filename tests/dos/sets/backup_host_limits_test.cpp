@@ -38,17 +38,13 @@ std::string Escaped(const std::string& text) {
 class BackupHostLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     Folder = ScratchFolder();
     Source = Folder + "/c";
     Box = Folder + "/box";
     PutHostFile(Source + "/A.TXT", "a small file");
     PutHostFile(Source + "/BIG.DAT", PatternBytes(600000, 7));
   }
-  void TearDown() override {
-    SetVolumeWriteLimit(UINT64_MAX);
-    ResetEverything();
-  }
+  void TearDown() override { SetVolumeWriteLimit(UINT64_MAX); }
   bool ArchiveBitSet(const std::string& name) const {
     const std::optional<std::string> value = DosAttributeValueOf(Source + "/" + name);
     return !value || (std::stoul(*value, nullptr, 16) & 0x20) != 0;

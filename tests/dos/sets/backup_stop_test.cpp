@@ -68,7 +68,6 @@ struct StoppedSet {
 class BackupStop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     Folder = ScratchFolder();
     PristineImage = Folder + "/pristine.img";
     const std::string tree = Folder + "/tree";
@@ -92,7 +91,6 @@ class BackupStop : public ::testing::Test {
     for (const auto& [path, bytes] : Files)
       Entries[path] = FileEntryAt(PristineImage, Pristine, path);
   }
-  void TearDown() override { ResetEverything(); }
 
   // Runs BACKUP C:\*.* A: /S in a child over a fresh copy of the source and
   // an empty box, with keys for every prompt waiting, and stops it as ending

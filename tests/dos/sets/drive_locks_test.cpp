@@ -62,11 +62,7 @@ std::string InUseLine(const std::string& program, const std::string& option,
   return program + ": " + option + ": " + what + " in use by another program\n";
 }
 
-class DriveLocks : public ::testing::Test {
- protected:
-  void SetUp() override { ResetEverything(); }
-  void TearDown() override { ResetEverything(); }
-};
+class DriveLocks : public ::testing::Test {};
 
 // Two stashfix-dos restore two sets onto one image at once, round after
 // round: both are started together, each waits at its first diskette prompt

@@ -23,7 +23,6 @@ namespace {
 class FolderChanges : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     const std::string scratch = ScratchFolder();
     Folder = scratch + "/c";
     Box = scratch + "/box";
@@ -31,7 +30,6 @@ class FolderChanges : public ::testing::Test {
     PutHostFile(Folder + "/DOCS/KEPT.TXT", "left alone\n");
     PutHostFile(Folder + "/DOCS/Long Name.text", "long name\n");
   }
-  void TearDown() override { ResetEverything(); }
 
   void Map(FolderView view = FolderView::BackupRecords) {
     ResetEverything();

@@ -63,11 +63,9 @@ std::map<std::string, std::string> VolumeAsHostTree(const std::string& image) {
 class LongNamesThroughASet : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     Scratch = ScratchFolder();
     Box = Scratch + "/box";
   }
-  void TearDown() override { ResetEverything(); }
 
   DosRun BackUp(const std::string& source, const std::string& line = "BACKUP C:\\*.* A: /S") {
     ResetEverything();

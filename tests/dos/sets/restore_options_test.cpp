@@ -19,12 +19,10 @@ namespace {
 class RestoreOptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     MapDrive('C', FixtureImage("fat_16"));  // DOS, UTIL\NORMAL, README.TXT, ...
     MapDrive('A', FixtureImage("fat_32"));
     SelectDrive('C');
   }
-  void TearDown() override { ResetEverything(); }
 };
 
 TEST_F(RestoreOptions, TargetDirectoryAndPattern) {

@@ -64,7 +64,6 @@ struct StoppedRestore {
 class RestoreStop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     Folder = ScratchFolder();
     Box = Folder + "/box";
     std::filesystem::create_directories(Box);
@@ -94,7 +93,6 @@ class RestoreStop : public ::testing::Test {
     Pristine = FileBytes(PristineImage);
     PristineTree = MtoolsTree(PristineImage);
   }
-  void TearDown() override { ResetEverything(); }
 
   std::string TargetImage() const { return Folder + "/target.img"; }
 

@@ -121,15 +121,10 @@ bool HasLine(const std::string& output, const std::string& line) {
 class RestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     EnableDriveWriting();
     SetDateAndTime(6, 1, 2025, TimeOfDay{10, 0, 0, 0});
     Box = ScratchFolder() + "/box";
     fs::create_directories(Box);
-  }
-  void TearDown() override {
-    ResetEverything();
-    ResetClock();
   }
 
   // The diskettes as the box's images from firstImage on.

@@ -43,9 +43,6 @@ struct RoundTripSource {
 
 class RoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override { ResetEverything(); }
-  void TearDown() override { ResetEverything(); }
-
   // Backs source up whole, restores the set onto a fresh image and checks
   // every image and byte on the way. Returns the diskettes the set took.
   int BackUpAndRestore(const RoundTripSource& source) {

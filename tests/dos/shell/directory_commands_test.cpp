@@ -139,9 +139,6 @@ std::vector<std::string> ListedNames(const std::string& output) {
 
 class DirectoryCommands : public ::testing::Test {
  protected:
-  void SetUp() override { ResetEverything(); }
-  void TearDown() override { ResetEverything(); }
-
   void MapFixture(const std::string& name, int partition = 0) {
     EnableDriveWriting();
     ImagePath = ScratchFolder() + "/" + name + ".img";

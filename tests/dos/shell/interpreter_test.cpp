@@ -68,11 +68,9 @@ TEST(CommandLineWords, SwitchesAndTheirValues) {
 class InterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
     MapDrive('C', FixtureImage("fat_16"));
     SelectDrive('C');
   }
-  void TearDown() override { ResetEverything(); }
 };
 
 TEST_F(InterpreterTest, UnknownCommandsAreBadCommands) {

@@ -7,11 +7,7 @@
 
 namespace {
 
-class ClockTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetClock(); }
-  void TearDown() override { ResetClock(); }
-};
+class ClockTest : public ::testing::Test {};
 
 TEST_F(ClockTest, TickCountFollowsTimeOfDay) {
   struct Case {

@@ -26,13 +26,8 @@ namespace {
 class Diskettes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDrives();
     EnableDriveWriting();
     SetDateAndTime(8, 9, 1991, TimeOfDay{14, 30, 5, 27});
-  }
-  void TearDown() override {
-    ResetDrives();
-    ResetClock();
   }
 };
 

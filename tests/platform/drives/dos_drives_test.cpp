@@ -46,11 +46,7 @@ std::string WithName(const std::string& directory, const std::string& name) {
   return directory + (directory.back() == '\\' ? "" : "\\") + name;
 }
 
-class DrivesTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetDrives(); }
-  void TearDown() override { ResetDrives(); }
-};
+class DrivesTest : public ::testing::Test {};
 
 using FindFirst = DrivesTest;
 using CurrentDirectories = DrivesTest;

@@ -24,11 +24,7 @@ namespace {
 
 class DriveTables : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDrives(); }
-  void TearDown() override {
-    ResetDrives();
-    std::filesystem::current_path(StartFolder);
-  }
+  void TearDown() override { std::filesystem::current_path(StartFolder); }
   const std::filesystem::path StartFolder = std::filesystem::current_path();
 };
 

@@ -17,7 +17,6 @@ namespace {
 using Name = std::optional<std::string>;
 
 TEST(GetLongName, VfatNamesAndCaseFlagsOfAFatVolume) {
-  ResetEverything();
   MapDrive('C', FixtureImage("blind_spots"));
   const struct {
     std::string Path;
@@ -82,7 +81,6 @@ TEST(GetLongName, PiecesThatDoNotMakeTheEntrysNameAreNone) {
 // A folder drive's host name, byte for byte, where DOS sees the entry under
 // another name; none where DOS sees it under its own.
 TEST(GetLongName, HostNamesOfAFolderDrive) {
-  ResetEverything();
   const std::string folder = ScratchFolder() + "/c";
   PutHostFile(folder + "/LETTER.DOC");
   PutHostFile(folder + "/notes.txt");

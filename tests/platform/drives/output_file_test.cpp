@@ -120,7 +120,6 @@ TEST(OutputRefusal, RealObjectsOfEachType) {
 // A mapped image is no output under any name: itself, a symbolic link to it,
 // a hard link to it. Refused, it is left exactly as it was.
 TEST(OutputRefusal, MappedVolumeUnderAnyName) {
-  ResetDrives();
   const std::string folder = ScratchFolder();
   const std::string image = folder + "/disk.img";
   std::filesystem::copy_file(FixtureImage("fat_floppy"), image);
@@ -167,7 +166,6 @@ TEST(OutputFile, OpenedFilesAreEmptiedOnlyWhenTheyMayBeWritten) {
 // its own kind); anything else is refused without waiting (a named pipe
 // nobody writes would block an ordinary open).
 TEST(VolumeFileType, OnlyFilesAndBlockDevicesAreVolumes) {
-  ResetDrives();
   SpecialFiles special;
   const struct {
     std::string Path;

@@ -26,15 +26,10 @@ namespace {
 class FileServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDrives();
     EnableDriveWriting();
     SetDateAndTime(3, 14, 2025, TimeOfDay{15, 9, 26, 53});
   }
-  void TearDown() override {
-    ResetDrives();
-    ResetClock();
-    SetVolumeWriteLimit(UINT64_MAX);
-  }
+  void TearDown() override { SetVolumeWriteLimit(UINT64_MAX); }
 
   // A fresh image of volume in the test's scratch folder, mapped as C:.
   std::string MapNewVolume(const WriteTestVolume& volume, bool withTree = false) {

@@ -117,14 +117,7 @@ TEST(LongNamePieces, NamesVfatAllowsAndCaseFlags) {
 
 class LongNamesOnVolumes : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    ResetDrives();
-    SetDateAndTime(6, 1, 2024, TimeOfDay{10, 20, 30, 0});
-  }
-  void TearDown() override {
-    ResetDrives();
-    ResetClock();
-  }
+  void SetUp() override { SetDateAndTime(6, 1, 2024, TimeOfDay{10, 20, 30, 0}); }
 };
 
 // The MtoolsEntry of a DOS path in a listing, or a failure.
@@ -258,7 +251,6 @@ INSTANTIATE_TEST_SUITE_P(EveryFatType, LongNamesOnVolumes, ::testing::Values(0, 
 // A folder's long names are its host names, byte for byte: found only by
 // their own bytes, made under any bytes the host allows.
 TEST(LongNamesOnFolders, HostNamesByteForByte) {
-  ResetDrives();
   const std::string folder = ScratchFolder() + "/drive";
   PutHostFile(folder + "/Annual Report.txt", "a");
   PutHostFile(folder + "/readme.txt", "r");

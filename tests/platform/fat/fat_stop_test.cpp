@@ -246,11 +246,7 @@ FsckReport CheckStoppedImage(const StoppedOperation& operation, const std::strin
 class StopTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDateAndTime(6, 1, 2024, TimeOfDay{10, 20, 30, 0}); }
-  void TearDown() override {
-    SetVolumeWriteLimit(UINT64_MAX);
-    ResetDrives();
-    ResetClock();
-  }
+  void TearDown() override { SetVolumeWriteLimit(UINT64_MAX); }
 
   void StopEveryOperationAfterEachWrite(const WriteTestVolume& volume) {
     const std::string folder = ScratchFolder();

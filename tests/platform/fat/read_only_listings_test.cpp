@@ -30,12 +30,8 @@ constexpr std::size_t Budgets[] = {0, 16 * 1024, DefaultListingBudget};
 // however small, as large ones are (the tests' images have small ones).
 class BudgetedDrives : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetDrives();
-    SetFatKeptWholeLimit(0);
-  }
+  void SetUp() override { SetFatKeptWholeLimit(0); }
   void TearDown() override {
-    ResetDrives();
     SetListingBudget(DefaultListingBudget);
     SetFatKeptWholeLimit(UINT64_MAX);
   }

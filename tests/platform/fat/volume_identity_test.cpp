@@ -59,7 +59,6 @@ TEST(VolumeIdentity, AVolumeWithoutLabelEntryOrExtendedBlockHasNeither) {
 }
 
 TEST(VolumeIdentity, AnUnmappedLetterIsError68) {
-  ResetDrives();
   for (const auto& query : {+[] { VolumeLabelOf('Q'); }, +[] { VolumeSerialOf('Q'); }}) {
     try {
       query();

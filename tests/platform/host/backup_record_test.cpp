@@ -90,14 +90,9 @@ TEST(BackupRecordText, WrittenAndReadBack) {
 class FolderBackupRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDrives();
     SetDateAndTime(3, 14, 2025, TimeOfDay{15, 9, 26, 53});
     Folder = ScratchFolder() + "/drive";
     fs::create_directories(Folder);
-  }
-  void TearDown() override {
-    ResetDrives();
-    ResetClock();
   }
   // The drive mapped again (writable), as the next program to use it would.
   void Map(FolderView view = FolderView::BackupRecords) {

@@ -56,8 +56,6 @@ std::string Joined(const std::vector<std::string>& names) {
 
 class FolderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDrives(); }
-  void TearDown() override { ResetDrives(); }
   // A new empty folder for the drive.
   std::string NewFolder() {
     const std::string folder = ScratchFolder() + "/drive";

@@ -87,14 +87,9 @@ void ForgetFolderListingOfRoot() {
 class FolderWrites : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDrives();
     SetDateAndTime(3, 14, 2025, TimeOfDay{15, 9, 26, 53});
     Folder = ScratchFolder() + "/drive";
     fs::create_directories(Folder);
-  }
-  void TearDown() override {
-    ResetDrives();
-    ResetClock();
   }
   void MapForWriting() {
     EnableDriveWriting();

@@ -105,7 +105,6 @@ TEST(CommandInterpreter, InterruptKeysWhileItRunsStopTheInterpreterAndNotTheRun)
 // now and the screen's current colour, in place of any it had; the rest
 // of the environment is ours.
 TEST(CommandInterpreter, HandsTheDrivesAndTheColourOn) {
-  ResetDrives();
   const std::string folder = ScratchFolder();
   const std::string image = folder + "/c.img";
   std::filesystem::copy_file(FixtureImage("fat_16"), image);
@@ -212,7 +211,6 @@ TEST(CommandInterpreter, AnInterpreterThatCannotStartIsADosError) {
 // interpreter runs, so that our DOS started there may write them, and takes
 // them back afterwards: another writer is refused again.
 TEST(CommandInterpreter, TheLocksOnTheDrivesAreGivenUpWhileItRuns) {
-  ResetDrives();
   const std::string folder = ScratchFolder();
   const std::string image = folder + "/disk.img";
   std::filesystem::copy_file(FixtureImage("fat_16"), image);

@@ -20,10 +20,7 @@ TEST(ConsoleColour, TwoHexDigitsAreAnAttribute) {
     EXPECT_EQ(ConsoleColourOf(colour.Text), colour.Colour) << "'" << colour.Text << "'";
 }
 
-class ConsoleTest : public ::testing::Test {
- protected:
-  void TearDown() override { ResetConsole(); }
-};
+class ConsoleTest : public ::testing::Test {};
 
 TEST_F(ConsoleTest, LinesAndKeysComeFromTheInputInOrder) {
   CaptureConsole("first line\r\nY\nlast");

@@ -15,14 +15,7 @@ std::string Extended(int scanCode) {
 
 class KeyboardBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetKeyboard();
-    ResetSpeaker();
-  }
-  void TearDown() override {
-    ResetKeyboard();
-    ResetSpeaker();
-  }
+  void TearDown() override {}
 };
 
 TEST_F(KeyboardBufferTest, HoldsFifteenKeysAndRefusesTheRestWithOneBeep) {

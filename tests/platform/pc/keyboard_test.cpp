@@ -22,11 +22,7 @@ std::string Shown(const std::string& keys) {
   return text;
 }
 
-class KeyboardTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetKeyboard(); }
-  void TearDown() override { ResetKeyboard(); }
-};
+class KeyboardTest : public ::testing::Test {};
 
 TEST(KeyDecoder, TerminalKeysBecomeDosCodes) {
   struct Case {

@@ -57,7 +57,6 @@ std::string SendText(const std::string& text) {
 }
 
 TEST(Printer, InMemorySinkAndScriptedStatus) {
-  ResetPrinter();
   ScriptPrinterStatus(2, PrinterPaperOutBit | PrinterIoErrorBit);
   ScriptPrinterStatus(4, PrinterTimeoutBit);
   EXPECT_EQ(SendPrinterByte('A') & FailureBits, 0);
@@ -87,7 +86,6 @@ TEST(Printer, ParallelPortStatusInThePcSense) {
 }
 
 TEST(Printer, FileIsAppendedTo) {
-  ResetPrinter();
   const std::string path = ScratchFolder() + "/LPT1.PRN";
   std::ofstream(path, std::ios::binary) << "earlier\r\n";
   SetPrinterSink(path);
@@ -103,7 +101,6 @@ TEST(Printer, FileIsAppendedTo) {
 }
 
 TEST(Printer, FullDeviceIsOutOfPaper) {
-  ResetPrinter();
   SetPrinterSink("/dev/full");
   EXPECT_EQ(SendPrinterByte('x') & FailureBits, PrinterPaperOutBit);
   EXPECT_EQ(SendPrinterByte('y') & FailureBits, PrinterPaperOutBit) << "opened again, fails again";
@@ -112,7 +109,6 @@ TEST(Printer, FullDeviceIsOutOfPaper) {
 }
 
 TEST(Printer, MissingFolderIsOffLineUntilItExists) {
-  ResetPrinter();
   const std::string folder = ScratchFolder() + "/spool";
   SetPrinterSink(folder + "/LPT1.PRN");
   EXPECT_EQ(SendPrinterByte('a') & FailureBits, PrinterIoErrorBit);
@@ -152,7 +148,6 @@ TEST(Printer, SinksThatCannotTakeAByteAreOffLine) {
 }
 
 TEST(Printer, PipeToACommand) {
-  ResetPrinter();
   const std::string path = ScratchFolder() + "/piped.txt";
   SetPrinterSink("|cat > '" + path + "'");
   const std::string report = "Directories on C:\r\nC:\\DOS\r\n\x0c";
@@ -163,7 +158,6 @@ TEST(Printer, PipeToACommand) {
 }
 
 TEST(Printer, CommandThatEndsEarlyIsOffLine) {
-  ResetPrinter();
   SetPrinterSink("|exit 3");
   // The first bytes may still fit in the pipe before the command has ended;
   // once it has, a byte fails as an I/O error and the program goes on.
@@ -178,7 +172,6 @@ TEST(Printer, CommandThatEndsEarlyIsOffLine) {
 }
 
 TEST(Printer, CommandThatNeverReadsTimesOut) {
-  ResetPrinter();
   SetPrinterSink("|exec sleep 8");
   int failure = 0;
   long sent = 0;

@@ -7,10 +7,7 @@
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetScreen(); }
-};
+class ScreenTest : public ::testing::Test {};
 
 TEST_F(ScreenTest, WritingColumn80MovesToNextRowAtOnce) {
   SetColour(Colour::LightCyan, Colour::Blue);

@@ -28,11 +28,7 @@ std::vector<std::string> FileLines(const std::string& path) {
 
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetEverything(); }
-  void TearDown() override {
-    EndSession();
-    ResetEverything();
-  }
+  void TearDown() override { EndSession(); }
 };
 
 TEST_F(SessionTest, HeadlessSessionStartsOnABlankScreen) {

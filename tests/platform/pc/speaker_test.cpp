@@ -29,11 +29,7 @@ double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-class SpeakerTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetSpeaker(); }
-  void TearDown() override { ResetSpeaker(); }
-};
+class SpeakerTest : public ::testing::Test {};
 
 TEST_F(SpeakerTest, TwoBeepsQueueOneAfterTheOther) {
   Beep();

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "dos/sets/backup_command.h"
+#include "dos/backup/backup_command.h"
+#include "dos/restore/restore_command.h"
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_sets_in_box.h"
-#include "dos/sets/restore_command.h"
 #include "dos/shell/command_text.h"
 #include "dos/shell/directory_commands.h"
 #include "platform/core/ascii_text.h"

@@ -9,8 +9,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_drives_internal.h"
 #include "platform/drives/drive_places.h"
-#include "platform/fat/diskette_format.h"
 #include "platform/fat/fat_files.h"
+#include "platform/fat/writer/diskette_format.h"
 
 namespace stashfix::drives {
 

@@ -7,10 +7,10 @@
 #include "platform/core/codepage.h"
 #include "platform/core/dos_attributes.h"
 #include "platform/core/dos_error.h"
-#include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/fat_long_name_reader.h"
 #include "platform/fat/fat_long_names.h"
+#include "platform/fat/writer/fat_directory_writer.h"
 
 namespace stashfix::fat {
 

@@ -28,9 +28,9 @@
 
 #include "platform/core/drive_volume.h"
 #include "platform/core/namespaces.h"
-#include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/fat/fat_writer.h"
+#include "platform/fat/writer/fat_directory_writer.h"
+#include "platform/fat/writer/fat_writer.h"
 
 namespace stashfix::fat {
 

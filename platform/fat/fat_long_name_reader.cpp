@@ -6,8 +6,8 @@
 #include "platform/core/codepage.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_names.h"
-#include "platform/fat/fat_directory_writer.h"
 #include "platform/fat/fat_layout.h"
+#include "platform/fat/writer/fat_directory_writer.h"
 
 namespace stashfix::fat {
 

@@ -14,7 +14,7 @@
 
 #include "platform/core/dos_names.h"
 #include "platform/core/namespaces.h"
-#include "platform/fat/fat_directory_writer.h"
+#include "platform/fat/writer/fat_directory_writer.h"
 
 namespace stashfix::fat {
 

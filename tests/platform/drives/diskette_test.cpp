@@ -16,7 +16,7 @@
 #include "platform/drives/diskette_drives.h"
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
-#include "platform/fat/diskette_format.h"
+#include "platform/fat/writer/diskette_format.h"
 #include "tests/support/fat_write_support.h"
 #include "tests/support/stashfix_names.h"
 #include "tests/support/test_support.h"

@@ -3,7 +3,7 @@
 // what it writes is read back by mtools and passes fsck.fat, the diskettes
 // are asked for and checked, and nothing is written from a diskette that
 // is not the one the set needs.
-#include "dos/sets/restore_command.h"
+#include "dos/restore/restore_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/fat/fat_writer.h"
+#include "platform/fat/writer/fat_writer.h"
 
 #include <algorithm>
 #include <array>

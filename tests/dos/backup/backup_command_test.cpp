@@ -6,7 +6,7 @@
 // before; the prompts and messages; the exit codes; the box's images; and a
 // source image that changes in nothing but the archive bits of what was
 // backed up.
-#include "dos/sets/backup_command.h"
+#include "dos/backup/backup_command.h"
 #include "dos/sets/backup_set.h"
 #include "dos/sets/backup_sets_in_box.h"
 

@@ -1,5 +1,5 @@
 // The source of a BACKUP and the files found in it.
-#include "dos/sets/backup_sources.h"
+#include "dos/backup/backup_sources.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The files of a set's diskette, written and committed.
-#include "dos/sets/backup_writer.h"
+#include "dos/backup/backup_writer.h"
 
 #include <algorithm>
 #include <limits>

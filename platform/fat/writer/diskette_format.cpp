@@ -1,4 +1,4 @@
-#include "platform/fat/diskette_format.h"
+#include "platform/fat/writer/diskette_format.h"
 
 #include <cstring>
 

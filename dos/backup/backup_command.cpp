@@ -11,7 +11,7 @@
 // The long names of a file and its directories (a FAT volume's VFAT names,
 // a folder's host names) go into LONGNAME.nnn of the diskette that holds
 // its first part.
-#include "dos/sets/backup_command.h"
+#include "dos/backup/backup_command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "dos/backup/backup_sources.h"
+#include "dos/backup/backup_writer.h"
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
 #include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_set.h"
 #include "dos/sets/backup_sets_in_box.h"
-#include "dos/sets/backup_sources.h"
-#include "dos/sets/backup_writer.h"
 #include "dos/shell/command_text.h"
 #include "dos/shell/date_time_text.h"
 #include "platform/core/ascii_text.h"

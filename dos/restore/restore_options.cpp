@@ -1,6 +1,6 @@
 // RESTORE's command line: drives, target path and pattern, switches, and
 // the dates and times of /B, /A, /L and /E.
-#include "dos/sets/restore_options.h"
+#include "dos/restore/restore_options.h"
 
 #include <vector>
 

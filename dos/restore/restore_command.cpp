@@ -16,7 +16,7 @@
 // (never by its 8.3 name, which another file may hold there now) and made
 // under it when missing; a target that cannot hold the name gets the 8.3
 // name alone. A set without the file is restored by its 8.3 names.
-#include "dos/sets/restore_command.h"
+#include "dos/restore/restore_command.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,13 +26,13 @@
 #include <utility>
 #include <vector>
 
+#include "dos/restore/restore_options.h"
 #include "dos/sets/backup_diskette_reader.h"
 #include "dos/sets/backup_diskettes.h"
 #include "dos/sets/backup_exit_codes.h"
 #include "dos/sets/backup_long_names.h"
 #include "dos/sets/backup_set.h"
 #include "dos/sets/backup_sets_in_box.h"
-#include "dos/sets/restore_options.h"
 #include "dos/shell/command_text.h"
 #include "platform/core/ascii_text.h"
 #include "platform/core/dos_error.h"

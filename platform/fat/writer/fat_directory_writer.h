@@ -10,7 +10,7 @@
 
 #include "platform/core/dos_date_time.h"
 #include "platform/core/namespaces.h"
-#include "platform/fat/fat_writer.h"
+#include "platform/fat/writer/fat_writer.h"
 
 namespace stashfix::fat {
 

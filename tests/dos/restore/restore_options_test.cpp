@@ -2,7 +2,7 @@
 // directory and pattern (relative paths, existing directories), the
 // switches, dates and times as DOS takes them, and the messages for what
 // cannot be used.
-#include "dos/sets/restore_options.h"
+#include "dos/restore/restore_options.h"
 #include "dos/shell/date_time_text.h"
 
 #include <gtest/gtest.h>

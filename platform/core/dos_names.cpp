@@ -25,11 +25,6 @@ void FillField(std::string_view part, char* field, std::size_t width) {
 
 }  // namespace
 
-bool IsDriveLetter(char letter) {
-  const char upper = UpperAscii(letter);
-  return upper >= 'A' && upper <= 'Z';
-}
-
 std::string DriveName(char letter) {
   return std::string{UpperAscii(letter), ':'};
 }

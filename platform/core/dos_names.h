@@ -6,14 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ascii_text.h"
 #include "platform/core/namespaces.h"
 
 namespace stashfix::core {
 
 using PaddedName = std::array<char, 11>;
 
-// True for a drive letter: A to Z, either case.
-bool IsDriveLetter(char letter);
+// True for a drive letter: A to Z, either case. (Inline: every drive
+// service asks it of every path.)
+constexpr bool IsDriveLetter(char letter) {
+  const char upper = UpperAscii(letter);
+  return upper >= 'A' && upper <= 'Z';
+}
 // "C:" for 'C' or 'c': a drive as DOS names it.
 std::string DriveName(char letter);
 // "C:\" for 'C' or 'c': the drive's root.

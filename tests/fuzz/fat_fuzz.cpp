@@ -13,7 +13,8 @@
 #include "platform/drives/dos_drives.h"
 #include "platform/drives/dos_files.h"
 #include "platform/fat/volume_file.h"
-#include "tests/support/stashfix_names.h"
+
+using namespace stashfix::drives;
 
 namespace {
 

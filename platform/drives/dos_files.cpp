@@ -278,13 +278,13 @@ std::uint64_t FileBytesRead() {
 }
 
 std::string ReadFileBytes(std::string_view path, std::size_t most) {
-  constexpr std::size_t PieceBytes = 64 * 1024;
+  constexpr std::size_t pieceBytes = 64 * 1024;
   const int handle = OpenFile(path, FileAccess::Read);
   std::string bytes;
   try {
     while (bytes.size() < most) {
       const std::size_t at = bytes.size();
-      bytes.resize(at + std::min(most - at, PieceBytes));
+      bytes.resize(at + std::min(most - at, pieceBytes));
       const std::size_t got =
           ReadFile(handle, reinterpret_cast<std::uint8_t*>(bytes.data()) + at, bytes.size() - at);
       bytes.resize(at + got);
